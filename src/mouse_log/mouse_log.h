@@ -1,0 +1,61 @@
+// The mouse log "mouse.bin": MouseRecords back to back, no header. Every
+// field is little-endian, and the records are read in place, so the tool
+// builds only for little-endian hosts.
+//
+//   offset 0  u32 time_ms  time of the report, also the frame it lands in
+//   offset 4  i16 vx       horizontal movement, left channel
+//   offset 6  i16 vy       vertical movement, right channel
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace mousewav {
+
+static_assert(std::endian::native == std::endian::little,
+              "records are read in place as little-endian");
+
+struct MouseRecord {
+    std::uint32_t time_ms;
+    std::int16_t vx;
+    std::int16_t vy;
+};
+static_assert(sizeof(MouseRecord) == 8, "a record is 8 bytes on disk");
+
+inline constexpr char kMouseLogName[] = "mouse.bin";
+inline constexpr std::uint32_t kMaxLogBytes = 262'144;
+inline constexpr std::uint32_t kMaxRecords = kMaxLogBytes / sizeof(MouseRecord);
+// Every time stamp names a frame of the track, so it stays below this.
+inline constexpr std::uint32_t kTimeStampLimit = 65'536;
+
+// The loaded file: its bytes from offset 0, seen as records. A trailing
+// partial record is loaded but never read.
+struct MouseLog {
+    MouseRecord records[kMaxRecords];
+    std::uint32_t length;  // bytes loaded
+};
+static_assert(sizeof(MouseLog::records) == kMaxLogBytes);
+
+enum class LoadError {
+    none,
+    open_failed,
+    too_large,
+    no_records,
+    read_failed,
+    time_stamp_too_large,
+};
+
+// Reads "mouse.bin" from the working directory whole into log and checks
+// every whole record. On any error but none, log holds nothing to use.
+LoadError load_mouse_log(MouseLog& log);
+
+// The number of whole records.
+inline std::uint32_t record_count(const MouseLog& log) { return log.length / sizeof(MouseRecord); }
+
+// The track length T: the time stamp of the last whole record. Needs at
+// least one record, which a successful load guarantees.
+inline std::uint32_t last_time_stamp(const MouseLog& log) {
+    return log.records[record_count(log) - 1].time_ms;
+}
+
+}  // namespace mousewav

@@ -1,0 +1,65 @@
+// The services the conversion needs from the operating system: one input
+// file read whole, output files put in place only when complete, a message
+// box and the end of the process. One source file per system implements
+// these; the build picks it. No OS type or error code leaves this layer.
+#pragma once
+
+#include <cstdint>
+
+namespace mousewav::platform {
+
+enum class MessageIcon { error, information };
+
+// The button that closes a message box.
+inline constexpr int kButtonOk = 1;
+
+struct InputFile {
+    std::intptr_t handle;
+};
+
+// Longest path of the temporary file that stands in for an output while it
+// is written; the outputs are short names in the working directory.
+inline constexpr int kMaxTempNameChars = 260;
+
+struct OutputFile {
+    std::intptr_t handle;
+    const char* name;                      // the name it takes when finished
+    char temp_name[kMaxTempNameChars];     // where it is written until then
+};
+
+// Opens an existing regular file for reading, shared with no other process
+// while it is open. False when it is missing, not a regular file, held by
+// another process or otherwise cannot be opened.
+bool open_input(const char* name, InputFile& file);
+
+// The whole length of an open input in bytes. False when it cannot be told.
+bool input_size(const InputFile& file, std::uint64_t& size);
+
+// Reads exactly size bytes from the start of the input. False when the read
+// fails or delivers fewer bytes.
+bool read_input(const InputFile& file, void* buffer, std::uint32_t size);
+
+void close_input(InputFile& file);
+
+// Starts an output: a new temporary file beside name, which a later
+// finish_output puts in place of name. False when it cannot be created.
+bool create_output(const char* name, OutputFile& file);
+
+// Writes all size bytes at the end of the output. False when any is not written.
+bool write_output(OutputFile& file, const void* data, std::uint32_t size);
+
+// Closes the output and replaces any file called name by it. False when the
+// close or the replace fails; the temporary file is then removed and a
+// previous file called name is left as it was.
+bool finish_output(OutputFile& file);
+
+// Closes the output and removes its temporary file; name is not touched.
+void discard_output(OutputFile& file);
+
+// Shows a modal box with one OK button. A null caption shows the system's
+// default caption. Returns the button that closed it.
+int show_message(const char* text, const char* caption, MessageIcon icon);
+
+[[noreturn]] void exit_process(int code);
+
+}  // namespace mousewav::platform

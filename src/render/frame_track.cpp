@@ -1,0 +1,69 @@
+#include "render/frame_track.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace mousewav {
+namespace {
+
+void put_u16le(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put_u32le(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+    at[2] = static_cast<std::uint8_t>(value >> 16);
+    at[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+void put_tag(std::uint8_t* at, const char (&tag)[5]) { std::memcpy(at, tag, 4); }
+
+}  // namespace
+
+void build_frame_track(const MouseLog& log, FrameTrack& track) {
+    std::memset(track.frames, 0, sizeof track.frames);
+    const std::uint32_t count = record_count(log);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const MouseRecord& record = log.records[i];
+        StereoFrame& frame = track.frames[record.time_ms];
+        frame.left = static_cast<std::int16_t>(frame.left + record.vx);
+        frame.right = static_cast<std::int16_t>(frame.right + record.vy);
+    }
+}
+
+void set_wav_header(WavHeader& header, std::uint32_t frame_count) {
+    constexpr std::uint16_t kPcm = 1;
+    constexpr std::uint32_t kFormatChunkBytes = 16;
+    std::uint8_t* h = header.bytes;
+    put_tag(h + 0, "RIFF");
+    put_u32le(h + 4, wav_riff_size(frame_count));
+    put_tag(h + 8, "WAVE");
+    put_tag(h + 12, "fmt ");
+    put_u32le(h + 16, kFormatChunkBytes);
+    put_u16le(h + 20, kPcm);
+    put_u16le(h + 22, kChannels);
+    put_u32le(h + 24, kFrameRateHz);
+    put_u32le(h + 28, kFrameRateHz * kBytesPerFrame);  // byte rate
+    put_u16le(h + 32, kBytesPerFrame);                 // block align
+    put_u16le(h + 34, kBitsPerSample);
+    put_tag(h + 36, "data");
+    put_u32le(h + 40, wav_data_bytes(frame_count));
+}
+
+bool write_wav_file(const char* name, WavHeader& header, const FrameTrack& track,
+                    std::uint32_t frame_count) {
+    set_wav_header(header, frame_count);
+    platform::OutputFile file{};
+    if (!platform::create_output(name, file)) return false;
+    if (!platform::write_output(file, header.bytes, kWavHeaderBytes) ||
+        !platform::write_output(file, track.frames, wav_data_bytes(frame_count))) {
+        platform::discard_output(file);
+        return false;
+    }
+    return platform::finish_output(file);
+}
+
+}  // namespace mousewav
