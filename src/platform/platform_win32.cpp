@@ -1,0 +1,106 @@
+// Win32 file services, message box and process exit. Files are opened
+// without sharing; an output is written to a temporary file beside it and
+// moved over its name, so a failed write never leaves a half file there.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+namespace mousewav::platform {
+namespace {
+
+HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The folder part of name, without its separator; "." for a bare name.
+void folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
+    int end = -1;
+    for (int i = 0; name[i] != '\0'; ++i) {
+        if (name[i] == '\\' || name[i] == '/') end = i;
+    }
+    if (end < 0 || end >= kMaxTempNameChars) {
+        folder[0] = '.';
+        folder[1] = '\0';
+        return;
+    }
+    for (int i = 0; i < end; ++i) folder[i] = name[i];
+    folder[end] = '\0';
+}
+
+}  // namespace
+
+bool open_input(const char* name, InputFile& file) {
+    const HANDLE h = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    if (GetFileType(h) != FILE_TYPE_DISK) {  // a device or pipe of that name
+        CloseHandle(h);
+        return false;
+    }
+    file.handle = reinterpret_cast<std::intptr_t>(h);
+    return true;
+}
+
+bool input_size(const InputFile& file, std::uint64_t& size) {
+    DWORD high = 0;
+    const DWORD low = GetFileSize(handle_of(file.handle), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+    size = static_cast<std::uint64_t>(high) << 32 | low;
+    return true;
+}
+
+bool read_input(const InputFile& file, void* buffer, std::uint32_t size) {
+    DWORD got = 0;
+    return ReadFile(handle_of(file.handle), buffer, size, &got, nullptr) != 0 && got == size;
+}
+
+void close_input(InputFile& file) {
+    CloseHandle(handle_of(file.handle));
+    file.handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+bool create_output(const char* name, OutputFile& file) {
+    char folder[kMaxTempNameChars];
+    folder_of(name, folder);
+    static_assert(kMaxTempNameChars >= MAX_PATH, "GetTempFileNameA writes up to MAX_PATH");
+    // Creates a new, uniquely named empty file in that folder.
+    if (GetTempFileNameA(folder, "mwv", 0, file.temp_name) == 0) return false;
+    const HANDLE h =
+        CreateFileA(file.temp_name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DeleteFileA(file.temp_name);
+        return false;
+    }
+    file.handle = reinterpret_cast<std::intptr_t>(h);
+    file.name = name;
+    return true;
+}
+
+bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
+    DWORD written = 0;
+    return WriteFile(handle_of(file.handle), data, size, &written, nullptr) != 0 &&
+           written == size;
+}
+
+bool finish_output(OutputFile& file) {
+    const bool closed = CloseHandle(handle_of(file.handle)) != 0;
+    file.handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    if (!closed || MoveFileExA(file.temp_name, file.name, MOVEFILE_REPLACE_EXISTING) == 0) {
+        DeleteFileA(file.temp_name);
+        return false;
+    }
+    return true;
+}
+
+void discard_output(OutputFile& file) {
+    CloseHandle(handle_of(file.handle));
+    file.handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    DeleteFileA(file.temp_name);
+}
+
+int show_message(const char* text, const char* caption, MessageIcon icon) {
+    const UINT style =
+        static_cast<UINT>(MB_OK | (icon == MessageIcon::error ? MB_ICONERROR : MB_ICONINFORMATION));
+    return MessageBoxA(nullptr, text, caption, style);
+}
+
+void exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace mousewav::platform

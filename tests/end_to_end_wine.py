@@ -1,0 +1,233 @@
+"""The real 32-bit mousewav.exe under Wine, on a virtual display, showing its
+real message boxes."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import mouselog
+
+EXE = os.environ["MOUSEWAV_EXE"]
+HOLD = os.environ["MOUSEWAV_HOLD_EXE"]
+NATIVE = os.environ["MOUSEWAV"]
+ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
+OBJDUMP = "i686-w64-mingw32-objdump"
+RAW, SUM = "Vx_Vy_NF.wav", "Vx_Vy_60Hz.wav"
+OLD_RAW, OLD_SUM = b"old raw output", b"old moving-sum output"
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
+
+_display = None
+_env = None
+
+
+def setUpModule():
+    global _display, _env
+    for tool in ("wine", "wineboot", "wineserver", "Xvfb", "xdotool", "xwd", "xwdtopnm",
+                 "pnmtopng", OBJDUMP):
+        if shutil.which(tool) is None:
+            raise RuntimeError("the Windows suite needs %s; run scripts/install-deps.sh win32" % tool)
+    for path in (EXE, HOLD):
+        if not os.path.isfile(path):
+            raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
+    # Xvfb picks a free display and writes its number to the pipe.
+    read_end, write_end = os.pipe()
+    _display = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    _env = dict(os.environ, DISPLAY=":" + number, WINEDEBUG="-all",
+                WINEPREFIX=os.path.join(ARTIFACTS, "wineprefix"),
+                WINEDLLOVERRIDES="mscoree,mshtml=")  # no Mono or Gecko prompts
+    subprocess.run(["wineboot", "-i"], env=_env, check=True, timeout=300,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Unmanaged windows: with no window manager, Wine draws the caption bar
+    # itself, so the screenshot shows the caption too.
+    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                    "/d", "N", "/f"], env=_env, check=True, timeout=120,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Keep the server up between runs; it answers 2 when one already is.
+    subprocess.run(["wineserver", "-p"], env=_env, timeout=60)
+
+
+def tearDownModule():
+    if _env is not None:
+        subprocess.run(["wineserver", "-k"], env=_env, timeout=60)
+    if _display is not None:
+        _display.kill()
+        _display.wait()
+
+
+def windows_named(caption):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                            "^%s$" % re.escape(caption)],
+                           env=_env, capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def screenshot(path):
+    """Saves the screen as a PNG; true when it shows anything but one colour."""
+    pnm = subprocess.run("xwd -root | xwdtopnm 2>/dev/null", shell=True, env=_env,
+                         capture_output=True, timeout=30, check=True).stdout
+    with open(path, "wb") as png:
+        subprocess.run(["pnmtopng"], input=pnm, stdout=png, check=True, timeout=30)
+    # A binary PPM: "P6", width, height, maxval, then the pixels.
+    pixels = pnm.split(maxsplit=4)[4]
+    return pixels.count(pixels[:1]) != len(pixels)
+
+
+def run_exe(folder, caption, shot=None):
+    """Runs mousewav.exe in folder, presses OK on the box captioned caption
+    until the process ends; returns the exit code and the boxes' texts.
+    With shot, first saves a screenshot of the box there."""
+    env = dict(_env, WINEDEBUG="-all,trace+msgbox")
+    with tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen(["wine", EXE], cwd=folder, env=env,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.monotonic() + 90
+        shot_taken = False
+        while proc.poll() is None:
+            if time.monotonic() > deadline:
+                proc.kill()
+                raise AssertionError("no box captioned %r was closed" % caption)
+            windows = windows_named(caption)
+            if windows and shot is not None and not shot_taken:
+                time.sleep(0.5)  # let the box paint itself
+                shot_taken = screenshot(shot)
+                continue  # press OK only once the box is on the screenshot
+            for window in windows:
+                # The box can show before it takes keys: press until it ends.
+                # A real key through XTEST, not an event sent to the window:
+                # Wine would see a sent press without its release, once the
+                # press has closed the box, as a key held down, and the next
+                # run's box would close on its own.
+                subprocess.run(["xdotool", "windowfocus", window, "key", "Return"], env=_env,
+                               capture_output=True)
+            try:
+                proc.wait(timeout=1 if windows else 0.2)
+            except subprocess.TimeoutExpired:
+                pass
+        err.seek(0)
+        log = err.read().decode(errors="replace")
+    if shot is not None and not shot_taken:
+        raise AssertionError("the box never showed on a screenshot")
+    texts = [t.replace("\\r", "\r").replace("\\n", "\n")
+             for t in re.findall(r'MSGBOX_OnInit L"(.*)"', log)]
+    return proc.returncode, texts
+
+
+def hold(path, seconds=60):
+    """Opens path with share mode 0 in another Windows process."""
+    proc = subprocess.Popen(["wine", HOLD, path, str(seconds)], env=_env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = proc.stdout.readline().strip()
+    if line != "held":
+        proc.kill()
+        raise AssertionError("the helper could not hold %s: %r" % (path, line))
+    return proc
+
+
+class WineTest(unittest.TestCase):
+    def folder(self):
+        d = tempfile.TemporaryDirectory(prefix="mousewav-wine-")
+        self.addCleanup(d.cleanup)
+        return d.name
+
+    def put(self, folder, name, data):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+    def get(self, folder, name):
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+
+    def release(self, proc):
+        proc.kill()
+        proc.wait()
+        proc.stdout.close()
+
+
+class Executable(WineTest):
+    def test_is_a_pe32_gui_program_that_imports_only_system_dlls(self):
+        dump = subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
+                              check=True).stdout
+        self.assertRegex(dump, r"Magic\s+010b\s+\(PE32\)")
+        self.assertRegex(dump, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        self.assertTrue(dlls, "no imports found")
+        self.assertLessEqual(dlls, SYSTEM_DLLS)
+
+
+class Conversion(WineTest):
+    def test_typical_log_matches_the_native_build_and_shows_the_result(self):
+        records = mouselog.typical_records(seed=3)
+        log = mouselog.encode(records)
+        native = self.folder()
+        self.put(native, "mouse.bin", log)
+        subprocess.run([NATIVE], cwd=native, capture_output=True, timeout=30)
+
+        folder = self.folder()
+        self.put(folder, "mouse.bin", log)
+        self.put(folder, RAW, OLD_RAW * 50000)
+        self.put(folder, SUM, OLD_SUM)
+        shot = os.path.join(ARTIFACTS, "result-box.png")
+        code, texts = run_exe(folder, "Rezult of operation", shot=shot)
+        self.assertEqual(code, 1)
+        self.assertEqual(texts, [mouselog.result_text(8)])
+        for name in (RAW, SUM):
+            self.assertEqual(self.get(folder, name), self.get(native, name), name)
+        raw, summed, _ = mouselog.expected_outputs(records)
+        self.assertEqual((self.get(folder, RAW), self.get(folder, SUM)), (raw, summed))
+        self.assertEqual(sorted(os.listdir(folder)), sorted(["mouse.bin", RAW, SUM]))
+
+    def test_refused_logs_show_the_default_caption_and_leave_the_outputs(self):
+        rows = [
+            ("missing", None, "File Open Error"),
+            ("too large", b"\0" * 262145, "File is very large"),
+            ("no records", b"\1\2\3", "File has no records"),
+            ("time stamp 65536", mouselog.encode([(8, 1, 1), (65536, 1, 1)]),
+             "Time stamp is over 65535 ms"),
+        ]
+        for what, log, text in rows:
+            with self.subTest(what):
+                folder = self.folder()
+                if log is not None:
+                    self.put(folder, "mouse.bin", log)
+                self.put(folder, RAW, OLD_RAW)
+                self.put(folder, SUM, OLD_SUM)
+                before = sorted(os.listdir(folder))
+                self.assertEqual(run_exe(folder, "Error"), (1, [text]))
+                self.assertEqual((self.get(folder, RAW), self.get(folder, SUM)),
+                                 (OLD_RAW, OLD_SUM))
+                self.assertEqual(sorted(os.listdir(folder)), before)
+
+    def test_files_held_by_another_program_are_refused(self):
+        folder = self.folder()
+        self.put(folder, "mouse.bin", mouselog.encode(mouselog.typical_records(count=50)))
+        holder = hold(os.path.join(folder, "mouse.bin"))
+        try:
+            self.assertEqual(run_exe(folder, "Error"), (1, ["File Open Error"]))
+        finally:
+            self.release(holder)
+        self.assertEqual(sorted(os.listdir(folder)), ["mouse.bin"])
+
+        self.put(folder, SUM, OLD_SUM)
+        holder = hold(os.path.join(folder, SUM))
+        try:
+            self.assertEqual(run_exe(folder, "Error"), (1, ["File Write Error"]))
+        finally:
+            self.release(holder)
+        self.assertEqual(self.get(folder, SUM), OLD_SUM)
+        self.assertEqual(sorted(os.listdir(folder)), sorted(["mouse.bin", RAW, SUM]))
+
+
+if __name__ == "__main__":
+    unittest.main()
