@@ -7,7 +7,7 @@ packages=()
 needs_i386=0
 for part in "$@"; do
   case "$part" in
-    native) packages+=(cmake make g++ libgtest-dev python3 util-linux) ;;
+    native) packages+=(cmake make g++ libgtest-dev python3 util-linux gdb) ;;
     win32) packages+=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-apps netpbm)
            needs_i386=1 ;;
     sanitizers|fuzz) packages+=(clang libclang-rt-14-dev) ;;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs the whole test suite from a fresh clone: installs what it needs,
-# builds the native tool and the Windows program, and runs every test,
-# the Windows program under Wine included.
+# builds the native tool and the Windows program, runs every test (the
+# Windows program under Wine included), runs the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes briefly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
-scripts/install-deps.sh native win32
+fuzz_runs=${MOUSEWAV_FUZZ_RUNS:-100000}
+scripts/install-deps.sh native win32 sanitizers fuzz
 
 echo "== Windows program (MinGW-w64)"
 cmake --preset win32 >/dev/null
@@ -17,3 +19,25 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 echo "screenshot of the result box: build/native/wine/result-box.png"
+
+echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+echo "== bounded fuzz run ($fuzz_runs runs)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p build/fuzz/artifacts
+# New inputs go to the scratch folder; the seeds in fuzz/corpus stay as they
+# are. An input that breaks a rule is kept in build/fuzz/artifacts.
+if ! build/fuzz/fuzz/fuzz_conversion -runs="$fuzz_runs" -max_len=262160 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/artifacts/ "$scratch" fuzz/corpus >"$scratch/fuzz.log" 2>&1; then
+  tail -n 40 "$scratch/fuzz.log"
+  echo "the fuzzer found a fault; the input is in build/fuzz/artifacts" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/fuzz.log"
+echo "all tests passed"
