@@ -13,6 +13,8 @@ SEEDS = {
     "one-record": mouselog.encode([(8, 3, -3)]),
     "partial-record": mouselog.encode([(8, 1, 1), (16, 2, 2)]) + b"\x18\0\0",
     "size-limit": mouselog.encode([(2 * i, i % 7 - 3, 3 - i % 5) for i in range(32768)]),
+    # Mutations seldom grow an input by a quarter megabyte: start one past the limit.
+    "over-limit": mouselog.encode([(2 * i, 1, -1) for i in range(32769)]),
 }
 
 if __name__ == "__main__":
