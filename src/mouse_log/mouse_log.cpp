@@ -1,18 +1,11 @@
 #include "mouse_log/mouse_log.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace mousewav {
 namespace {
-
-// True when every whole record has a time stamp below kTimeStampLimit.
-// One OR over all stamps keeps the loop branch-free.
-bool time_stamps_fit(const MouseLog& log) {
-    const std::uint32_t count = record_count(log);
-    std::uint32_t high_bits = 0;
-    for (std::uint32_t i = 0; i < count; ++i) high_bits |= log.records[i].time_ms;
-    return high_bits < kTimeStampLimit;
-}
 
 LoadError read_open_log(const platform::InputFile& file, MouseLog& log) {
     std::uint64_t size = 0;
@@ -26,6 +19,25 @@ LoadError read_open_log(const platform::InputFile& file, MouseLog& log) {
 }
 
 }  // namespace
+
+bool time_stamps_fit(const MouseLog& log) {
+    // One OR over every whole record, read as little-endian 64-bit words,
+    // collects the high half of each time stamp in bits 16 to 31; the
+    // movement in the upper word is masked off at the end. Without branches
+    // or field picking, the loop becomes a few wide ORs.
+    const std::uint32_t count = record_count(log);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(log.records);
+    std::uint64_t any = 0;
+#pragma GCC unroll 8
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + std::size_t{8} * i, sizeof word);
+        any |= word;
+    }
+    constexpr std::uint64_t kTimeHighHalf = 0xFFFF'0000;
+    static_assert(kTimeHighHalf == std::uint64_t{0xFFFF'FFFF} - (kTimeStampLimit - 1));
+    return (any & kTimeHighHalf) == 0;
+}
 
 LoadError load_mouse_log(MouseLog& log) {
     log.length = 0;

@@ -49,6 +49,9 @@ enum class LoadError {
 // every whole record. On any error but none, log holds nothing to use.
 LoadError load_mouse_log(MouseLog& log);
 
+// True when every whole record's time stamp is below kTimeStampLimit.
+bool time_stamps_fit(const MouseLog& log);
+
 // The number of whole records.
 inline std::uint32_t record_count(const MouseLog& log) { return log.length / sizeof(MouseRecord); }
 

@@ -7,16 +7,24 @@ namespace mousewav {
 static_assert(kResultTemplate[kIntervalDigitAt] == '1');
 
 std::uint32_t estimate_polling_interval(const MouseLog& log, PollingHistogram& histogram) {
-    std::memset(histogram.counts, 0, sizeof histogram.counts);
+    // seen[d] counts differences of d ms for d up to 15; seen[16] takes
+    // every larger one, steps back included, since they wrap far above 15.
+    // Sorting every difference into some slot keeps the loop free of
+    // branches, and taking both stamps from the log keeps it short.
+    constexpr std::uint32_t kOverflow = kMaxIntervalMs + 1;
+    std::uint32_t seen[kOverflow + 1] = {};
+    const auto slot = [](std::uint32_t d) { return d < kOverflow ? d : kOverflow; };
     const std::uint32_t count = record_count(log);
-    std::uint32_t previous = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t time_ms = log.records[i].time_ms;
-        std::uint32_t d = time_ms - previous;  // a step back wraps far above 15
-        if (d == 0) d = 1;
-        if (d <= kMaxIntervalMs) ++histogram.counts[d - 1];
-        previous = time_ms;
+    const MouseRecord* records = log.records;
+    if (count > 0) ++seen[slot(records[0].time_ms)];  // the first from time 0
+#pragma GCC unroll 4
+    for (std::uint32_t i = 1; i < count; ++i) {
+        ++seen[slot(records[i].time_ms - records[i - 1].time_ms)];
     }
+    // Two records in the same millisecond count as 1 ms.
+    histogram.counts[0] = seen[0] + seen[1];
+    for (std::uint32_t d = 2; d <= kMaxIntervalMs; ++d) histogram.counts[d - 1] = seen[d];
+
     std::uint32_t best = 1;
     std::uint32_t best_count = 0;
     for (std::uint32_t d = 1; d <= kMaxIntervalMs; ++d) {

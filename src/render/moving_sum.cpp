@@ -1,23 +1,66 @@
 #include "render/moving_sum.h"
 
+#include <cstring>
+
 namespace mousewav {
+namespace {
+
+// Four frames side by side: 8 lanes of 16 bits, left and right in turn.
+// Unsigned lanes wrap around just as the samples do. Compilers that know
+// no vector unit for the target carry the lanes out one by one.
+using FourFrames = std::uint16_t __attribute__((vector_size(16)));
+constexpr std::uint32_t kVectorFrames = sizeof(FourFrames) / sizeof(StereoFrame);
+static_assert(kVectorFrames == 4 && kVectorFrames * kVectorFrames == kWindowFrames);
+
+FourFrames load(const StereoFrame* at) {
+    FourFrames v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+void store(StereoFrame* at, FourFrames v) { std::memcpy(at, &v, sizeof v); }
+
+// Frames at .. at+3, each the sum of the 4 raw frames after it.
+FourFrames quad_sums(const StereoFrame* at) {
+    return (load(at + 1) + load(at + 2)) + (load(at + 3) + load(at + 4));
+}
+
+}  // namespace
 
 std::uint32_t apply_moving_sum(FrameTrack& track, std::uint32_t raw_frames) {
     const std::uint32_t out_frames = moving_sum_frames(raw_frames);
-    if (out_frames == 0) return 0;
     StereoFrame* f = track.frames;
-    std::int16_t left = 0;
-    std::int16_t right = 0;
-    for (std::uint32_t i = 0; i < kWindowFrames; ++i) {
-        left = static_cast<std::int16_t>(left + f[i].left);
-        right = static_cast<std::int16_t>(right + f[i].right);
+    // Output frames i .. i+3 are quad_sums at i, i+4, i+8 and i+12: raw
+    // frames i+1 .. i+19, all above the frames written so far, so the sum
+    // runs in place. Consecutive steps share their quads, and the pair sums
+    // of quads two steps apart, so each step loads only one new quad.
+    const std::uint32_t vector_frames = out_frames - out_frames % kVectorFrames;
+    if (vector_frames > 0) {
+        FourFrames q4 = quad_sums(f + 4);
+        FourFrames pair0 = quad_sums(f) + q4;  // quads i and i+4
+        FourFrames q8 = quad_sums(f + 8);
+        FourFrames pair4 = q4 + q8;            // quads i+4 and i+8
+#pragma GCC unroll 4
+        for (StereoFrame* at = f; at != f + vector_frames; at += kVectorFrames) {
+            const FourFrames q12 = quad_sums(at + 12);
+            const FourFrames pair8 = q8 + q12;  // quads i+8 and i+12
+            store(at, pair0 + pair8);
+            pair0 = pair4;
+            pair4 = pair8;
+            q8 = q12;
+        }
     }
-    // Frame i is read before it is overwritten, and frame i + 16 lies above
-    // every frame written so far, so the sum can run in place.
-    for (std::uint32_t i = 0; i < out_frames; ++i) {
-        left = static_cast<std::int16_t>(left - f[i].left + f[i + kWindowFrames].left);
-        right = static_cast<std::int16_t>(right - f[i].right + f[i + kWindowFrames].right);
-        f[i] = StereoFrame{left, right};
+    std::uint32_t i = vector_frames;
+    // The last frames, fewer than four, one by one: each reads only raw
+    // frames above itself.
+    for (; i < out_frames; ++i) {
+        std::uint16_t left = 0;
+        std::uint16_t right = 0;
+        for (std::uint32_t k = i + 1; k <= i + kWindowFrames; ++k) {
+            left = static_cast<std::uint16_t>(left + static_cast<std::uint16_t>(f[k].left));
+            right = static_cast<std::uint16_t>(right + static_cast<std::uint16_t>(f[k].right));
+        }
+        f[i] = StereoFrame{static_cast<std::int16_t>(left), static_cast<std::int16_t>(right)};
     }
     return out_frames;
 }

@@ -1,0 +1,79 @@
+"""Whole-process benchmark: mousewav against the I/O-only baseline on the
+largest log, in alternating runs, with median wall times, their ratio and
+user-space instruction counts under callgrind; then the same against log
+size.
+
+    python3 bench/whole_process.py [--build build/bench] [--runs 301]
+"""
+
+import argparse
+import os
+import re
+import statistics
+import struct
+import subprocess
+import tempfile
+import time
+
+
+def log_bytes(records):
+    """records records at 0, 2, 4, ... ms, moving in both axes."""
+    return b"".join(struct.pack("<Ihh", 2 * i, i % 13 - 6, 5 - i % 11) for i in range(records))
+
+
+def wall_times(programs, folders, runs):
+    times = {name: [] for name in programs}
+    for _ in range(runs):
+        for name, path in programs.items():  # alternating, so drifts hit both
+            start = time.perf_counter()
+            subprocess.run([path], cwd=folders[name], stderr=subprocess.DEVNULL)
+            times[name].append(time.perf_counter() - start)
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
+def instructions(path, folder):
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", path],
+                          cwd=folder, capture_output=True, text=True)
+    return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
+
+
+def measure(programs, records, runs):
+    with tempfile.TemporaryDirectory() as scratch:
+        folders = {}
+        for name in programs:
+            folders[name] = os.path.join(scratch, name)
+            os.mkdir(folders[name])
+            with open(os.path.join(folders[name], "mouse.bin"), "wb") as f:
+                f.write(log_bytes(records))
+        wall = wall_times(programs, folders, runs)
+        counts = {name: instructions(path, folders[name]) for name, path in programs.items()}
+    return wall, counts
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build/bench")
+    parser.add_argument("--runs", type=int, default=301)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    programs = {"mousewav": os.path.join(build, "mousewav"),
+                "baseline": os.path.join(build, "bench", "io_baseline")}
+
+    wall, counts = measure(programs, 32768, args.runs)
+    print("largest log (32,768 records), %d alternating runs each" % args.runs)
+    print("  median wall time: mousewav %.3f ms, baseline %.3f ms, ratio %.3f"
+          % (wall["mousewav"] * 1e3, wall["baseline"] * 1e3, wall["mousewav"] / wall["baseline"]))
+    print("  user-space instructions: mousewav %d, baseline %d, beyond the baseline %d"
+          % (counts["mousewav"], counts["baseline"], counts["mousewav"] - counts["baseline"]))
+    print()
+    print("| records | mousewav ms | baseline ms | ratio | instructions beyond the baseline |")
+    print("|--------:|------------:|------------:|------:|---------------------------------:|")
+    for records in (1, 1000, 8000, 32768):
+        wall, counts = measure(programs, records, max(args.runs // 3, 11))
+        print("| %d | %.3f | %.3f | %.3f | %d |"
+              % (records, wall["mousewav"] * 1e3, wall["baseline"] * 1e3,
+                 wall["mousewav"] / wall["baseline"], counts["mousewav"] - counts["baseline"]))
+
+
+if __name__ == "__main__":
+    main()
