@@ -65,6 +65,8 @@ TEST_F(MouseLogLoad, TimeStampsMustNameAFrame) {
         {{{65536, 1, 1}}, LoadError::time_stamp_too_large},
         {{{8, 1, 1}, {4294967295u, 0, 0}, {16, 1, 1}}, LoadError::time_stamp_too_large},
         {{{8, 1, 1}, {16, 1, 1}, {1u << 20, 1, 1}}, LoadError::time_stamp_too_large},
+        {{{8, 1, 1}, {16, 1, 1}, {24, 1, 1}, {65536, 1, 1}}, LoadError::time_stamp_too_large},
+        {{{8, -1, -1}, {16, -1, -1}, {24, -1, -1}, {65535, -1, -1}}, LoadError::none},
     };
     for (const Row& row : rows) {
         testing::write_file("mouse.bin", encode_log(row.records));

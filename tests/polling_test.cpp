@@ -61,7 +61,7 @@ TEST(PollingInterval, CountsEachInterval) {
     estimate_polling_interval(g_log, histogram);
     std::uint32_t expected[kMaxIntervalMs] = {4, 19};
     for (std::uint32_t d = 1; d <= kMaxIntervalMs; ++d) {
-        EXPECT_EQ(histogram.counts[d - 1], expected[d - 1]) << d << " ms";
+        EXPECT_EQ(interval_count(histogram, d), expected[d - 1]) << d << " ms";
     }
 }
 

@@ -1,7 +1,5 @@
 #include "mouse_log/mouse_log.h"
 
-#include <cstring>
-
 #include "platform/platform.h"
 
 namespace mousewav {
@@ -22,21 +20,22 @@ LoadError read_open_log(const platform::InputFile& file, MouseLog& log) {
 
 bool time_stamps_fit(const MouseLog& log) {
     // One OR over every whole record, read as little-endian 64-bit words,
-    // collects the high half of each time stamp in bits 16 to 31; the
-    // movement in the upper word is masked off at the end. Without branches
-    // or field picking, the loop becomes a few wide ORs.
+    // two records to a 16-byte load, collects the high half of each time
+    // stamp in bits 16 to 31; the movement in the upper word is masked off
+    // at the end. may_alias lets the words view the records.
+    using TwoRecords = std::uint64_t __attribute__((vector_size(16), may_alias));
+    static_assert(sizeof(TwoRecords) == 2 * sizeof(MouseRecord) &&
+                  alignof(MouseLog) % alignof(TwoRecords) == 0);
     const std::uint32_t count = record_count(log);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(log.records);
-    std::uint64_t any = 0;
+    const auto* pairs = reinterpret_cast<const TwoRecords*>(log.records);
+    TwoRecords any{};
 #pragma GCC unroll 8
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + std::size_t{8} * i, sizeof word);
-        any |= word;
-    }
+    for (std::uint32_t k = 0; k < count / 2; ++k) any |= pairs[k];
+    std::uint64_t all = any[0] | any[1];
+    if (count % 2 != 0) all |= pairs[count / 2][0];
     constexpr std::uint64_t kTimeHighHalf = 0xFFFF'0000;
     static_assert(kTimeHighHalf == std::uint64_t{0xFFFF'FFFF} - (kTimeStampLimit - 1));
-    return (any & kTimeHighHalf) == 0;
+    return (all & kTimeHighHalf) == 0;
 }
 
 LoadError load_mouse_log(MouseLog& log) {

@@ -29,8 +29,8 @@ inline constexpr std::uint32_t kMaxRecords = kMaxLogBytes / sizeof(MouseRecord);
 inline constexpr std::uint32_t kTimeStampLimit = 65'536;
 
 // The loaded file: its bytes from offset 0, seen as records. A trailing
-// partial record is loaded but never read.
-struct MouseLog {
+// partial record is loaded but never read. Aligned for 16-byte loads.
+struct alignas(16) MouseLog {
     MouseRecord records[kMaxRecords];
     std::uint32_t length;  // bytes loaded
 };

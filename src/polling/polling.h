@@ -10,10 +10,17 @@ namespace mousewav {
 
 inline constexpr std::uint32_t kMaxIntervalMs = 15;
 
-// counts[d - 1] is how often an interval of d ms was seen.
+// The differences between consecutive time stamps by length: slot d
+// counts differences of exactly d ms, for d from 0 to 15.
 struct PollingHistogram {
-    std::uint32_t counts[kMaxIntervalMs];
+    std::uint32_t slots[kMaxIntervalMs + 1];
 };
+
+// How often an interval of d ms (1 to 15) was counted; two records in the
+// same millisecond count as 1 ms.
+inline std::uint32_t interval_count(const PollingHistogram& histogram, std::uint32_t d) {
+    return d == 1 ? histogram.slots[0] + histogram.slots[1] : histogram.slots[d];
+}
 
 // Fills histogram from the whole records of log and returns the interval
 // with the highest count; the shorter one wins a tie, and 1 stands when

@@ -40,15 +40,22 @@ std::uint32_t apply_moving_sum(FrameTrack& track, std::uint32_t raw_frames) {
         FourFrames pair0 = quad_sums(f) + q4;  // quads i and i+4
         FourFrames q8 = quad_sums(f + 8);
         FourFrames pair4 = q4 + q8;            // quads i+4 and i+8
-#pragma GCC unroll 4
-        for (StereoFrame* at = f; at != f + vector_frames; at += kVectorFrames) {
+        StereoFrame* at = f;
+        // Two steps at a time, so that each pair sum stays where it was
+        // made until it is used, with no copying between registers.
+#pragma GCC unroll 2
+        for (; at + 2 * kVectorFrames <= f + vector_frames; at += 2 * kVectorFrames) {
             const FourFrames q12 = quad_sums(at + 12);
-            const FourFrames pair8 = q8 + q12;  // quads i+8 and i+12
+            const FourFrames pair8 = q8 + q12;
             store(at, pair0 + pair8);
-            pair0 = pair4;
-            pair4 = pair8;
-            q8 = q12;
+            const FourFrames q16 = quad_sums(at + 16);
+            const FourFrames pair12 = q12 + q16;
+            store(at + 4, pair4 + pair12);
+            pair0 = pair8;
+            pair4 = pair12;
+            q8 = q16;
         }
+        if (at != f + vector_frames) store(at, pair0 + q8 + quad_sums(at + 12));
     }
     std::uint32_t i = vector_frames;
     // The last frames, fewer than four, one by one: each reads only raw
