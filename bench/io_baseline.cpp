@@ -1,7 +1,9 @@
 // The I/O a conversion cannot avoid, with no computation: read "mouse.bin"
 // whole, write two files of the sizes the tool writes through the same
 // temporary-file-and-rename path, show the result box, end. The whole-
-// process benchmark compares mousewav with this.
+// process benchmark compares mousewav with this. The files' data is taken
+// from the log buffer itself: the largest data part, 65,535 frames, is 4
+// bytes shorter than the buffer.
 #include "mouse_log/mouse_log.h"
 #include "platform/platform.h"
 #include "render/frame_track.h"
@@ -12,14 +14,15 @@ namespace {
 using namespace mousewav;
 
 MouseLog g_log;
-FrameTrack g_silence;
 WavHeader g_header;
+
+static_assert(wav_data_bytes(kTrackFrames - 1) <= sizeof(MouseLog::records));
 
 bool write_file(const char* name, std::uint32_t frames) {
     platform::OutputFile file{};
     if (!platform::create_output(name, file)) return false;
     if (!platform::write_output(file, g_header.bytes, kWavHeaderBytes) ||
-        !platform::write_output(file, g_silence.frames, wav_data_bytes(frames))) {
+        !platform::write_output(file, g_log.records, wav_data_bytes(frames))) {
         platform::discard_output(file);
         return false;
     }
