@@ -1,7 +1,9 @@
 """Whole-process benchmark: mousewav against the I/O-only baseline on the
 largest log, in alternating runs, with median wall times, their ratio and
 user-space instruction counts under callgrind; then the same against log
-size.
+size. A third program, the baseline that also owns and zero-fills a
+track's 256 KiB, splits the tool's extra time into first touching that
+memory and computing.
 
     python3 bench/whole_process.py [--build build/bench] [--runs 301]
 """
@@ -57,17 +59,23 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     programs = {"mousewav": os.path.join(build, "mousewav"),
-                "baseline": os.path.join(build, "bench", "io_baseline")}
+                "baseline": os.path.join(build, "bench", "io_baseline"),
+                "with track": os.path.join(build, "bench", "io_baseline_with_track")}
 
     wall, counts = measure(programs, 32768, args.runs)
     print("largest log (32,768 records), %d alternating runs each" % args.runs)
     print("  median wall time: mousewav %.3f ms, baseline %.3f ms, ratio %.3f"
           % (wall["mousewav"] * 1e3, wall["baseline"] * 1e3, wall["mousewav"] / wall["baseline"]))
+    print("  baseline that also owns a track: %.3f ms, ratio %.3f to the baseline; "
+          "mousewav to it %.3f"
+          % (wall["with track"] * 1e3, wall["with track"] / wall["baseline"],
+             wall["mousewav"] / wall["with track"]))
     print("  user-space instructions: mousewav %d, baseline %d, beyond the baseline %d"
           % (counts["mousewav"], counts["baseline"], counts["mousewav"] - counts["baseline"]))
     print()
     print("| records | mousewav ms | baseline ms | ratio | instructions beyond the baseline |")
     print("|--------:|------------:|------------:|------:|---------------------------------:|")
+    del programs["with track"]
     for records in (1, 1000, 8000, 32768):
         wall, counts = measure(programs, records, max(args.runs // 3, 11))
         print("| %d | %.3f | %.3f | %.3f | %d |"

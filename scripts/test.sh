@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 fuzz_runs=${MOUSEWAV_FUZZ_RUNS:-100000}
-scripts/install-deps.sh native win32 sanitizers fuzz
+scripts/install-deps.sh native win32 sanitizers fuzz bench
 
 echo "== Windows program (MinGW-w64)"
 cmake --preset win32 >/dev/null
@@ -24,6 +24,10 @@ echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+echo "== benchmarks build"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs"
 
 echo "== bounded fuzz run ($fuzz_runs runs)"
 cmake --preset fuzz >/dev/null
