@@ -2,7 +2,8 @@
 # Runs the whole test suite from a fresh clone: installs what it needs,
 # builds the native tool and the Windows program, runs every test (the
 # Windows program under Wine included), runs the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes briefly.
+# AddressSanitizer and UndefinedBehaviorSanitizer, builds the benchmarks
+# and fuzzes briefly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,28 +11,28 @@ jobs=$(nproc)
 fuzz_runs=${MOUSEWAV_FUZZ_RUNS:-100000}
 scripts/install-deps.sh native win32 sanitizers fuzz bench
 
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
 echo "== Windows program (MinGW-w64)"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs"
+build win32
 
 echo "== native build and tests, Wine tests included"
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
+build native
 ctest --preset native -j "$jobs"
 echo "screenshot of the result box: build/native/wine/result-box.png"
 
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
+build asan
 ctest --preset asan -j "$jobs"
 
 echo "== benchmarks build"
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$jobs"
+build bench
 
 echo "== bounded fuzz run ($fuzz_runs runs)"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+build fuzz
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p build/fuzz/artifacts
