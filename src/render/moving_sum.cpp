@@ -41,8 +41,8 @@ std::uint32_t apply_moving_sum(FrameTrack& track, std::uint32_t raw_frames) {
         FourFrames q8 = quad_sums(f + 8);
         FourFrames pair4 = q4 + q8;            // quads i+4 and i+8
         StereoFrame* at = f;
-        // Two steps at a time, so that each pair sum stays where it was
-        // made until it is used, with no copying between registers.
+        // Two steps a turn, so that most sums stay in the register they were
+        // made in until they are used, instead of being copied along.
 #pragma GCC unroll 2
         for (; at + 2 * kVectorFrames <= f + vector_frames; at += 2 * kVectorFrames) {
             const FourFrames q12 = quad_sums(at + 12);
