@@ -29,11 +29,7 @@ void folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
 
 bool open_input(const char* name, InputFile& file) {
     const HANDLE h = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    if (GetFileType(h) != FILE_TYPE_DISK) {  // a device or pipe of that name
-        CloseHandle(h);
-        return false;
-    }
+    if (h == INVALID_HANDLE_VALUE) return false;  // also a folder of that name
     file.handle = reinterpret_cast<std::intptr_t>(h);
     return true;
 }
