@@ -191,6 +191,7 @@ class Conversion(WineTest):
     def test_refused_logs_show_the_default_caption_and_leave_the_outputs(self):
         rows = [
             ("missing", None, "File Open Error"),
+            ("a folder", "folder", "File Open Error"),
             ("too large", b"\0" * 262145, "File is very large"),
             ("no records", b"\1\2\3", "File has no records"),
             ("time stamp 65536", mouselog.encode([(8, 1, 1), (65536, 1, 1)]),
@@ -199,7 +200,9 @@ class Conversion(WineTest):
         for what, log, text in rows:
             with self.subTest(what):
                 folder = self.folder()
-                if log is not None:
+                if log == "folder":
+                    os.mkdir(os.path.join(folder, "mouse.bin"))
+                elif log is not None:
                     self.put(folder, "mouse.bin", log)
                 self.put(folder, RAW, OLD_RAW)
                 self.put(folder, SUM, OLD_SUM)
