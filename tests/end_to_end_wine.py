@@ -10,14 +10,13 @@ import time
 import unittest
 
 import mouselog
+from end_to_end_native import OLD_RAW, OLD_SUM, RAW, SUM, Folder
+from end_to_end_native import TOOL as NATIVE
 
 EXE = os.environ["MOUSEWAV_EXE"]
 HOLD = os.environ["MOUSEWAV_HOLD_EXE"]
-NATIVE = os.environ["MOUSEWAV"]
 ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
 OBJDUMP = "i686-w64-mingw32-objdump"
-RAW, SUM = "Vx_Vy_NF.wav", "Vx_Vy_60Hz.wav"
-OLD_RAW, OLD_SUM = b"old raw output", b"old moving-sum output"
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
 
 _display = None
@@ -90,7 +89,7 @@ def run_exe(folder, caption, shot=None):
     With shot, first saves a screenshot of the box there."""
     env = dict(_env, WINEDEBUG="-all,trace+msgbox")
     with tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen(["wine", EXE], cwd=folder, env=env,
+        proc = subprocess.Popen(["wine", EXE], cwd=folder.path, env=env,
                                 stdout=subprocess.DEVNULL, stderr=err)
         deadline = time.monotonic() + 90
         shot_taken = False
@@ -136,19 +135,6 @@ def hold(path, seconds=60):
 
 
 class WineTest(unittest.TestCase):
-    def folder(self):
-        d = tempfile.TemporaryDirectory(prefix="mousewav-wine-")
-        self.addCleanup(d.cleanup)
-        return d.name
-
-    def put(self, folder, name, data):
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-    def get(self, folder, name):
-        with open(os.path.join(folder, name), "rb") as f:
-            return f.read()
-
     def release(self, proc):
         proc.kill()
         proc.wait()
@@ -170,23 +156,23 @@ class Conversion(WineTest):
     def test_typical_log_matches_the_native_build_and_shows_the_result(self):
         records = mouselog.typical_records(seed=3)
         log = mouselog.encode(records)
-        native = self.folder()
-        self.put(native, "mouse.bin", log)
-        subprocess.run([NATIVE], cwd=native, capture_output=True, timeout=30)
+        native = Folder(self)
+        native.write("mouse.bin", log)
+        subprocess.run([NATIVE], cwd=native.path, capture_output=True, timeout=30)
 
-        folder = self.folder()
-        self.put(folder, "mouse.bin", log)
-        self.put(folder, RAW, OLD_RAW * 50000)
-        self.put(folder, SUM, OLD_SUM)
+        folder = Folder(self)
+        folder.write("mouse.bin", log)
+        folder.write(RAW, OLD_RAW * 50000)
+        folder.write(SUM, OLD_SUM)
         shot = os.path.join(ARTIFACTS, "result-box.png")
         code, texts = run_exe(folder, "Rezult of operation", shot=shot)
         self.assertEqual(code, 1)
         self.assertEqual(texts, [mouselog.result_text(8)])
         for name in (RAW, SUM):
-            self.assertEqual(self.get(folder, name), self.get(native, name), name)
+            self.assertEqual(folder.read(name), native.read(name), name)
         raw, summed, _ = mouselog.expected_outputs(records)
-        self.assertEqual((self.get(folder, RAW), self.get(folder, SUM)), (raw, summed))
-        self.assertEqual(sorted(os.listdir(folder)), sorted(["mouse.bin", RAW, SUM]))
+        self.assertEqual((folder.read(RAW), folder.read(SUM)), (raw, summed))
+        self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
 
     def test_refused_logs_show_the_default_caption_and_leave_the_outputs(self):
         rows = [
@@ -199,37 +185,37 @@ class Conversion(WineTest):
         ]
         for what, log, text in rows:
             with self.subTest(what):
-                folder = self.folder()
+                folder = Folder(self)
                 if log == "folder":
-                    os.mkdir(os.path.join(folder, "mouse.bin"))
+                    os.mkdir(folder.file("mouse.bin"))
                 elif log is not None:
-                    self.put(folder, "mouse.bin", log)
-                self.put(folder, RAW, OLD_RAW)
-                self.put(folder, SUM, OLD_SUM)
-                before = sorted(os.listdir(folder))
+                    folder.write("mouse.bin", log)
+                folder.write(RAW, OLD_RAW)
+                folder.write(SUM, OLD_SUM)
+                before = folder.names()
                 self.assertEqual(run_exe(folder, "Error"), (1, [text]))
-                self.assertEqual((self.get(folder, RAW), self.get(folder, SUM)),
+                self.assertEqual((folder.read(RAW), folder.read(SUM)),
                                  (OLD_RAW, OLD_SUM))
-                self.assertEqual(sorted(os.listdir(folder)), before)
+                self.assertEqual(folder.names(), before)
 
     def test_files_held_by_another_program_are_refused(self):
-        folder = self.folder()
-        self.put(folder, "mouse.bin", mouselog.encode(mouselog.typical_records(count=50)))
-        holder = hold(os.path.join(folder, "mouse.bin"))
+        folder = Folder(self)
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=50)))
+        holder = hold(folder.file("mouse.bin"))
         try:
             self.assertEqual(run_exe(folder, "Error"), (1, ["File Open Error"]))
         finally:
             self.release(holder)
-        self.assertEqual(sorted(os.listdir(folder)), ["mouse.bin"])
+        self.assertEqual(folder.names(), ["mouse.bin"])
 
-        self.put(folder, SUM, OLD_SUM)
-        holder = hold(os.path.join(folder, SUM))
+        folder.write(SUM, OLD_SUM)
+        holder = hold(folder.file(SUM))
         try:
             self.assertEqual(run_exe(folder, "Error"), (1, ["File Write Error"]))
         finally:
             self.release(holder)
-        self.assertEqual(self.get(folder, SUM), OLD_SUM)
-        self.assertEqual(sorted(os.listdir(folder)), sorted(["mouse.bin", RAW, SUM]))
+        self.assertEqual(folder.read(SUM), OLD_SUM)
+        self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
 
 
 if __name__ == "__main__":
