@@ -57,10 +57,9 @@ std::uint32_t apply_moving_sum(FrameTrack& track, std::uint32_t raw_frames) {
         }
         if (at != f + vector_frames) store(at, pair0 + q8 + quad_sums(at + 12));
     }
-    std::uint32_t i = vector_frames;
     // The last frames, fewer than four, one by one: each reads only raw
     // frames above itself.
-    for (; i < out_frames; ++i) {
+    for (std::uint32_t i = vector_frames; i < out_frames; ++i) {
         std::uint16_t left = 0;
         std::uint16_t right = 0;
         for (std::uint32_t k = i + 1; k <= i + kWindowFrames; ++k) {
