@@ -130,7 +130,7 @@ TEST_F(Conversion, RefusedLogsTouchNoOutput) {
     EXPECT_FALSE(memory_platform::output(kMovingSumOutputName).exists);
 }
 
-TEST_F(Conversion, AnOutputThatFailsIsReportedAndLeftAsItWas) {
+TEST_F(Conversion, AFailedOutputLeavesBothPreviousFilesAsTheyWere) {
     for (const Fault fault : {Fault::create, Fault::write_header, Fault::write_data, Fault::finish}) {
         for (const int output : {0, 1}) {
             const std::string what =
@@ -138,12 +138,15 @@ TEST_F(Conversion, AnOutputThatFailsIsReportedAndLeftAsItWas) {
             with_log(encode_log(every_4_ms()));
             memory_platform::inject(fault, output);
             expect_refused(convert_mouse_log(), "File Write Error", MessageIcon::error, what.c_str());
-            if (output == 0) {
-                EXPECT_EQ(stored(kRawOutputName), kOldRaw) << what;
+            if (fault == Fault::finish && output == 1) {
+                // Only the second replace itself, once the first is in place,
+                // leaves the new raw file beside the old moving-sum file.
+                EXPECT_EQ(stored(kRawOutputName).size(), 844u) << what << ": put in place before";
             } else {
-                EXPECT_EQ(stored(kRawOutputName).size(), 844u) << what << ": written before";
+                EXPECT_EQ(stored(kRawOutputName), kOldRaw) << what;
             }
             EXPECT_EQ(stored(kMovingSumOutputName), kOldSum) << what;
+            EXPECT_EQ(memory_platform::temporary_files(), 0) << what;
         }
     }
 }

@@ -74,7 +74,8 @@ class Faults(unittest.TestCase):
         folder = self.folder_with_outputs()
         mount_point, results = Folder(self), Folder(self)
         # A tmpfs that holds the log, the old files and the new raw file with
-        # a few pages to spare, but not the moving-sum file as well. The
+        # a few pages to spare, but not the new moving-sum file as well: the
+        # new raw file, though whole, must not replace the old one. The
         # folder's files are copied in, and everything is copied out after.
         page = 4096
         pages = lambda n: -(-n // page) * page
@@ -85,7 +86,7 @@ class Faults(unittest.TestCase):
         done = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", mount_point.path,
                                folder.path, TOOL, results.path], capture_output=True, timeout=60)
         self.assertEqual(done.stderr.decode(), WRITE_ERROR + "exit 1\n")
-        self.assert_untouched(results, raw=RAW_BYTES)
+        self.assert_untouched(results)
 
     def test_folder_where_nothing_can_be_created(self):
         folder = self.folder_with_outputs()

@@ -3,13 +3,13 @@ real message boxes."""
 
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import time
 import unittest
 
 import mouselog
+import wine_session
 from end_to_end_native import OLD_RAW, OLD_SUM, RAW, SUM, Folder
 from end_to_end_native import TOOL as NATIVE
 
@@ -19,75 +19,22 @@ ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
 OBJDUMP = "i686-w64-mingw32-objdump"
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
 
-_display = None
-_env = None
-
-
 def setUpModule():
-    global _display, _env
-    for tool in ("wine", "wineboot", "wineserver", "Xvfb", "xdotool", "xwd", "xwdtopnm",
-                 "pnmtopng", OBJDUMP):
-        if shutil.which(tool) is None:
-            raise RuntimeError("the Windows suite needs %s; run scripts/install-deps.sh win32" % tool)
     for path in (EXE, HOLD):
         if not os.path.isfile(path):
             raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
-    # Xvfb picks a free display and writes its number to the pipe.
-    read_end, write_end = os.pipe()
-    _display = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        raise RuntimeError("Xvfb did not start")
-    os.makedirs(ARTIFACTS, exist_ok=True)
-    _env = dict(os.environ, DISPLAY=":" + number, WINEDEBUG="-all",
-                WINEPREFIX=os.path.join(ARTIFACTS, "wineprefix"),
-                WINEDLLOVERRIDES="mscoree,mshtml=")  # no Mono or Gecko prompts
-    subprocess.run(["wineboot", "-i"], env=_env, check=True, timeout=300,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # Unmanaged windows: with no window manager, Wine draws the caption bar
-    # itself, so the screenshot shows the caption too.
-    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
-                    "/d", "N", "/f"], env=_env, check=True, timeout=120,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # Keep the server up between runs; it answers 2 when one already is.
-    subprocess.run(["wineserver", "-p"], env=_env, timeout=60)
+    wine_session.start(ARTIFACTS, tools=(OBJDUMP,))
 
 
 def tearDownModule():
-    if _env is not None:
-        subprocess.run(["wineserver", "-k"], env=_env, timeout=60)
-    if _display is not None:
-        _display.kill()
-        _display.wait()
-
-
-def windows_named(caption):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                            "^%s$" % re.escape(caption)],
-                           env=_env, capture_output=True, text=True)
-    return found.stdout.split()
-
-
-def screenshot(path):
-    """Saves the screen as a PNG; true when it shows anything but one colour."""
-    pnm = subprocess.run("xwd -root | xwdtopnm 2>/dev/null", shell=True, env=_env,
-                         capture_output=True, timeout=30, check=True).stdout
-    with open(path, "wb") as png:
-        subprocess.run(["pnmtopng"], input=pnm, stdout=png, check=True, timeout=30)
-    # A binary PPM: "P6", width, height, maxval, then the pixels.
-    pixels = pnm.split(maxsplit=4)[4]
-    return pixels.count(pixels[:1]) != len(pixels)
+    wine_session.stop()
 
 
 def run_exe(folder, caption, shot=None):
     """Runs mousewav.exe in folder, presses OK on the box captioned caption
     until the process ends; returns the exit code and the boxes' texts.
     With shot, first saves a screenshot of the box there."""
-    env = dict(_env, WINEDEBUG="-all,trace+msgbox")
+    env = dict(wine_session.env, WINEDEBUG="-all,trace+msgbox")
     with tempfile.TemporaryFile() as err:
         proc = subprocess.Popen(["wine", EXE], cwd=folder.path, env=env,
                                 stdout=subprocess.DEVNULL, stderr=err)
@@ -97,19 +44,14 @@ def run_exe(folder, caption, shot=None):
             if time.monotonic() > deadline:
                 proc.kill()
                 raise AssertionError("no box captioned %r was closed" % caption)
-            windows = windows_named(caption)
+            windows = wine_session.windows_named(caption)
             if windows and shot is not None and not shot_taken:
                 time.sleep(0.5)  # let the box paint itself
-                shot_taken = screenshot(shot)
+                shot_taken = wine_session.screenshot(shot)
                 continue  # press OK only once the box is on the screenshot
             for window in windows:
                 # The box can show before it takes keys: press until it ends.
-                # A real key through XTEST, not an event sent to the window:
-                # Wine would see a sent press without its release, once the
-                # press has closed the box, as a key held down, and the next
-                # run's box would close on its own.
-                subprocess.run(["xdotool", "windowfocus", window, "key", "Return"], env=_env,
-                               capture_output=True)
+                wine_session.press_return(window)
             try:
                 proc.wait(timeout=1 if windows else 0.2)
             except subprocess.TimeoutExpired:
@@ -125,7 +67,7 @@ def run_exe(folder, caption, shot=None):
 
 def hold(path, seconds=60):
     """Opens path with share mode 0 in another Windows process."""
-    proc = subprocess.Popen(["wine", HOLD, path, str(seconds)], env=_env,
+    proc = subprocess.Popen(["wine", HOLD, path, str(seconds)], env=wine_session.env,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = proc.stdout.readline().strip()
     if line != "held":

@@ -99,32 +99,38 @@ TEST_F(WavFile, HoldsHeaderAndFramesAndReplacesAnOlderFile) {
     testing::fill_log(g_log, encode_log({{2, 100, -200}, {39, -5, 6}, {40, 1, 1}}));
     build_frame_track(g_log, g_track);
     WavHeader header{};
-    ASSERT_TRUE(write_wav_file("out.wav", header, g_track, 40));
+    platform::OutputFile file{};
+    ASSERT_TRUE(write_wav_file("out.wav", header, g_track, 40, file));
+    ASSERT_TRUE(platform::finish_output(file));
 
-    const Bytes file = testing::read_file("out.wav");
-    ASSERT_EQ(file.size(), wav_file_bytes(40));
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + 44), Bytes(header.bytes, header.bytes + 44));
+    const Bytes bytes = testing::read_file("out.wav");
+    ASSERT_EQ(bytes.size(), wav_file_bytes(40));
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 44), Bytes(header.bytes, header.bytes + 44));
     std::vector<Frame> expected(40, Frame{0, 0});
     expected[2] = {100, -200};
     expected[39] = {-5, 6};
-    EXPECT_EQ(testing::wav_frames(file), expected);
+    EXPECT_EQ(testing::wav_frames(bytes), expected);
     EXPECT_EQ(listing(), std::vector<std::string>{"out.wav"});
 }
 
 TEST_F(WavFile, NoFramesGiveTheBareHeader) {
     WavHeader header{};
-    ASSERT_TRUE(write_wav_file("empty.wav", header, g_track, 0));
-    const Bytes file = testing::read_file("empty.wav");
-    ASSERT_EQ(file.size(), 44u);
-    EXPECT_EQ(testing::get_u32le(file, 4), 36u);
-    EXPECT_EQ(testing::get_u32le(file, 40), 0u);
+    platform::OutputFile file{};
+    ASSERT_TRUE(write_wav_file("empty.wav", header, g_track, 0, file));
+    ASSERT_TRUE(platform::finish_output(file));
+    const Bytes bytes = testing::read_file("empty.wav");
+    ASSERT_EQ(bytes.size(), 44u);
+    EXPECT_EQ(testing::get_u32le(bytes, 4), 36u);
+    EXPECT_EQ(testing::get_u32le(bytes, 40), 0u);
 }
 
 TEST_F(WavFile, AFolderOfThatNameIsAFailureAndLeavesNothingBehind) {
     std::filesystem::create_directory("out.wav");
     testing::write_file("out.wav/keep", Bytes{1, 2, 3});
     WavHeader header{};
-    EXPECT_FALSE(write_wav_file("out.wav", header, g_track, 40));
+    platform::OutputFile file{};
+    const bool written = write_wav_file("out.wav", header, g_track, 40, file);
+    EXPECT_FALSE(written && platform::finish_output(file));
     EXPECT_EQ(listing(), std::vector<std::string>{"out.wav"});
     EXPECT_EQ(testing::read_file("out.wav/keep"), (Bytes{1, 2, 3}));
 }

@@ -45,9 +45,10 @@ enum class LoadError {
     time_stamp_too_large,
 };
 
-// Reads "mouse.bin" from the working directory whole into log and checks
-// every whole record. On any error but none, log holds nothing to use.
-LoadError load_mouse_log(MouseLog& log);
+// Reads the log called name (by default "mouse.bin" in the working
+// directory) whole into log and checks every whole record. On any error but
+// none, log holds nothing to use.
+LoadError load_mouse_log(MouseLog& log, const char* name = kMouseLogName);
 
 // True when every whole record's time stamp is below kTimeStampLimit.
 bool time_stamps_fit(const MouseLog& log);

@@ -48,13 +48,43 @@ bool create_output(const char* name, OutputFile& file);
 // Writes all size bytes at the end of the output. False when any is not written.
 bool write_output(OutputFile& file, const void* data, std::uint32_t size);
 
-// Closes the output and replaces any file called name by it. False when the
-// close or the replace fails; the temporary file is then removed and a
-// previous file called name is left as it was.
-bool finish_output(OutputFile& file);
+// What finish_output does where a file called name already exists:
+// replace it, or keep it and fail.
+enum class Existing { replace, keep };
+
+// normal: the file is put in place once the system has all of it. synced:
+// its bytes are on the disk before it is put in place, and so is the name
+// after, so that a crash or power loss cannot leave a half file.
+enum class Durability { normal, synced };
+
+// Closes the output and puts it in place under name. False when the close,
+// the flush or the replace fails, or when name exists and is to be kept; the
+// temporary file is then removed and a previous file called name is left as
+// it was.
+bool finish_output(OutputFile& file, Existing existing = Existing::replace,
+                   Durability durability = Durability::normal);
 
 // Closes the output and removes its temporary file; name is not touched.
 void discard_output(OutputFile& file);
+
+// Puts two written outputs in place, first then second, each replacing its
+// name. When the first fails, neither name changes; only a failure of the
+// second replace itself leaves the first one's new file beside the second
+// one's old file, since two names cannot change in one step.
+inline bool finish_outputs(OutputFile& first, OutputFile& second) {
+    if (!finish_output(first)) {
+        discard_output(second);
+        return false;
+    }
+    return finish_output(second);
+}
+
+// True when something, of any kind, is called name.
+bool file_exists(const char* name);
+
+// What the system said about the last failed call of this layer, for a
+// message ("No such file or directory"); never null.
+const char* last_error_text();
 
 // Shows a modal box with one OK button. A null caption shows the system's
 // default caption. Returns the button that closed it.

@@ -1,7 +1,8 @@
 // POSIX file services, with the Windows semantics the tool is built on:
 // an input opened without sharing is held under an exclusive flock, an
-// output is written to a temporary file and renamed over its name, and a
-// message box is one block on standard error.
+// output is written to an unnamed (or, where that cannot be, a named)
+// temporary file and then put in place under its name, and a message box is
+// one block on standard error.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,16 +46,83 @@ bool append(char* buffer, std::size_t capacity, std::size_t& used, const char* t
     return true;
 }
 
+const char* g_last_error = "";
+
+bool fail(const char* text) {
+    g_last_error = text;
+    return false;
+}
+
+bool fail_errno() { return fail(std::strerror(errno)); }
+
+// The folder part of name, "." for a bare name. False when it does not fit.
+bool folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
+    const char* slash = std::strrchr(name, '/');
+    if (slash == nullptr) {
+        std::memcpy(folder, ".", 2);
+        return true;
+    }
+    const auto length = static_cast<std::size_t>(slash - name);
+    if (length + 1 >= sizeof folder) return false;
+    std::memcpy(folder, name, length == 0 ? 1 : length);  // "/x" lies in "/"
+    folder[length == 0 ? 1 : length] = '\0';
+    return true;
+}
+
+void remove_temporary(OutputFile& file) {
+    if (file.temp_name[0] != '\0') ::unlink(file.temp_name);
+    file.temp_name[0] = '\0';
+}
+
+// Gives the unnamed file fd a fresh name beside file.name, in temp_name.
+// linkat never replaces, so a taken name is simply tried again.
+bool link_unnamed(int fd, OutputFile& file) {
+    char source[32];
+    std::snprintf(source, sizeof source, "/proc/self/fd/%d", fd);
+    const std::size_t length = std::strlen(file.name);
+    if (length + 8 > sizeof file.temp_name) return fail("file name too long");
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned tag = (static_cast<unsigned>(::getpid()) * 2654435761U) ^ counter++;
+        std::snprintf(file.temp_name, sizeof file.temp_name, "%s.%06x", file.name,
+                      tag & 0xFFFFFFU);
+        if (::linkat(AT_FDCWD, source, AT_FDCWD, file.temp_name, AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    fail_errno();
+    file.temp_name[0] = '\0';
+    return false;
+}
+
+// Makes a new or changed name in the folder of name durable.
+bool sync_folder_of(const char* name) {
+    char folder[kMaxTempNameChars];
+    if (!folder_of(name, folder)) return fail("file name too long");
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail_errno();
+    const bool synced = ::fsync(fd) == 0 || fail_errno();
+    ::close(fd);
+    return synced;
+}
+
 }  // namespace
 
 bool open_input(const char* name, InputFile& file) {
     // O_NONBLOCK keeps a FIFO of that name from stalling the open; such a
     // file is then refused as not regular.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) return fail_errno();
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    bool usable = ::fstat(fd, &info) == 0 || fail_errno();
+    if (usable && !S_ISREG(info.st_mode)) {
+        usable = fail(S_ISDIR(info.st_mode) ? "Is a directory" : "Not a regular file");
+    }
+    if (usable && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        usable = fail(errno == EWOULDBLOCK ? "Held open by another program" : std::strerror(errno));
+    }
+    if (!usable) {
         ::close(fd);
         return false;
     }
@@ -63,7 +132,8 @@ bool open_input(const char* name, InputFile& file) {
 
 bool input_size(const InputFile& file, std::uint64_t& size) {
     struct stat info {};
-    if (::fstat(fd_of(file.handle), &info) != 0 || info.st_size < 0) return false;
+    if (::fstat(fd_of(file.handle), &info) != 0) return fail_errno();
+    if (info.st_size < 0) return fail("Invalid file size");
     size = static_cast<std::uint64_t>(info.st_size);
     return true;
 }
@@ -74,9 +144,9 @@ bool read_input(const InputFile& file, void* buffer, std::uint32_t size) {
         const ssize_t got = ::read(fd_of(file.handle), bytes, size);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return fail_errno();
         }
-        if (got == 0) return false;  // the file shrank since its size was taken
+        if (got == 0) return fail("The file shrank while it was read");
         bytes += got;
         size -= static_cast<std::uint32_t>(got);
     }
@@ -89,47 +159,80 @@ void close_input(InputFile& file) {
 }
 
 bool create_output(const char* name, OutputFile& file) {
+    file.name = name;
+    file.temp_name[0] = '\0';
+    char folder[kMaxTempNameChars];
+    if (!folder_of(name, folder)) return fail("file name too long");
+    // Unnamed while it is written, so a run killed midway leaves nothing.
+    // The mode is what the umask gives a new file. Where the file system or
+    // /proc cannot link it in later, a named file stands in.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file.handle = fd;
+            return true;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail_errno();
+    }
     static constexpr char kSuffix[] = ".XXXXXX";
     const std::size_t length = std::strlen(name);
-    if (length + sizeof kSuffix > sizeof file.temp_name) return false;
+    if (length + sizeof kSuffix > sizeof file.temp_name) return fail("file name too long");
     std::memcpy(file.temp_name, name, length);
     std::memcpy(file.temp_name + length, kSuffix, sizeof kSuffix);
     // mkstemp creates the file exclusively, so an existing file or link of
     // the temporary name is never followed.
     const int fd = ::mkstemp(file.temp_name);
-    if (fd < 0) return false;
-    // The outputs are ordinary files; mkstemp would leave them owner-only.
+    if (fd < 0) {
+        file.temp_name[0] = '\0';
+        return fail_errno();
+    }
+    // mkstemp leaves the file owner-only; the outputs are ordinary files.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(fd, 0666 & ~mask) != 0) {
+        fail_errno();
         ::close(fd);
-        ::unlink(file.temp_name);
+        remove_temporary(file);
         return false;
     }
     file.handle = fd;
-    file.name = name;
     return true;
 }
 
 bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
-    return write_all(fd_of(file.handle), data, size);
+    return write_all(fd_of(file.handle), data, size) || fail_errno();
 }
 
-bool finish_output(OutputFile& file) {
-    const bool closed = ::close(fd_of(file.handle)) == 0;
+bool finish_output(OutputFile& file, Existing existing, Durability durability) {
+    const int fd = fd_of(file.handle);
+    bool done = durability == Durability::normal || ::fsync(fd) == 0 || fail_errno();
+    if (done && file.temp_name[0] == '\0') done = link_unnamed(fd, file);
+    done = (::close(fd) == 0 || fail_errno()) && done;
     file.handle = -1;
-    if (!closed || ::rename(file.temp_name, file.name) != 0) {
-        ::unlink(file.temp_name);
-        return false;
+    if (done) {
+        // A file linked under a second name is then moved over the first, or,
+        // where name is to be kept, linked there, which fails if it exists.
+        done = existing == Existing::replace
+                   ? ::rename(file.temp_name, file.name) == 0 || fail_errno()
+                   : ::link(file.temp_name, file.name) == 0 || fail_errno();
     }
-    return true;
+    remove_temporary(file);
+    if (done && durability == Durability::synced) done = sync_folder_of(file.name);
+    return done;
 }
 
 void discard_output(OutputFile& file) {
     ::close(fd_of(file.handle));
     file.handle = -1;
-    ::unlink(file.temp_name);
+    remove_temporary(file);
 }
+
+bool file_exists(const char* name) {
+    struct stat info {};
+    return ::lstat(name, &info) == 0;
+}
+
+const char* last_error_text() { return g_last_error; }
 
 int show_message(const char* text, const char* caption, MessageIcon icon) {
     // The whole box goes out in one write so that it cannot interleave:
@@ -149,6 +252,9 @@ int show_message(const char* text, const char* caption, MessageIcon icon) {
         if (fits) block[used++] = *c;
     }
     if (fits && used + 1 < sizeof block) block[used++] = '\n';
+    // The text is a courtesy: a standard error that nobody reads must not
+    // end the process with SIGPIPE or change its exit code.
+    ::signal(SIGPIPE, SIG_IGN);
     write_all(STDERR_FILENO, block, static_cast<std::uint32_t>(used));
     return kButtonOk;
 }

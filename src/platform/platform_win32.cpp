@@ -10,6 +10,33 @@ namespace {
 
 HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+char g_last_error[256];
+
+// Keeps the system's text for the calling thread's last error; false.
+bool fail_last_error() {
+    const DWORD code = GetLastError();
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       0, g_last_error, sizeof g_last_error, nullptr);
+    if (length == 0) {
+        wsprintfA(g_last_error, "Windows error %lu", code);
+        return false;
+    }
+    // The system's texts end with a full stop and a line break.
+    DWORD end = length;
+    while (end > 0 && (g_last_error[end - 1] == '\r' || g_last_error[end - 1] == '\n' ||
+                       g_last_error[end - 1] == ' ' || g_last_error[end - 1] == '.')) {
+        --end;
+    }
+    g_last_error[end] = '\0';
+    return false;
+}
+
+bool fail(const char* text) {
+    lstrcpynA(g_last_error, text, sizeof g_last_error);
+    return false;
+}
+
 // The folder part of name, without its separator; "." for a bare name.
 void folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
     int end = -1;
@@ -29,7 +56,12 @@ void folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
 
 bool open_input(const char* name, InputFile& file) {
     const HANDLE h = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;  // also a folder of that name
+    if (h == INVALID_HANDLE_VALUE) return fail_last_error();  // also a folder of that name
+    // A pipe or a device (under Wine, a FIFO or /dev/zero) is no log.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return fail("Not a regular file");
+    }
     file.handle = reinterpret_cast<std::intptr_t>(h);
     return true;
 }
@@ -37,14 +69,17 @@ bool open_input(const char* name, InputFile& file) {
 bool input_size(const InputFile& file, std::uint64_t& size) {
     DWORD high = 0;
     const DWORD low = GetFileSize(handle_of(file.handle), &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail_last_error();
     size = static_cast<std::uint64_t>(high) << 32 | low;
     return true;
 }
 
 bool read_input(const InputFile& file, void* buffer, std::uint32_t size) {
     DWORD got = 0;
-    return ReadFile(handle_of(file.handle), buffer, size, &got, nullptr) != 0 && got == size;
+    if (ReadFile(handle_of(file.handle), buffer, size, &got, nullptr) == 0) {
+        return fail_last_error();
+    }
+    return got == size || fail("The file shrank while it was read");
 }
 
 void close_input(InputFile& file) {
@@ -57,10 +92,11 @@ bool create_output(const char* name, OutputFile& file) {
     folder_of(name, folder);
     static_assert(kMaxTempNameChars >= MAX_PATH, "GetTempFileNameA writes up to MAX_PATH");
     // Creates a new, uniquely named empty file in that folder.
-    if (GetTempFileNameA(folder, "mwv", 0, file.temp_name) == 0) return false;
+    if (GetTempFileNameA(folder, "mwv", 0, file.temp_name) == 0) return fail_last_error();
     const HANDLE h =
         CreateFileA(file.temp_name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        fail_last_error();
         DeleteFileA(file.temp_name);
         return false;
     }
@@ -71,18 +107,23 @@ bool create_output(const char* name, OutputFile& file) {
 
 bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
     DWORD written = 0;
-    return WriteFile(handle_of(file.handle), data, size, &written, nullptr) != 0 &&
-           written == size;
+    if (WriteFile(handle_of(file.handle), data, size, &written, nullptr) == 0) {
+        return fail_last_error();
+    }
+    return written == size || fail("Not all was written");
 }
 
-bool finish_output(OutputFile& file) {
-    const bool closed = CloseHandle(handle_of(file.handle)) != 0;
+bool finish_output(OutputFile& file, Existing existing, Durability durability) {
+    const HANDLE h = handle_of(file.handle);
+    bool done = durability == Durability::normal || FlushFileBuffers(h) != 0 || fail_last_error();
+    done = (CloseHandle(h) != 0 || fail_last_error()) && done;
     file.handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-    if (!closed || MoveFileExA(file.temp_name, file.name, MOVEFILE_REPLACE_EXISTING) == 0) {
-        DeleteFileA(file.temp_name);
-        return false;
-    }
-    return true;
+    DWORD flags = 0;
+    if (existing == Existing::replace) flags |= MOVEFILE_REPLACE_EXISTING;
+    if (durability == Durability::synced) flags |= MOVEFILE_WRITE_THROUGH;
+    if (done) done = MoveFileExA(file.temp_name, file.name, flags) != 0 || fail_last_error();
+    if (!done) DeleteFileA(file.temp_name);
+    return done;
 }
 
 void discard_output(OutputFile& file) {
@@ -90,6 +131,12 @@ void discard_output(OutputFile& file) {
     file.handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     DeleteFileA(file.temp_name);
 }
+
+bool file_exists(const char* name) {
+    return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+
+const char* last_error_text() { return g_last_error; }
 
 int show_message(const char* text, const char* caption, MessageIcon icon) {
     const UINT style =

@@ -59,16 +59,15 @@ void set_wav_header(WavHeader& header, std::uint32_t frame_count) {
 }
 
 bool write_wav_file(const char* name, WavHeader& header, const FrameTrack& track,
-                    std::uint32_t frame_count) {
+                    std::uint32_t frame_count, platform::OutputFile& file) {
     set_wav_header(header, frame_count);
-    platform::OutputFile file{};
     if (!platform::create_output(name, file)) return false;
     if (!platform::write_output(file, header.bytes, kWavHeaderBytes) ||
         !platform::write_output(file, track.frames, wav_data_bytes(frame_count))) {
         platform::discard_output(file);
         return false;
     }
-    return platform::finish_output(file);
+    return true;
 }
 
 }  // namespace mousewav

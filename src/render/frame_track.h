@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "mouse_log/mouse_log.h"
+#include "platform/platform.h"
 
 namespace mousewav {
 
@@ -55,10 +56,10 @@ void build_frame_track(const MouseLog& log, FrameTrack& track);
 // Sets header for a file of frame_count frames.
 void set_wav_header(WavHeader& header, std::uint32_t frame_count);
 
-// Writes header and frames 0 to frame_count - 1 of track as the file name,
-// replacing a file of that name only when all is written. False on any
-// failure, leaving a previous file of that name as it was.
+// Writes header and frames 0 to frame_count - 1 of track into file, a new
+// output that platform::finish_output later puts in place as name. False on
+// any failure, with file discarded and a previous file called name as it was.
 bool write_wav_file(const char* name, WavHeader& header, const FrameTrack& track,
-                    std::uint32_t frame_count);
+                    std::uint32_t frame_count, platform::OutputFile& file);
 
 }  // namespace mousewav

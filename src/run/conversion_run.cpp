@@ -47,13 +47,22 @@ RunOutcome convert_mouse_log() {
     const std::uint32_t interval = estimate_polling_interval(g_log, g_histogram);
     format_result_message(g_message, interval);
 
+    // Both outputs are written whole before either is put in place, so a
+    // failed write leaves both previous files as they were.
+    platform::OutputFile raw{};
+    platform::OutputFile summed{};
     build_frame_track(g_log, g_track);
-    if (!write_wav_file(kRawOutputName, g_header, g_track, track_frames)) return write_failure();
-
-    const std::uint32_t sum_frames = apply_moving_sum(g_track, track_frames);
-    if (!write_wav_file(kMovingSumOutputName, g_header, g_track, sum_frames)) {
+    if (!write_wav_file(kRawOutputName, g_header, g_track, track_frames, raw)) {
         return write_failure();
     }
+
+    const std::uint32_t sum_frames = apply_moving_sum(g_track, track_frames);
+    if (!write_wav_file(kMovingSumOutputName, g_header, g_track, sum_frames, summed)) {
+        platform::discard_output(raw);
+        return write_failure();
+    }
+
+    if (!platform::finish_outputs(raw, summed)) return write_failure();
 
     return RunOutcome{g_message.text, kResultCaption, MessageIcon::information, false};
 }

@@ -22,7 +22,7 @@ const std::uint8_t* g_log_bytes;
 std::uint64_t g_log_size;
 bool g_log_exists;
 Slot g_outputs[kOutputSlots];
-Slot g_temp;  // at most one output is open at a time
+Slot g_temps[kOutputSlots];  // the outputs being written, by order of creation
 int g_created;
 Fault g_fault;
 int g_fault_output;
@@ -30,9 +30,12 @@ ShownMessage g_message;
 
 bool faulted(Fault fault) { return g_fault == fault; }
 
-bool output_faulted(Fault fault) {
-    return g_fault == fault && (g_fault_output < 0 || g_fault_output == g_created - 1);
+bool output_faulted(Fault fault, int index) {
+    return g_fault == fault && (g_fault_output < 0 || g_fault_output == index);
 }
+
+// An output's handle is its index in the order of creation.
+int index_of(const platform::OutputFile& file) { return static_cast<int>(file.handle); }
 
 Slot* find_output(const char* name) {
     for (Slot& slot : g_outputs) {
@@ -58,7 +61,7 @@ void reset() {
         slot.size = 0;
         slot.name[0] = '\0';
     }
-    g_temp.exists = false;
+    for (Slot& temp : g_temps) temp.exists = false;
     g_created = 0;
     g_fault = Fault::none;
     g_fault_output = -1;
@@ -92,7 +95,11 @@ StoredFile output(const char* name) {
     return StoredFile{false, 0, nullptr};
 }
 
-int temporary_files() { return g_temp.exists ? 1 : 0; }
+int temporary_files() {
+    int count = 0;
+    for (const Slot& temp : g_temps) count += temp.exists ? 1 : 0;
+    return count;
+}
 
 ShownMessage shown_message() { return g_message; }
 
@@ -129,36 +136,46 @@ bool read_input(const InputFile&, void* buffer, std::uint32_t size) {
 void close_input(InputFile& file) { file.handle = -1; }
 
 bool create_output(const char* name, OutputFile& file) {
-    if (g_temp.exists) std::abort();  // two outputs open at once
-    ++g_created;
-    if (output_faulted(Fault::create)) return false;
-    g_temp.exists = true;
-    g_temp.size = 0;
-    file.handle = 2;
+    const int index = g_created++;
+    if (index >= kOutputSlots) std::abort();  // the tool writes two outputs, no more
+    if (output_faulted(Fault::create, index)) return false;
+    Slot& temp = g_temps[index];
+    temp.exists = true;
+    temp.size = 0;
+    file.handle = index;
     file.name = name;
     std::strcpy(file.temp_name, "temporary");
     return true;
 }
 
-bool write_output(OutputFile&, const void* data, std::uint32_t size) {
-    const Fault fault = g_temp.size == 0 ? Fault::write_header : Fault::write_data;
-    if (output_faulted(fault) || size > kFileCapacity - g_temp.size) return false;
-    std::memcpy(g_temp.bytes + g_temp.size, data, size);
-    g_temp.size += size;
+bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
+    Slot& temp = g_temps[index_of(file)];
+    const Fault fault = temp.size == 0 ? Fault::write_header : Fault::write_data;
+    if (output_faulted(fault, index_of(file)) || size > kFileCapacity - temp.size) return false;
+    std::memcpy(temp.bytes + temp.size, data, size);
+    temp.size += size;
     return true;
 }
 
-bool finish_output(OutputFile& file) {
-    g_temp.exists = false;
-    if (output_faulted(Fault::finish)) return false;
+bool finish_output(OutputFile& file, Existing existing, Durability) {
+    Slot& temp = g_temps[index_of(file)];
+    temp.exists = false;
+    if (output_faulted(Fault::finish, index_of(file))) return false;
+    if (existing == Existing::keep && output(file.name).exists) return false;
     Slot* slot = find_output(file.name);
-    std::memcpy(slot->bytes, g_temp.bytes, g_temp.size);
-    slot->size = g_temp.size;
+    std::memcpy(slot->bytes, temp.bytes, temp.size);
+    slot->size = temp.size;
     slot->exists = true;
     return true;
 }
 
-void discard_output(OutputFile&) { g_temp.exists = false; }
+void discard_output(OutputFile& file) { g_temps[index_of(file)].exists = false; }
+
+bool file_exists(const char* name) {
+    return (g_log_exists && std::strcmp(name, kMouseLogName) == 0) || output(name).exists;
+}
+
+const char* last_error_text() { return "injected fault"; }
 
 int show_message(const char* text, const char* caption, MessageIcon icon) {
     g_message = ShownMessage{g_message.count + 1, text, caption, icon};
