@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named parts of the build need and
-# that are not there yet: native, win32, sanitizers, fuzz, bench.
+# that are not there yet: native, win32, sanitizers, fuzz, bench, package.
 set -euo pipefail
 
 packages=()
@@ -14,6 +14,7 @@ for part in "$@"; do
            needs_i386=1 ;;
     sanitizers|fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
+    package) packages+=(scdoc gzip xz-utils binutils dpkg-dev lintian file zip unzip man-db git) ;;
     *) echo "install-deps: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

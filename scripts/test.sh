@@ -2,8 +2,8 @@
 # Runs the whole test suite from a fresh clone: installs what it needs,
 # builds the native tool and the Windows program, runs every test (the
 # Windows program under Wine included), runs the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, builds the benchmarks
-# and fuzzes briefly.
+# AddressSanitizer and UndefinedBehaviorSanitizer, builds the benchmarks,
+# fuzzes briefly, and makes the release packages and checks them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -45,4 +45,9 @@ if ! build/fuzz/fuzz/fuzz_conversion -runs="$fuzz_runs" -max_len=262160 -print_f
   exit 1
 fi
 grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/fuzz.log"
+echo "== release packages: built from scratch, then checked, installed and run"
+scripts/package.sh
+(cd tests && python3 -m unittest -v packages_test)
+echo "lintian's report: build/packages-test/lintian.txt"
+
 echo "all tests passed"
