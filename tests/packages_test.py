@@ -277,11 +277,13 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
             with self.subTest(program):
                 done = run([folder.file("usr/bin/" + program), "--help"], folder.path)
                 self.assertEqual(done.returncode, 0)
-                options = set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", done.stdout.decode()))
-                self.assertIn("--version", options)
+                options = set(re.findall(r"(?<![\w-])--?[a-zA-Z][a-z-]*", done.stdout.decode()))
+                self.assertLessEqual({"--help", "--version"}, options)
                 page = self.render(folder.file("usr/share/man/man1/%s.1.gz" % program))
                 described = page.split("\nOPTIONS\n")[1].split("\nFILES\n")[0]
-                described = set(re.findall(r"^\s{7}(--[a-z][a-z-]*)", described, re.M))
+                # The options' own lines, "       -h, --help" or "       --output FILE".
+                heads = re.findall(r"^ {7}(-\S.*)$", described, re.M)
+                described = {word.split()[0] for head in heads for word in head.split(", ")}
                 self.assertEqual(described, options)
 
     def render(self, path):
