@@ -74,15 +74,21 @@ else()
             -DOUT=${mousewav_doc_build}/copyright -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
     VERBATIM)
-  add_custom_command(OUTPUT ${mousewav_doc_build}/changelog.gz
-    COMMAND ${CMAKE_COMMAND} -DMODE=changelog -DGZIP=${GZIP} -DIN=${changelog}
-            -DOUT=${mousewav_doc_build}/changelog.gz -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
-    DEPENDS ${changelog} ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
-            ${CMAKE_CURRENT_LIST_DIR}/gzip_file.cmake
-    VERBATIM)
-  set(mousewav_doc_outputs ${mousewav_doc_build}/copyright ${mousewav_doc_build}/changelog.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${mousewav_doc_outputs}
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(mousewav_doc_outputs ${mousewav_doc_build}/copyright)
+  # Debian compresses texts over 4 kB in the documentation folder, and the
+  # changelog always.
+  foreach(text ${PROJECT_SOURCE_DIR}/README.md ${changelog})
+    get_filename_component(name ${text} NAME)
+    set(output ${mousewav_doc_build}/${name}.gz)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DMODE=gzip -DGZIP=${GZIP} -DIN=${text} -DOUT=${output}
+              -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+      DEPENDS ${text} ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/gzip_file.cmake
+      VERBATIM)
+    list(APPEND mousewav_doc_outputs ${output})
+  endforeach()
+  install(FILES ${mousewav_doc_outputs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # Manual pages from their scdoc sources, one per program built here.
   if(MOUSEWAV_MAN_PAGES)

@@ -2,7 +2,7 @@
 # Run with -P and MODE set:
 #   copyright: Debian's machine-readable copyright file from LICENSE
 #              (LICENSE, OUT), so the licence text lives in LICENSE alone;
-#   changelog: the changelog compressed (GZIP, IN, OUT);
+#   gzip:      a text compressed as Debian wants it (GZIP, IN, OUT);
 #   crlf:      a text file with CR LF line ends, for Windows (IN, OUT).
 if(MODE STREQUAL "copyright")
   file(READ ${LICENSE} licence)
@@ -26,7 +26,7 @@ if(MODE STREQUAL "copyright")
     "Copyright: ${holder}\n"
     "License: Expat\n"
     "${text}")
-elseif(MODE STREQUAL "changelog")
+elseif(MODE STREQUAL "gzip")
   include(${CMAKE_CURRENT_LIST_DIR}/gzip_file.cmake)
   gzip_file(${IN} ${OUT})
 elseif(MODE STREQUAL "crlf")

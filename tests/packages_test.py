@@ -59,7 +59,7 @@ def expected_tree():
     for program in PROGRAMS:
         tree["usr/bin/" + program] = 0o755
         tree["usr/share/man/man1/%s.1.gz" % program] = 0o644
-    for name in ("README.md", "copyright", "changelog.gz"):
+    for name in ("README.md.gz", "copyright", "changelog.gz"):
         tree["usr/share/doc/mousewav/" + name] = 0o644
     return tree
 
@@ -298,7 +298,7 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
         command("dpkg-deb", "-x", DEB, folder.path)
         doc = "usr/share/doc/mousewav/"
         with open(os.path.join(ROOT, "README.md"), "rb") as f:
-            self.assertEqual(folder.read(doc + "README.md"), f.read())
+            self.assertEqual(gzip.decompress(folder.read(doc + "README.md.gz")), f.read())
         with open(os.path.join(ROOT, "LICENSE")) as f:
             licence = f.read()
         copyright_text = folder.read(doc + "copyright").decode()
@@ -344,7 +344,9 @@ class Tarball(unittest.TestCase):
                 self.assertTrue(name.startswith(TOP + "/"), name)
             members = tar_members(archive, TOP + "/")
         deb = {path[len("usr/"):]: m for path, m in deb_members().items() if path != "usr"}
-        self.assertEqual(members, deb)
+        # The same paths, modes and bytes; the owner is whoever unpacks it.
+        self.assertEqual({path: (m[0], m[3]) for path, m in members.items()},
+                         {path: (m[0], m[3]) for path, m in deb.items()})
 
 
 # DLLs that every Windows has; anything else would have to be in the ZIP.
