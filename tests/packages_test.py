@@ -351,7 +351,8 @@ class Tarball(unittest.TestCase):
 
 # DLLs that every Windows has; anything else would have to be in the ZIP.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
-               "shell32.dll", "comctl32.dll", "ole32.dll", "shlwapi.dll"}
+               "shell32.dll", "comctl32.dll", "ole32.dll", "shlwapi.dll", "hid.dll",
+               "setupapi.dll", "winmm.dll"}
 SUBSYSTEMS = {"mousewav": "Windows GUI", "mouserec": "Windows GUI",
               "mousestat": "Windows CUI"}
 
