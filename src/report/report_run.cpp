@@ -117,8 +117,9 @@ std::string load_error_message(LoadError error, const std::string& file, const c
 std::string partial_record_message(const MouseLog& log, const std::string& file) {
     const std::uint32_t extra = log.length % sizeof(MouseRecord);
     if (extra == 0) return {};
-    return prefixed(file + ": the last " + std::to_string(extra) + (extra == 1 ? " byte" : " bytes") +
-                    " are not a whole record and are ignored\n");
+    return prefixed(file + ": the last " + std::to_string(extra) +
+                    (extra == 1 ? " byte is not a whole record and is ignored\n"
+                                : " bytes are not a whole record and are ignored\n"));
 }
 
 int run_report(int argc, const char* const* argv) {
