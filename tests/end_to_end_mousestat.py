@@ -105,6 +105,9 @@ def ppm_pixels(png_path):
 
 def screenshot(page_path, png_path, height=1800):
     """Headless Chromium draws the page at 1000 pixels wide into png_path."""
+    for tool in (CHROMIUM, "pngtopnm"):
+        if shutil.which(tool) is None:
+            raise RuntimeError("the page test needs %s; run scripts/install-deps.sh report" % tool)
     with tempfile.TemporaryDirectory(prefix="mousestat-chromium-") as profile:
         command = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                    "--disable-background-networking", "--disable-component-update",

@@ -1,7 +1,7 @@
 #include "report/html_form.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 #include "report/escape.h"
 #include "report/plot.h"
@@ -45,9 +45,18 @@ figure svg { width: 100%; height: auto; display: block; }
 figcaption { color: #5c6370; font-size: 0.9rem; }
 )";
 
+// A coordinate to a tenth of a unit, "12.3" or "12": written by hand, since
+// the page holds thousands of them and printf's exact conversion of each
+// double would take most of the run.
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
+    const auto tenths = static_cast<std::int64_t>(std::llround(value * 10));
+    const std::int64_t magnitude = tenths < 0 ? -tenths : tenths;
+    std::string text = tenths < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    if (magnitude % 10 != 0) {
+        text += '.';
+        text += static_cast<char>('0' + magnitude % 10);
+    }
     return text;
 }
 
@@ -114,17 +123,21 @@ std::string axes(const std::vector<Tick>& x_ticks, const std::vector<Tick>& y_ti
     return svg;
 }
 
-// Legend entries in a row along the top, right-aligned.
+// Legend entries in a row along the top, right-aligned; each is as wide as
+// its label at about 7 units a character.
 std::string legend(const std::vector<std::pair<std::string, const char*>>& entries) {
-    constexpr double kEntryWidth = 210;
+    const auto width_of = [](const std::string& label) {
+        return 40 + 7.0 * static_cast<double>(label.size());
+    };
+    double x = kLeft + kPlotColumns;
+    for (const auto& entry : entries) x -= width_of(entry.first);
     std::string svg;
-    double x = kLeft + kPlotColumns - kEntryWidth * static_cast<double>(entries.size());
     for (const auto& [label, colour] : entries) {
         svg += "<rect x=\"" + number(x) + "\" y=\"" + number(kTop - 20) +
                "\" width=\"12\" height=\"12\" fill=\"" + colour + "\"/>\n";
         svg += "<text x=\"" + number(x + 18) + "\" y=\"" + number(kTop - 10) + "\">" +
                escape_html(label) + "</text>\n";
-        x += kEntryWidth;
+        x += width_of(label);
     }
     return svg;
 }
