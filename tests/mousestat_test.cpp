@@ -467,6 +467,26 @@ TEST(MousestatForms, PageEscapesTheNameAndStaysSmall) {
     EXPECT_EQ(svgs, 3u);
 }
 
+TEST(MousestatForms, PagesOfTinyLogsHaveFiniteCoordinates) {
+    const std::vector<std::vector<Rec>> logs = {
+        {{7, -5, 9}},
+        {{0, 0, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{0, 1, 1}, {60000, 2, 2}},
+        {{100, 1, 1}, {5, 2, 2}},
+        {{65535, -32768, 32767}},
+    };
+    for (const std::vector<Rec>& records : logs) {
+        load(records);
+        const std::string page = format_html(g_log, compute_figures(g_log), "tiny.bin");
+        const std::size_t body = page.find("<body>");
+        for (const char* bad : {"nan", "inf"}) {
+            EXPECT_EQ(page.find(bad, body), std::string::npos)
+                << bad << " in the page of a log of " << records.size() << " records";
+        }
+    }
+}
+
 TEST(MousestatMessages, NameTheFile) {
     struct Row {
         LoadError error;

@@ -76,23 +76,18 @@ bool write_files(const Options& options, const LogFigures& figures, std::string&
         if (options.wants_csv) platform::discard_output(csv);
         return false;
     }
-    bool done = true;
-    const char* failed = nullptr;
-    if (options.wants_csv && options.wants_html) {
-        done = platform::finish_outputs(csv, html);
-        failed = options.html.c_str();  // finish_outputs names no culprit
-    } else if (options.wants_csv) {
-        done = platform::finish_output(csv);
-        failed = options.csv.c_str();
-    } else if (options.wants_html) {
-        done = platform::finish_output(html);
-        failed = options.html.c_str();
+    // The rows are put in place first; when that fails, the page is dropped
+    // too, so that neither name changes.
+    if (options.wants_csv && !platform::finish_output(csv)) {
+        error = prefixed("cannot write " + options.csv + ": " + platform::last_error_text() + "\n");
+        if (options.wants_html) platform::discard_output(html);
+        return false;
     }
-    if (!done) {
-        error = prefixed(std::string("cannot write ") + failed + ": " + platform::last_error_text() +
-                         "\n");
+    if (options.wants_html && !platform::finish_output(html)) {
+        error = prefixed("cannot write " + options.html + ": " + platform::last_error_text() + "\n");
+        return false;
     }
-    return done;
+    return true;
 }
 
 }  // namespace
