@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named parts of the build need and
-# that are not there yet: native, win32, sanitizers, fuzz, bench.
+# that are not there yet: native, win32, sanitizers, fuzz, bench, report.
 set -euo pipefail
 
 packages=()
@@ -14,6 +14,7 @@ for part in "$@"; do
            needs_i386=1 ;;
     sanitizers|fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
+    report) packages+=(chromium netpbm) ;;  # mousestat's page drawn and checked
     *) echo "install-deps: unknown part '$part'" >&2; exit 2 ;;
   esac
 done
