@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named parts of the build need and
-# that are not there yet: native, win32, sanitizers, fuzz, bench, package.
+# that are not there yet: native, win32, sanitizers, fuzz, bench, report, package.
 set -euo pipefail
 
 packages=()
@@ -14,6 +14,7 @@ for part in "$@"; do
            needs_i386=1 ;;
     sanitizers|fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
+    report) packages+=(chromium netpbm) ;;  # mousestat's page drawn and checked
     package) packages+=(scdoc gzip xz-utils binutils dpkg-dev lintian file zip unzip man-db git) ;;
     *) echo "install-deps: unknown part '$part'" >&2; exit 2 ;;
   esac

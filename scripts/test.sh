@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 fuzz_runs=${MOUSEWAV_FUZZ_RUNS:-100000}
-scripts/install-deps.sh native win32 sanitizers fuzz bench
+scripts/install-deps.sh native win32 sanitizers fuzz bench report
 
 build() {
   cmake --preset "$1" >/dev/null
@@ -23,6 +23,7 @@ echo "== native build and tests, Wine tests included"
 build native
 ctest --preset native -j "$jobs"
 echo "screenshot of the result box: build/native/wine/result-box.png"
+echo "mousestat's page of the largest log: build/native/mousestat-pages/largest-log.png"
 
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 build asan

@@ -125,6 +125,22 @@ class Faults(unittest.TestCase):
                 else:
                     self.assert_untouched(folder)
 
+    def test_a_run_killed_while_writing_leaves_no_file(self):
+        # Stopped at the first write of each output in turn, then killed: the
+        # unnamed temporary files vanish with the process.
+        for output in (1, 2):
+            with self.subTest(output=output):
+                folder = self.folder_with_outputs()
+                done = subprocess.run(
+                    ["gdb", "-nx", "-batch", "-ex", "set breakpoint pending on",
+                     "-ex", "break mousewav::platform::write_output",
+                     "-ex", "run", "-ex", "continue %d" % (2 * output - 1),
+                     "-ex", "kill", TOOL],
+                    cwd=folder.path, capture_output=True, text=True, timeout=120)
+                self.assertIn("Breakpoint 1,", done.stdout, done.stdout + done.stderr)
+                self.assertNotIn("exited", done.stdout)
+                self.assert_untouched(folder)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -105,24 +105,57 @@ class Conversion(unittest.TestCase):
         self.assertEqual(folder.run()[0], 1)
         self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
 
-    def test_output_that_cannot_be_put_in_place_is_a_write_error(self):
+    def test_output_that_cannot_be_put_in_place_changes_neither_file(self):
         records = mouselog.typical_records(count=100)
-        raw, _, _ = mouselog.expected_outputs(records)
         for blocked in (RAW, SUM):
             with self.subTest(blocked):
                 folder = Folder(self)
                 folder.write("mouse.bin", mouselog.encode(records))
+                other = SUM if blocked == RAW else RAW
+                folder.write(other, OLD_RAW)
                 os.mkdir(folder.file(blocked))
                 folder.write(os.path.join(blocked, "inside"), b"kept")
                 code, out, err = folder.run()
                 self.assertEqual((code, out), (1, b""))
                 self.assertEqual(err, box("Error", "error", "File Write Error"))
                 self.assertEqual(folder.read(os.path.join(blocked, "inside")), b"kept")
-                written = [RAW] if blocked == SUM else []
-                self.assertEqual(folder.names(), sorted(["mouse.bin", blocked, *written]))
-                if written:
-                    self.assertEqual(folder.read(RAW), raw)
+                self.assertEqual(folder.read(other), OLD_RAW)
+                self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
 
+    def test_outputs_get_the_mode_the_umask_gives_a_new_file(self):
+        log = mouselog.encode(mouselog.typical_records(count=100))
+        for umask, mode in ((0o022, 0o644), (0o002, 0o664), (0o077, 0o600)):
+            for older in (None, 0o600, 0o666):
+                with self.subTest(umask=oct(umask), older=older and oct(older)):
+                    folder = Folder(self)
+                    folder.write("mouse.bin", log)
+                    if older is not None:
+                        for name in (RAW, SUM):
+                            folder.write(name, OLD_RAW)
+                            os.chmod(folder.file(name), older)
+                    done = subprocess.run([TOOL], cwd=folder.path, capture_output=True,
+                                          timeout=30, preexec_fn=lambda: os.umask(umask))
+                    self.assertEqual(done.returncode, 1)
+                    for name in (RAW, SUM):
+                        self.assertEqual(os.stat(folder.file(name)).st_mode & 0o7777, mode, name)
+
+    def test_a_standard_error_nobody_reads_leaves_the_exit_code(self):
+        rows = [("converted", mouselog.encode(mouselog.typical_records(count=100))),
+                ("refused", b"\1\2\3")]
+        for what, log in rows:
+            with self.subTest(what):
+                folder = Folder(self)
+                folder.write("mouse.bin", log)
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    done = subprocess.run([TOOL], cwd=folder.path, stdout=subprocess.DEVNULL,
+                                          stderr=write_end, timeout=30)
+                finally:
+                    os.close(write_end)
+                self.assertEqual(done.returncode, 1)
+                expected = ["mouse.bin", RAW, SUM] if what == "converted" else ["mouse.bin"]
+                self.assertEqual(folder.names(), sorted(expected))
 
 if __name__ == "__main__":
     unittest.main()

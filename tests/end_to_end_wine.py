@@ -4,7 +4,7 @@ real message boxes."""
 import os
 import re
 import subprocess
-import tempfile
+import threading
 import time
 import unittest
 
@@ -12,6 +12,7 @@ import mouselog
 import wine_session
 from end_to_end_native import OLD_RAW, OLD_SUM, RAW, SUM, Folder
 from end_to_end_native import TOOL as NATIVE
+from end_to_end_faults import file_size_limit
 
 EXE = os.environ["MOUSEWAV_EXE"]
 HOLD = os.environ["MOUSEWAV_HOLD_EXE"]
@@ -24,50 +25,75 @@ def setUpModule():
         if not os.path.isfile(path):
             raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
     wine_session.start(ARTIFACTS, tools=(OBJDUMP,))
+    # With +relay, Wine traces the calls of MessageBoxA alone, style included.
+    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude",
+                    "/d", "user32.MessageBoxA", "/f"], env=wine_session.env, check=True,
+                   timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def tearDownModule():
     wine_session.stop()
 
 
-def run_exe(folder, caption, shot=None):
+ICONS = {0x10: "error", 0x40: "information"}
+MESSAGE_BOX_CALL = re.compile(
+    r'Call user32\.MessageBoxA\([0-9a-f]+,[0-9a-f]+ "(.*)",(?:[0-9a-f]+ "(.*)"|00000000),'
+    r'([0-9a-f]+)\)')
+
+
+def run_exe(folder, caption, shot=None, limit_bytes=None):
     """Runs mousewav.exe in folder, presses OK on the box captioned caption
-    until the process ends; returns the exit code and the boxes' texts.
-    With shot, first saves a screenshot of the box there."""
-    env = dict(wine_session.env, WINEDEBUG="-all,trace+msgbox")
-    with tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen(["wine", EXE], cwd=folder.path, env=env,
-                                stdout=subprocess.DEVNULL, stderr=err)
-        deadline = time.monotonic() + 90
-        shot_taken = False
-        while proc.poll() is None:
-            if time.monotonic() > deadline:
-                proc.kill()
-                raise AssertionError("no box captioned %r was closed" % caption)
-            windows = wine_session.windows_named(caption)
-            if windows and shot is not None and not shot_taken:
-                time.sleep(0.5)  # let the box paint itself
-                shot_taken = wine_session.screenshot(shot)
-                continue  # press OK only once the box is on the screenshot
-            for window in windows:
-                # The box can show before it takes keys: press until it ends.
-                wine_session.press_return(window)
-            try:
-                proc.wait(timeout=1 if windows else 0.2)
-            except subprocess.TimeoutExpired:
-                pass
-        err.seek(0)
-        log = err.read().decode(errors="replace")
+    until the process ends; returns the exit code and, for each box, its
+    text and icon as MessageBoxA was asked for them. With shot, first saves
+    a screenshot of the box there. With limit_bytes, a write beyond that
+    size fails, as on a full disk."""
+    env = dict(wine_session.env, WINEDEBUG="-all,+relay")
+    preexec = None if limit_bytes is None else file_size_limit(limit_bytes)
+    # The trace goes through a pipe, which a file-size limit does not cut.
+    proc = subprocess.Popen(["wine", EXE], cwd=folder.path, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            preexec_fn=preexec)
+    trace = []
+    reader = threading.Thread(target=lambda: trace.append(proc.stderr.read()))
+    reader.start()
+    deadline = time.monotonic() + 90
+    shot_taken = False
+    while proc.poll() is None:
+        if time.monotonic() > deadline:
+            proc.kill()
+            raise AssertionError("no box captioned %r was closed" % caption)
+        windows = wine_session.windows_named(caption)
+        if windows and shot is not None and not shot_taken:
+            time.sleep(0.5)  # let the box paint itself
+            shot_taken = wine_session.screenshot(shot)
+            continue  # press OK only once the box is on the screenshot
+        for window in windows:
+            # The box can show before it takes keys: press until it ends.
+            wine_session.press_return(window)
+        try:
+            proc.wait(timeout=1 if windows else 0.2)
+        except subprocess.TimeoutExpired:
+            pass
+    reader.join(timeout=60)
+    proc.stderr.close()
+    log = b"".join(trace).decode(errors="replace")
     if shot is not None and not shot_taken:
         raise AssertionError("the box never showed on a screenshot")
-    texts = [t.replace("\\r", "\r").replace("\\n", "\n")
-             for t in re.findall(r'MSGBOX_OnInit L"(.*)"', log)]
-    return proc.returncode, texts
+    boxes = []
+    for text, box_caption, style in MESSAGE_BOX_CALL.findall(log):
+        if box_caption != (caption if caption != "Error" else ""):
+            raise AssertionError("a box captioned %r, not %r" % (box_caption, caption))
+        style = int(style, 16)
+        boxes.append((text.replace("\\r", "\r").replace("\\n", "\n"),
+                      ICONS.get(style & 0xF0, hex(style))))
+    return proc.returncode, boxes
 
 
-def hold(path, seconds=60):
-    """Opens path with share mode 0 in another Windows process."""
-    proc = subprocess.Popen(["wine", HOLD, path, str(seconds)], env=wine_session.env,
+def hold(path, how="alone", seconds=60):
+    """Opens path in another Windows process: "alone" for reading with share
+    mode 0, "writing" for writing while sharing reads and writes, as a
+    logger that still writes the file would."""
+    proc = subprocess.Popen(["wine", HOLD, path, how, str(seconds)], env=wine_session.env,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = proc.stdout.readline().strip()
     if line != "held":
@@ -107,9 +133,9 @@ class Conversion(WineTest):
         folder.write(RAW, OLD_RAW * 50000)
         folder.write(SUM, OLD_SUM)
         shot = os.path.join(ARTIFACTS, "result-box.png")
-        code, texts = run_exe(folder, "Rezult of operation", shot=shot)
+        code, boxes = run_exe(folder, "Rezult of operation", shot=shot)
         self.assertEqual(code, 1)
-        self.assertEqual(texts, [mouselog.result_text(8)])
+        self.assertEqual(boxes, [(mouselog.result_text(8), "information")])
         for name in (RAW, SUM):
             self.assertEqual(folder.read(name), native.read(name), name)
         raw, summed, _ = mouselog.expected_outputs(records)
@@ -118,46 +144,79 @@ class Conversion(WineTest):
 
     def test_refused_logs_show_the_default_caption_and_leave_the_outputs(self):
         rows = [
-            ("missing", None, "File Open Error"),
-            ("a folder", "folder", "File Open Error"),
-            ("too large", b"\0" * 262145, "File is very large"),
-            ("no records", b"\1\2\3", "File has no records"),
+            ("missing", None, "File Open Error", "error"),
+            ("a folder", "folder", "File Open Error", "error"),
+            ("a FIFO", "fifo", "File Open Error", "error"),
+            ("/dev/zero", "/dev/zero", "File Open Error", "error"),
+            ("/dev/urandom", "/dev/urandom", "File Open Error", "error"),
+            ("too large", b"\0" * 262145, "File is very large", "information"),
+            ("no records", b"\1\2\3", "File has no records", "error"),
             ("time stamp 65536", mouselog.encode([(8, 1, 1), (65536, 1, 1)]),
-             "Time stamp is over 65535 ms"),
+             "Time stamp is over 65535 ms", "error"),
         ]
-        for what, log, text in rows:
+        for what, log, text, icon in rows:
             with self.subTest(what):
                 folder = Folder(self)
                 if log == "folder":
                     os.mkdir(folder.file("mouse.bin"))
+                elif log == "fifo":
+                    os.mkfifo(folder.file("mouse.bin"))
+                elif isinstance(log, str):
+                    os.symlink(log, folder.file("mouse.bin"))
                 elif log is not None:
                     folder.write("mouse.bin", log)
                 folder.write(RAW, OLD_RAW)
                 folder.write(SUM, OLD_SUM)
                 before = folder.names()
-                self.assertEqual(run_exe(folder, "Error"), (1, [text]))
+                self.assertEqual(run_exe(folder, "Error"), (1, [(text, icon)]))
                 self.assertEqual((folder.read(RAW), folder.read(SUM)),
                                  (OLD_RAW, OLD_SUM))
                 self.assertEqual(folder.names(), before)
 
-    def test_files_held_by_another_program_are_refused(self):
-        folder = Folder(self)
-        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=50)))
-        holder = hold(folder.file("mouse.bin"))
-        try:
-            self.assertEqual(run_exe(folder, "Error"), (1, ["File Open Error"]))
-        finally:
-            self.release(holder)
-        self.assertEqual(folder.names(), ["mouse.bin"])
+    def test_a_log_held_by_another_program_is_refused(self):
+        for how in ("alone", "writing"):
+            with self.subTest(how):
+                folder = Folder(self)
+                folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=50)))
+                holder = hold(folder.file("mouse.bin"), how)
+                try:
+                    self.assertEqual(run_exe(folder, "Error"),
+                                     (1, [("File Open Error", "error")]))
+                finally:
+                    self.release(holder)
+                self.assertEqual(folder.names(), ["mouse.bin"])
 
-        folder.write(SUM, OLD_SUM)
-        holder = hold(folder.file(SUM))
-        try:
-            self.assertEqual(run_exe(folder, "Error"), (1, ["File Write Error"]))
-        finally:
-            self.release(holder)
-        self.assertEqual(folder.read(SUM), OLD_SUM)
-        self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
+    def test_an_output_that_cannot_be_replaced_changes_neither_file(self):
+        for held in (RAW, SUM):
+            with self.subTest(held):
+                folder = Folder(self)
+                folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=50)))
+                folder.write(RAW, OLD_RAW)
+                folder.write(SUM, OLD_SUM)
+                holder = hold(folder.file(held))
+                try:
+                    self.assertEqual(run_exe(folder, "Error"),
+                                     (1, [("File Write Error", "error")]))
+                finally:
+                    self.release(holder)
+                self.assertEqual((folder.read(RAW), folder.read(SUM)), (OLD_RAW, OLD_SUM))
+                self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
+
+    def test_a_full_disk_leaves_the_previous_outputs_and_no_temporary_file(self):
+        records = mouselog.typical_records(count=2000)
+        raw, summed, _ = mouselog.expected_outputs(records)
+        # Within the raw file's header, within its frames, and room for the
+        # raw file but not the moving-sum file beside it.
+        for limit in (10, 1000, len(summed) - 1):
+            with self.subTest(limit=limit):
+                folder = Folder(self)
+                folder.write("mouse.bin", mouselog.encode(records))
+                folder.write(RAW, OLD_RAW)
+                folder.write(SUM, OLD_SUM)
+                self.assertEqual(run_exe(folder, "Error", limit_bytes=limit),
+                                 (1, [("File Write Error", "error")]))
+                self.assertEqual((folder.read(RAW), folder.read(SUM)), (OLD_RAW, OLD_SUM))
+                self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
 
 
 if __name__ == "__main__":

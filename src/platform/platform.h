@@ -67,11 +67,22 @@ bool finish_output(OutputFile& file, Existing existing = Existing::replace,
 // Closes the output and removes its temporary file; name is not touched.
 void discard_output(OutputFile& file);
 
+// False when something called name exists that a finished output could
+// not replace now: a folder, or a file that another program holds open
+// without letting others delete it.
+bool can_replace(const char* name);
+
 // Puts two written outputs in place, first then second, each replacing its
-// name. When the first fails, neither name changes; only a failure of the
-// second replace itself leaves the first one's new file beside the second
-// one's old file, since two names cannot change in one step.
+// name. Both names are checked first, so a name that cannot be replaced
+// changes neither. Only a replace that fails in spite of its check, once the
+// first is in place, leaves the first one's new file beside the second one's
+// old file: two names cannot change in one step.
 inline bool finish_outputs(OutputFile& first, OutputFile& second) {
+    if (!can_replace(first.name) || !can_replace(second.name)) {
+        discard_output(first);
+        discard_output(second);
+        return false;
+    }
     if (!finish_output(first)) {
         discard_output(second);
         return false;

@@ -227,6 +227,11 @@ void discard_output(OutputFile& file) {
     remove_temporary(file);
 }
 
+bool can_replace(const char* name) {
+    struct stat info {};
+    return ::lstat(name, &info) != 0 || !S_ISDIR(info.st_mode) || fail("Is a directory");
+}
+
 bool file_exists(const char* name) {
     struct stat info {};
     return ::lstat(name, &info) == 0;

@@ -132,6 +132,19 @@ void discard_output(OutputFile& file) {
     DeleteFileA(file.temp_name);
 }
 
+bool can_replace(const char* name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // nothing there, or the move will tell
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return fail("Is a folder");
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return fail("The file is read-only");
+    // Replacing deletes the old file: ask for that much, sharing everything.
+    const HANDLE h = CreateFileA(name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail_last_error();
+    CloseHandle(h);
+    return true;
+}
+
 bool file_exists(const char* name) {
     return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
 }

@@ -171,6 +171,8 @@ bool finish_output(OutputFile& file, Existing existing, Durability) {
 
 void discard_output(OutputFile& file) { g_temps[index_of(file)].exists = false; }
 
+bool can_replace(const char*) { return true; }
+
 bool file_exists(const char* name) {
     return (g_log_exists && std::strcmp(name, kMouseLogName) == 0) || output(name).exists;
 }

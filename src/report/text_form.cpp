@@ -1,0 +1,57 @@
+#include "report/text_form.h"
+
+#include <algorithm>
+
+#include "report/summary.h"
+
+namespace mousewav {
+namespace {
+
+std::string padded_right(const std::string& text, std::size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+std::string padded_left(const std::string& text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+}  // namespace
+
+std::string format_text(const LogFigures& figures, const std::string& file) {
+    std::string text = "mouse log " + file + "\n\n";
+
+    const std::vector<SummaryRow> rows = summary_rows(figures);
+    std::size_t label_width = 0;
+    for (const SummaryRow& row : rows) label_width = std::max(label_width, row.label.size());
+    for (const SummaryRow& row : rows) {
+        text += "  " + padded_right(row.label, label_width) + "  " + row.value + "\n";
+    }
+
+    for (const std::string& note : summary_notes(figures)) text += "\n" + note + "\n";
+
+    text += "\nintervals by length (" + decimal(std::int64_t{figures.intervals}) + " in all)\n";
+    const std::vector<HistogramBar> bars = histogram_bars(figures);
+    std::uint32_t highest = 0;
+    std::size_t label_chars = 0;
+    std::size_t count_chars = 0;
+    for (const HistogramBar& bar : bars) {
+        highest = std::max(highest, bar.count);
+        label_chars = std::max(label_chars, bar.label.size());
+        count_chars = std::max(count_chars, decimal(std::int64_t{bar.count}).size());
+    }
+    for (const HistogramBar& bar : bars) {
+        // A bar of any count above 0 shows at least one mark.
+        std::size_t marks = 0;
+        if (bar.count > 0) {
+            marks = std::max<std::size_t>(
+                1, static_cast<std::size_t>(std::uint64_t{bar.count} * kTextBarWidth / highest));
+        }
+        text += "  " + padded_left(bar.label, label_chars) + "  " +
+                padded_left(decimal(std::int64_t{bar.count}), count_chars) + "  " +
+                padded_left(decimal(bar.percent, 1), 5) + " %  " + std::string(marks, '#') +
+                "\n";
+    }
+    return text;
+}
+
+}  // namespace mousewav

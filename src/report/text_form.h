@@ -1,0 +1,15 @@
+// The summary for a person on standard output: the figures aligned in two
+// columns, the notes, and the histogram as rows of text bars.
+#pragma once
+
+#include <string>
+
+#include "report/figures.h"
+
+namespace mousewav {
+
+inline constexpr std::size_t kTextBarWidth = 40;  // characters of the longest bar
+
+std::string format_text(const LogFigures& figures, const std::string& file);
+
+}  // namespace mousewav

@@ -1,0 +1,115 @@
+"""The real 32-bit mousestat.exe under Wine gives the same figures, rows and
+page as the native program, fails the same way, and imports only the
+system's DLLs."""
+
+import json
+import os
+import re
+import subprocess
+import unittest
+
+import mouselog
+import wine_session
+from end_to_end_mousestat import STAT as NATIVE
+from end_to_end_mousestat import largest_records
+from end_to_end_native import Folder
+
+EXE = os.environ["MOUSESTAT_EXE"]
+ARTIFACTS = os.environ["MOUSESTAT_WINE_ARTIFACTS"]
+OBJDUMP = "i686-w64-mingw32-objdump"
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
+
+
+def setUpModule():
+    if not os.path.isfile(EXE):
+        raise RuntimeError("%s is not built; run cmake --build --preset win32" % EXE)
+    wine_session.start(ARTIFACTS, tools=(OBJDUMP,))
+
+
+def tearDownModule():
+    wine_session.stop()
+
+
+def run_exe(folder, *args):
+    done = subprocess.run(["wine", EXE, *args], cwd=folder.path, env=wine_session.env,
+                          capture_output=True, timeout=120)
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+
+
+def run_native(folder, *args):
+    done = subprocess.run([NATIVE, *args], cwd=folder.path, capture_output=True, timeout=60)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+class WineMousestat(unittest.TestCase):
+    def test_console_program_importing_only_system_dlls(self):
+        dump = subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
+                              check=True).stdout
+        self.assertRegex(dump, r"Subsystem\s+00000003\s+\(Windows CUI\)")
+        self.assertIn("file format pei-i386", dump)
+        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        self.assertTrue(dlls and dlls <= SYSTEM_DLLS, dlls)
+
+    def test_same_json_and_text_as_the_native_program(self):
+        logs = {
+            "typical": mouselog.typical_records(),
+            "largest": largest_records(),
+            "single": [(7, -5, 9)],
+            "steps back": [(10, 1, 2), (20, 3, 4), (15, 5, 6), (25, 7, 8), (5, -9, -9)],
+            "8 per ms": [(1 + i // 8, 1, -1) for i in range(800)],
+            "jittery": [(3 * i + (i * i) % 5, i % 9 - 4, 4 - i % 7) for i in range(5000)],
+        }
+        for name, records in logs.items():
+            with self.subTest(log=name):
+                folder = Folder(self)
+                # A trailing partial byte, where the log has room for it.
+                tail = b"\x05" if len(records) < 32768 else b""
+                folder.write("some log.bin", mouselog.encode(records) + tail)
+                native = run_native(folder, "--json", "some log.bin")
+                windows = run_exe(folder, "--json", "some log.bin")
+                self.assertEqual(native[0], 0, native[2])
+                self.assertEqual(windows[0], 0, windows[2])
+                self.assertEqual(json.loads(windows[1]), json.loads(native[1]))
+                self.assertEqual(windows[2].replace("\r\n", "\n"), native[2])
+                text = run_exe(folder, "some log.bin")
+                self.assertEqual(text[1].replace("\r\n", "\n"), run_native(folder, "some log.bin")[1])
+
+    def test_same_rows_and_page_as_the_native_program(self):
+        folder = Folder(self)
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=3000)))
+        folder.write("win.html", b"old page")
+        code, _, err = run_exe(folder, "--csv", "win.csv", "--html", "win.html")
+        self.assertEqual((code, err), (0, ""))
+        code, _, err = run_native(folder, "--csv", "native.csv", "--html", "native.html")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(folder.read("win.csv"), folder.read("native.csv"))
+        self.assertEqual(folder.read("win.html"), folder.read("native.html"))
+        self.assertEqual(folder.names(), ["mouse.bin", "native.csv", "native.html", "win.csv",
+                                          "win.html"])
+
+    def test_failures(self):
+        folder = Folder(self)
+        folder.write("page.html", b"old page")
+        code, out, err = run_exe(folder, "--html", "page.html", "missing.bin")
+        self.assertEqual((code, out), (1, ""))
+        self.assertTrue(err.startswith("mousestat: cannot open missing.bin: "), err)
+        folder.write("big.bin", b"\0" * 262145)
+        code, out, err = run_exe(folder, "--html", "page.html", "big.bin")
+        self.assertEqual((code, out, err), (1, "", "mousestat: big.bin: more than 262,144 bytes "
+                                                   "(32,768 records)\r\n"))
+        folder.write("mouse.bin", mouselog.encode([(1, 2, 3)]))
+        code, out, err = run_exe(folder, "--html", "no\\page.html")
+        self.assertEqual((code, out), (1, ""))
+        self.assertTrue(err.startswith("mousestat: cannot create no\\page.html: "), err)
+        self.assertEqual(folder.names(), ["big.bin", "mouse.bin", "page.html"])
+        self.assertEqual(folder.read("page.html"), b"old page")
+        code, out, err = run_exe(folder, "--bogus")
+        self.assertEqual((code, out), (2, ""))
+        self.assertIn("Usage: mousestat", err)
+        code, out, _ = run_exe(folder, "--version")
+        self.assertEqual(code, 0)
+        self.assertRegex(out, r"^mousestat \d+\.\d+\.\d+\r?\n$")
+
+
+if __name__ == "__main__":
+    unittest.main()
