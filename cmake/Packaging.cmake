@@ -24,22 +24,28 @@ endforeach()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(mousewav_doc_build ${CMAKE_BINARY_DIR}/doc)
+# The notices of the libraries whose code the programs contain (CLI11 and
+# nlohmann-json are header-only, so they are compiled in), shipped with ours.
+set(mousewav_third_party ${PROJECT_SOURCE_DIR}/docs/third-party.copyright)
 file(MAKE_DIRECTORY ${mousewav_doc_build})
 
 if(WIN32)
   # Everything in the top folder of the ZIP, the texts with Windows line ends.
   install(TARGETS ${mousewav_programs} RUNTIME DESTINATION .)
-  foreach(text README.md LICENSE)
-    get_filename_component(stem ${text} NAME_WE)
-    set(output ${mousewav_doc_build}/${stem}.txt)
-    add_custom_command(OUTPUT ${output}
-      COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${PROJECT_SOURCE_DIR}/${text}
-              -DOUT=${output} -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/${text} ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
-      VERBATIM)
-    list(APPEND mousewav_doc_outputs ${output})
-    install(FILES ${output} DESTINATION .)
-  endforeach()
+  add_custom_command(OUTPUT ${mousewav_doc_build}/README.txt
+    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${PROJECT_SOURCE_DIR}/README.md
+            -DOUT=${mousewav_doc_build}/README.txt -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+    VERBATIM)
+  add_custom_command(OUTPUT ${mousewav_doc_build}/LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -DMODE=windows_licence -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+            -DTHIRD_PARTY=${mousewav_third_party} -DOUT=${mousewav_doc_build}/LICENSE.txt
+            -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${mousewav_third_party}
+            ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+    VERBATIM)
+  set(mousewav_doc_outputs ${mousewav_doc_build}/README.txt ${mousewav_doc_build}/LICENSE.txt)
+  install(FILES ${mousewav_doc_outputs} DESTINATION .)
   add_custom_target(mousewav_docs ALL DEPENDS ${mousewav_doc_outputs})
 else()
   install(TARGETS ${mousewav_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -71,8 +77,10 @@ else()
   find_program(GZIP gzip REQUIRED)
   add_custom_command(OUTPUT ${mousewav_doc_build}/copyright
     COMMAND ${CMAKE_COMMAND} -DMODE=copyright -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-            -DOUT=${mousewav_doc_build}/copyright -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+            -DTHIRD_PARTY=${mousewav_third_party} -DOUT=${mousewav_doc_build}/copyright
+            -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${mousewav_third_party}
+            ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
     VERBATIM)
   set(mousewav_doc_outputs ${mousewav_doc_build}/copyright)
   # Debian compresses texts over 4 kB in the documentation folder, and the

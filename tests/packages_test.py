@@ -301,15 +301,20 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
             self.assertEqual(gzip.decompress(folder.read(doc + "README.md.gz")), f.read())
         with open(os.path.join(ROOT, "LICENSE")) as f:
             licence = f.read()
-        copyright_text = folder.read(doc + "copyright").decode()
-        fields = copyright_text.split("\n\n")
-        self.assertEqual(fields[0], "Format: https://www.debian.org/doc/packaging-manuals/"
-                         "copyright-format/1.0/\nUpstream-Name: mousewav")
-        self.assertTrue(fields[1].startswith(
-            "Files: *\nCopyright: 2026 The mousewav developers\nLicense: Expat\n"))
-        body = fields[1].split("License: Expat\n", 1)[1]
-        unfolded = "\n".join("" if line == " ." else line[1:] for line in body.splitlines())
-        self.assertIn(unfolded, licence)
+        with open(os.path.join(ROOT, "docs", "third-party.copyright")) as f:
+            third_party = f.read()
+        paragraphs = folder.read(doc + "copyright").decode().split("\n\n")
+        self.assertEqual(paragraphs[:2], [
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+            "Upstream-Name: mousewav",
+            "Files: *\nCopyright: 2026 The mousewav developers\nLicense: Expat"])
+        # The notices of the libraries compiled in, then the Expat text.
+        self.assertEqual("\n\n".join(paragraphs[2:-1]) + "\n", third_party)
+        self.assertIn("License: BSD-3-clause\n Redistribution", third_party)
+        body = paragraphs[-1]
+        self.assertTrue(body.startswith("License: Expat\n"))
+        unfolded = "\n".join("" if line == " ." else line[1:]
+                              for line in body.splitlines()[1:])
         self.assertTrue(unfolded.startswith("Permission is hereby granted"))
         self.assertTrue(licence.rstrip().endswith(unfolded.rstrip()))
         changelog = gzip.decompress(folder.read(doc + "changelog.gz")).decode()
@@ -378,10 +383,15 @@ class WindowsZip(unittest.TestCase):
         expected = ["%s/%s.exe" % (ZIP_TOP, p) for p in PROGRAMS] + \
                    ["%s/README.txt" % ZIP_TOP, "%s/LICENSE.txt" % ZIP_TOP]
         self.assertEqual(sorted(self.names), sorted(expected))
-        for text, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
-            with open(os.path.join(ROOT, source), "rb") as f, \
-                    open(os.path.join(self.folder, text), "rb") as g:
-                self.assertEqual(g.read(), crlf(f.read()), text)
+        def read(*path):
+            with open(os.path.join(*path), "rb") as f:
+                return f.read()
+        self.assertEqual(read(self.folder, "README.txt"), crlf(read(ROOT, "README.md")))
+        # The licence, then the notices of the libraries compiled in.
+        licence = read(self.folder, "LICENSE.txt")
+        self.assertTrue(licence.startswith(crlf(read(ROOT, "LICENSE"))))
+        self.assertTrue(licence.endswith(crlf(read(ROOT, "docs", "third-party.copyright"))))
+        self.assertEqual(licence, crlf(licence))
 
     def test_programs_are_32_bit_and_need_no_dll_beyond_the_system(self):
         for program in PROGRAMS:
