@@ -16,6 +16,7 @@ from end_to_end_native import RAW, SUM, Folder
 
 EXE = os.environ["MOUSEREC_EXE"]
 CONVERTER = os.environ["MOUSEWAV_EXE"]
+BOX_TEXT = os.environ["MOUSEWAV_BOX_TEXT_EXE"]
 ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
 OBJDUMP = "i686-w64-mingw32-objdump"
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
@@ -26,7 +27,7 @@ PARK = (795, 595)
 
 
 def setUpModule():
-    for path in (EXE, CONVERTER):
+    for path in (EXE, CONVERTER, BOX_TEXT):
         if not os.path.isfile(path):
             raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
     wine_session.start(ARTIFACTS, tools=(OBJDUMP,))
@@ -56,12 +57,41 @@ def decode(log):
     return [struct.unpack_from("<Ihh", log, at) for at in range(0, len(log), 8)]
 
 
+# The icon a box loads right after it takes its text, as Wine traces it.
+ICONS = {"7f01": "error", "7f04": "information"}
+
+
+def box_text(caption):
+    """The whole text of the box captioned caption that shows now."""
+    done = subprocess.run(["wine", BOX_TEXT, caption], env=wine_session.env,
+                          capture_output=True, timeout=60)
+    if done.returncode != 0:
+        raise AssertionError("the box %r showed no text" % caption)
+    return done.stdout.decode("latin-1")
+
+
+def box_icons(trace):
+    """The icon of each box in a trace of the msgbox and resource channels."""
+    icons = []
+    waiting = False
+    for line in trace.splitlines():
+        if "MSGBOX_OnInit" in line:
+            waiting = True
+            icons.append(None)
+            continue
+        found = re.search(r"LoadImageW \(00000000,#(7f0[0-9a-f]),1,", line)
+        if waiting and found:
+            icons[-1] = ICONS.get(found.group(1), found.group(1))
+            waiting = False
+    return icons
+
+
 class Run:
     """One run of a Windows program in folder, its message boxes traced."""
 
     def __init__(self, folder, exe, *args):
         self._err = tempfile.TemporaryFile()
-        env = dict(wine_session.env, WINEDEBUG="-all,trace+msgbox")
+        env = dict(wine_session.env, WINEDEBUG="-all,trace+msgbox,trace+resource")
         self.proc = subprocess.Popen(["wine", exe, *args], cwd=folder.path, env=env,
                                      stdout=subprocess.DEVNULL, stderr=self._err)
 
@@ -76,33 +106,36 @@ class Run:
             time.sleep(0.2)
         raise AssertionError("no window captioned %r showed" % CAPTION)
 
-    def finish(self, caption, shot=None):
-        """Presses OK on every box captioned caption until the program
-        ends; with shot, saves a screenshot of the first box there first.
-        Returns the exit code and the texts of the boxes."""
+    def finish(self, caption, window=None):
+        """Reads each box captioned caption, then presses OK on it, until
+        the program ends; window is the program's own, no box. Returns the
+        exit code and, for each box, its text and its icon."""
         deadline = time.monotonic() + 90
+        boxes = []
+        seen = {window}
         while self.proc.poll() is None:
             if time.monotonic() > deadline:
                 self.proc.kill()
                 raise AssertionError("the program did not end")
             windows = wine_session.windows_named(caption)
-            if windows and shot is not None:
-                time.sleep(0.5)
-                if not wine_session.screenshot(shot):
-                    continue
-                shot = None
-            for window in windows:
-                wine_session.press_return(window)
+            windows = [found for found in windows if found != window]
+            for box in windows:
+                if box not in seen:
+                    seen.add(box)
+                    boxes.append(box_text(caption))
+                # The box can show before it takes keys: press until it ends.
+                wine_session.press_return(box)
             try:
                 self.proc.wait(timeout=1 if windows else 0.2)
             except subprocess.TimeoutExpired:
                 pass
         self._err.seek(0)
-        log = self._err.read().decode(errors="replace")
+        trace = self._err.read().decode(errors="replace")
         self._err.close()
-        texts = [t.replace("\\r", "\r").replace("\\n", "\n")
-                 for t in re.findall(r'MSGBOX_OnInit L"(.*)"', log)]
-        return self.proc.returncode, texts
+        icons = box_icons(trace)
+        if len(icons) != len(boxes):
+            raise AssertionError("%d boxes read, %d traced" % (len(boxes), len(icons)))
+        return self.proc.returncode, list(zip(boxes, icons))
 
 
 def run_boxes_only(folder, *args):
@@ -130,12 +163,11 @@ class Recording:
         self.centre = (x + width // 2, y + height // 2)
 
     def move_onto_window(self):
-        """Moves the pointer onto the window; that arrives as one report of
-        the whole way from where it was. Returns that movement."""
-        before = pointer()
+        """Moves the pointer onto the window. Wine reports that as one move
+        from where it last saw the pointer, which the X server does not
+        tell, so its size is not known here."""
         xdotool("mousemove", str(self.centre[0]), str(self.centre[1]))
         self.test.assertEqual(pointer(), self.centre)
-        return (self.centre[0] - before[0], self.centre[1] - before[1])
 
     def send(self, steps, pause=0.02):
         chain = []
@@ -145,6 +177,9 @@ class Recording:
 
     def stop_with_escape(self):
         xdotool("windowfocus", self.window, "key", "Escape")
+
+    def finish(self):
+        return self.run.finish(CAPTION, window=self.window)
 
 
 class Executable(unittest.TestCase):
@@ -156,6 +191,38 @@ class Executable(unittest.TestCase):
         dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
         self.assertTrue(dlls, "no imports found")
         self.assertLessEqual(dlls, SYSTEM_DLLS)
+
+
+class Recordings(unittest.TestCase):
+    def test_pointer_moves_become_the_records_and_mousewav_converts_them(self):
+        folder = Folder(self)
+        folder.write("mouse.bin", b"an older log")
+        recording = Recording(self, folder, "--force")
+        recording.move_onto_window()
+        sent = moves(40)
+        recording.send(sent)
+        recording.stop_with_escape()
+        code, boxes = recording.finish()
+        self.assertEqual(code, 0, boxes)
+        records = decode(folder.read("mouse.bin"))
+        # The first record is the move onto the window.
+        self.assertNotEqual(records[0][1:], (0, 0))
+        self.assertEqual([(vx, vy) for _, vx, vy in records[1:]], sent)
+        times = [t for t, _, _ in records]
+        self.assertEqual(times[0], 0)
+        self.assertEqual(times, sorted(times))
+        self.assertEqual(len(boxes), 1)
+        text, icon = boxes[0]
+        self.assertEqual(icon, "information")
+        self.assertIn("records written:   41 of 32768\n", text)
+        self.assertIn("stopped:           stopped by the user\n", text)
+        self.assertIn("file written:      mouse.bin\n", text)
+        self.assertEqual(folder.names(), ["mouse.bin"])
+
+        raw, summed, interval = mouselog.expected_outputs(records)
+        code, boxes = Run(folder, CONVERTER).finish("Rezult of operation")
+        self.assertEqual((code, boxes), (1, [(mouselog.result_text(interval), "information")]))
+        self.assertEqual((folder.read(RAW), folder.read(SUM)), (raw, summed))
 
 
 if __name__ == "__main__":

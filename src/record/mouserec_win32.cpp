@@ -6,24 +6,27 @@
 // this file only turns messages into reports.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "companion/command_line.h"
 #include "platform/platform.h"
 #include "record/raw_input.h"
+#include "record/record_options.h"
 #include "record/recording.h"
+#include "record/saving.h"
+#include "record/summary.h"
 
-namespace mousewav {
+namespace mousewav::record {
 namespace {
 
-constexpr char kName[] = "mouserec";
 constexpr char kClassName[] = "mouserec";
+constexpr char kStopHint[] = "Esc or closing this window stops";
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT kStatusIntervalMs = 250;
-constexpr int kClientWidth = 400;
-constexpr int kClientHeight = 120;
+constexpr int kClientWidth = 420;
+constexpr int kClientHeight = 110;
 
 // The layout of GetRawInputData's answer is the program's own.
 static_assert(offsetof(RAWINPUT, data.mouse) == raw_input_header_bytes(RawInputLayout::bits32));
@@ -31,10 +34,12 @@ static_assert(sizeof(RAWMOUSE) == kRawMouseDataBytes);
 static_assert(offsetof(RAWMOUSE, lLastX) == 12 && offsetof(RAWMOUSE, lLastY) == 16);
 static_assert(RIM_TYPEMOUSE == kRawInputTypeMouse && MOUSE_MOVE_ABSOLUTE == kRawMouseMoveAbsolute);
 
-// Room for a few hundred reports per buffered read in either layout,
-// aligned for the 64-bit one.
+// Room for hundreds of reports per buffered read in either layout, aligned
+// for the 64-bit one.
 alignas(8) unsigned char g_blocks[32768];
 alignas(8) unsigned char g_in_hand[256];
+
+Recording g_recording;
 
 struct Capture {
     HWND window;
@@ -44,10 +49,15 @@ struct Capture {
     LARGE_INTEGER start;
     bool have_device;
     std::uint32_t device;
+    HANDLE device_handle;
+    std::string device_name;
+    std::string output;
+    LiveRate rate;
 };
 
 Capture g_capture;
 
+// Microseconds of the performance counter since the program started.
 std::int64_t now_us() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -55,29 +65,50 @@ std::int64_t now_us() {
                                  g_capture.frequency.QuadPart);
 }
 
-void stop(StopReason reason);
+// The system's name of a device ("\\?\HID#VID_046D&PID_C077#..."), for the
+// summary; input injected by a program comes from no device.
+std::string device_name_of(HANDLE device) {
+    if (device == nullptr) return "input from no device (sent by a program)";
+    char name[512];
+    UINT size = sizeof name;
+    const UINT got = GetRawInputDeviceInfoA(device, RIDI_DEVICENAME, name, &size);
+    if (got == static_cast<UINT>(-1) || got == 0 || name[0] == '\0') return "a mouse without a name";
+    name[sizeof name - 1] = '\0';
+    return name;
+}
 
-// One report of a block read: recorded when it comes from the device being
-// recorded, or moves and no device is chosen yet.
-void take(const RawMouseReport& report, std::int64_t time_us, bool batched) {
+void end_capture(StopReason reason);
+
+// One block read: a report of the device being recorded, or of the first
+// device to move when none is chosen yet; other devices are not recorded.
+void take(const RawMouseReport& report, HANDLE device, std::int64_t time_us, bool batched) {
     if (!report.is_mouse) return;
     if (g_capture.have_device && report.device != g_capture.device) return;
     if ((report.flags & kRawMouseMoveAbsolute) != 0) {
-        note_absolute_report();
+        count_absolute_report(g_recording);
         return;
     }
     if (!g_capture.have_device) {
         if (report.dx == 0 && report.dy == 0) return;
         g_capture.have_device = true;
         g_capture.device = report.device;
+        g_capture.device_handle = device;
+        g_capture.device_name = device_name_of(device);
     }
-    if (batched) note_batched_report();
-    const StopReason reason = add_report(time_us, report.dx, report.dy);
-    if (reason != StopReason::none) stop(reason);
+    if (batched) count_batched_reports(g_recording, 1);
+    if (!add_report(g_recording, Report{time_us, report.dx, report.dy})) {
+        end_capture(g_recording.stop);
+    }
+}
+
+// The handle of a block's device, which the block holds as a number.
+HANDLE handle_of(const RawMouseReport& report) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(report.device));
 }
 
 // The WM_INPUT in hand first, since the next GetMessage frees it, then all
-// that queued up behind it, one buffered read at a time.
+// that queued up behind it, one buffered read at a time; each read's
+// reports share the time stamp taken when it returned.
 void on_input(HRAWINPUT input) {
     const std::int64_t in_hand_us = now_us();
     UINT size = sizeof g_in_hand;
@@ -85,9 +116,11 @@ void on_input(HRAWINPUT input) {
     if (got != static_cast<UINT>(-1)) {
         RawInputBlocks walk{g_in_hand, got, RawInputLayout::bits32, 0};
         RawMouseReport report;
-        if (next_raw_input_block(walk, report)) take(report, in_hand_us, false);
+        if (next_raw_input_block(walk, report)) {
+            take(report, handle_of(report), in_hand_us, false);
+        }
     }
-    while (!stopped()) {
+    while (recording_goes_on(g_recording)) {
         UINT first = 0;
         if (GetRawInputBuffer(nullptr, &first, sizeof(RAWINPUTHEADER)) != 0 || first == 0) return;
         if (raw_input_buffer_bytes(first, g_capture.buffer_layout) > sizeof g_blocks) return;
@@ -95,66 +128,85 @@ void on_input(HRAWINPUT input) {
         const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(g_blocks), &capacity,
                                              sizeof(RAWINPUTHEADER));
         if (count == 0 || count == static_cast<UINT>(-1)) return;
-        // The batch arrived before this moment, when, the system does not say.
         const std::int64_t batch_us = now_us();
         RawInputBlocks walk{g_blocks, sizeof g_blocks, g_capture.buffer_layout, 0};
         RawMouseReport report;
-        for (UINT i = 0; i < count && !stopped() && next_raw_input_block(walk, report); ++i) {
-            take(report, batch_us, true);
+        for (UINT i = 0; i < count && recording_goes_on(g_recording) &&
+                         next_raw_input_block(walk, report);
+             ++i) {
+            take(report, handle_of(report), batch_us, true);
         }
     }
 }
 
-void show_status() {
-    const std::string text = status_text(now_us());
+void show_status(std::int64_t time_us) {
+    const double rate = update_live_rate(g_capture.rate, g_recording.counts.reports, time_us);
+    const StatusFacts facts{
+        g_recording.counts.reports,
+        g_recording.started ? (time_us - g_recording.start_us) / 1000 : 0,
+        rate,
+        records_left(g_recording),
+        g_recording.started,
+    };
+    const std::string text = "Recording into " + g_capture.output +
+                             ". Move the mouse you want to record.\r\n\r\n" +
+                             status_text(g_capture.device_name, facts, kStopHint);
     SetWindowTextA(g_capture.status, text.c_str());
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_INPUT:
-        on_input(reinterpret_cast<HRAWINPUT>(lparam));
-        // Input that came while the window was in front must be cleaned up
-        // by the system.
-        if (GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT) {
+        case WM_INPUT:
+            on_input(reinterpret_cast<HRAWINPUT>(lparam));
+            // Input that came while the window was in front is cleaned up
+            // by the system.
+            if (GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT) {
+                return DefWindowProcA(window, message, wparam, lparam);
+            }
+            return 0;
+        case WM_INPUT_DEVICE_CHANGE:
+            if (wparam == GIDC_REMOVAL && g_capture.have_device &&
+                reinterpret_cast<HANDLE>(lparam) == g_capture.device_handle) {
+                end_capture(StopReason::device_gone);
+            }
+            return 0;
+        case WM_TIMER: {
+            // A mouse held still sends nothing, so the clock alone can reach
+            // --seconds.
+            const std::int64_t time_us = now_us();
+            const StopReason reason = time_limit_at(g_recording, time_us);
+            if (reason != StopReason::none) {
+                end_capture(reason);
+            } else {
+                show_status(time_us);
+            }
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (wparam == VK_ESCAPE) end_capture(StopReason::user);
+            return 0;
+        case WM_CLOSE:
+            end_capture(StopReason::user);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
             return DefWindowProcA(window, message, wparam, lparam);
-        }
-        return 0;
-    case WM_INPUT_DEVICE_CHANGE:
-        if (wparam == GIDC_REMOVAL && g_capture.have_device &&
-            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(
-                reinterpret_cast<HANDLE>(lparam))) == g_capture.device) {
-            stop(StopReason::device_gone);
-        }
-        return 0;
-    case WM_TIMER: {
-        const StopReason reason = check_time(now_us());
-        if (reason != StopReason::none) {
-            stop(reason);
-        } else {
-            show_status();
-        }
-        return 0;
-    }
-    case WM_KEYDOWN:
-        if (wparam == VK_ESCAPE) stop(StopReason::user);
-        return 0;
-    case WM_CLOSE:
-        stop(StopReason::user);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wparam, lparam);
     }
 }
 
-void stop(StopReason reason) {
-    if (stopped()) return;
-    end_recording(reason);
+// Ends the recording (the reason it has, or reason when it goes on) and
+// closes the window, which ends the message loop.
+void end_capture(StopReason reason) {
+    stop_recording(g_recording, reason);
+    if (g_capture.window == nullptr) return;
+    const RAWINPUTDEVICE none{1, 2, RIDEV_REMOVE, nullptr};
+    RegisterRawInputDevices(&none, 1, sizeof none);
     KillTimer(g_capture.window, kStatusTimer);
-    DestroyWindow(g_capture.window);
+    const HWND window = g_capture.window;
+    g_capture.window = nullptr;
+    DestroyWindow(window);
 }
 
 // The layout of GetRawInputBuffer's blocks for this process.
@@ -166,7 +218,10 @@ RawInputLayout buffer_layout() {
     return RawInputLayout::bits32;
 }
 
-bool open_window(std::string& error) {
+// Opens the window and registers it for every mouse's raw input, also
+// while it is behind other windows, and for word when a device goes away.
+// Empty on success, otherwise why not.
+std::string open_window() {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA window_class{};
     window_class.lpfnWndProc = window_procedure;
@@ -174,54 +229,79 @@ bool open_window(std::string& error) {
     window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = kClassName;
-    if (RegisterClassA(&window_class) == 0) {
-        error = "cannot open the window";
-        return false;
-    }
+    if (RegisterClassA(&window_class) == 0) return "cannot open a window";
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRect(&frame, style, FALSE);
-    g_capture.window = CreateWindowA(kClassName, kName, style, CW_USEDEFAULT, CW_USEDEFAULT,
+    g_capture.window = CreateWindowA(kClassName, kProgramName, style, CW_USEDEFAULT, CW_USEDEFAULT,
                                      frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                      nullptr, instance, nullptr);
-    if (g_capture.window == nullptr) {
-        error = "cannot open the window";
-        return false;
+    if (g_capture.window == nullptr) return "cannot open a window";
+    g_capture.status = CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_EDITCONTROL,
+                                     12, 10, kClientWidth - 24, kClientHeight - 20,
+                                     g_capture.window, nullptr, instance, nullptr);
+    if (g_capture.status != nullptr) {
+        SendMessageA(g_capture.status, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     }
-    g_capture.status =
-        CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 12, 10, kClientWidth - 24,
-                      kClientHeight - 20, g_capture.window, nullptr, instance, nullptr);
-    SendMessageA(g_capture.status, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    // Every mouse, also while the window is behind others, and word when a
-    // device goes away.
     const RAWINPUTDEVICE mice{1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, g_capture.window};
     if (RegisterRawInputDevices(&mice, 1, sizeof mice) == 0) {
-        error = "cannot receive raw mouse input";
         DestroyWindow(g_capture.window);
-        return false;
+        g_capture.window = nullptr;
+        return "cannot receive the raw input of the mice";
     }
-    show_status();
+    show_status(now_us());
     ShowWindow(g_capture.window, SW_SHOWNORMAL);
     UpdateWindow(g_capture.window);
     SetTimer(g_capture.window, kStatusTimer, kStatusIntervalMs, nullptr);
-    return true;
+    return {};
+}
+
+void run_message_loop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
 }
 
 int fail(const std::string& text) {
-    platform::show_message(text.c_str(), kName, platform::MessageIcon::error);
+    platform::show_message(text.c_str(), kProgramName, platform::MessageIcon::error);
     return 1;
 }
 
-}  // namespace
-}  // namespace mousewav
+int record(int argc, const char* const* argv) {
+    RecordOptions options;
+    const CommandLine line =
+        parse_record_command_line(options, DeviceOptions::absent, argc, argv);
+    if (!line.proceed) {
+        platform::show_message(line.text.c_str(), kProgramName,
+                               line.exit_code == 0 ? platform::MessageIcon::information
+                                                   : platform::MessageIcon::error);
+        return line.exit_code;
+    }
+    const std::string refusal = output_refusal(options.output, options.force);
+    if (!refusal.empty()) return fail(refusal);
 
-// A GUI program: the runtime still hands main the command line.
-int main(int argc, char** argv) {
-    using namespace mousewav;
     QueryPerformanceFrequency(&g_capture.frequency);
     QueryPerformanceCounter(&g_capture.start);
     g_capture.buffer_layout = buffer_layout();
+    g_capture.output = options.output;
+    start_recording(g_recording, limits_of(options));
+    const std::string window_failure = open_window();
+    if (!window_failure.empty()) return fail(window_failure);
+    run_message_loop();
 
+    if (!g_recording.started) return fail(kNothingMovedText);
+    const std::string save_failure = save_recording(g_recording, options.output, options.force);
+    if (!save_failure.empty()) return fail(save_failure);
+    const std::string summary = summary_text(g_recording, g_capture.device_name, options.output);
+    platform::show_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
     return 0;
 }
+
+}  // namespace
+}  // namespace mousewav::record
+
+// A GUI program: the runtime still hands main the command line.
+int main(int argc, char** argv) { return mousewav::record::record(argc, argv); }
