@@ -87,13 +87,21 @@ def box_icons(trace):
 
 
 class Run:
-    """One run of a Windows program in folder, its message boxes traced."""
+    """One run of a Windows program in folder, its message boxes traced;
+    ended when the test ends, should the test fail before the program."""
 
-    def __init__(self, folder, exe, *args):
+    def __init__(self, test, folder, exe, *args):
         self._err = tempfile.TemporaryFile()
+        test.addCleanup(self._err.close)
         env = dict(wine_session.env, WINEDEBUG="-all,trace+msgbox,trace+resource")
         self.proc = subprocess.Popen(["wine", exe, *args], cwd=folder.path, env=env,
                                      stdout=subprocess.DEVNULL, stderr=self._err)
+        test.addCleanup(self._end)
+
+    def _end(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
 
     def window(self):
         """The program's window once it shows."""
@@ -131,22 +139,41 @@ class Run:
                 pass
         self._err.seek(0)
         trace = self._err.read().decode(errors="replace")
-        self._err.close()
         icons = box_icons(trace)
         if len(icons) != len(boxes):
             raise AssertionError("%d boxes read, %d traced" % (len(boxes), len(icons)))
         return self.proc.returncode, list(zip(boxes, icons))
 
 
-def run_boxes_only(folder, *args):
-    """Runs mouserec.exe where it shows boxes and no recording."""
-    return Run(folder, EXE, *args).finish(CAPTION)
+def run_boxes_only(test, folder, *args):
+    """Runs mouserec.exe where it shows boxes and opens no window."""
+    return Run(test, folder, EXE, *args).finish(CAPTION)
 
 
-def moves(count, dx=3, dy=-1):
-    """count relative moves, alternating in direction so that the pointer
-    stays on the window, each its own report."""
-    return [(dx, dy) if i % 2 == 0 else (-dx, -dy) for i in range(count)]
+def moves(count, dx=1, dy=2):
+    """count relative moves that keep the pointer on the window: right by
+    dx or 2 * dx, down and up by dy in turn. Every run of them moves right,
+    so no two of them can add up to no movement."""
+    return [(dx, dy) if i % 2 == 0 else (2 * dx, -dy) for i in range(count)]
+
+
+def runs(records, sent):
+    """How many of the sent moves each record holds, or None when the
+    records are not the sent moves in order, each alone or summed with the
+    ones next to it. Wine merges moves that wait in its queue together into
+    one report, which a busy machine can make happen."""
+    lengths = []
+    at = 0
+    for vx, vy in records:
+        total = (0, 0)
+        start = at
+        while at < len(sent) and total[0] < vx:
+            total = (total[0] + sent[at][0], total[1] + sent[at][1])
+            at += 1
+        if total != (vx, vy) or at == start:
+            return None
+        lengths.append(at - start)
+    return lengths if at == len(sent) else None
 
 
 class Recording:
@@ -155,7 +182,7 @@ class Recording:
     def __init__(self, test, folder, *args):
         self.test = test
         xdotool("mousemove", str(PARK[0]), str(PARK[1]))
-        self.run = Run(folder, EXE, *args)
+        self.run = Run(test, folder, EXE, *args)
         self.window = self.run.window()
         x, y, width, height = geometry(self.window)
         test.assertFalse(x <= PARK[0] < x + width and y <= PARK[1] < y + height,
@@ -168,12 +195,29 @@ class Recording:
         tell, so its size is not known here."""
         xdotool("mousemove", str(self.centre[0]), str(self.centre[1]))
         self.test.assertEqual(pointer(), self.centre)
+        time.sleep(0.5)  # a report of its own, not merged with the next move
 
-    def send(self, steps, pause=0.02):
+    def send(self, steps, pause=0.03):
+        """Sends steps as relative moves, pause seconds apart, then waits
+        until the last has surely been taken."""
         chain = []
         for dx, dy in steps:
             chain += ["mousemove_relative", "--", str(dx), str(dy), "sleep", str(pause)]
         xdotool(*chain)
+        time.sleep(0.5)
+
+    def assert_moves(self, records, sent):
+        """The first record is the move onto the window; the others are the
+        sent moves."""
+        self.test.assertNotEqual(records[0][1:], (0, 0))
+        got = [(vx, vy) for _, vx, vy in records[1:]]
+        self.test.assertIsNotNone(runs(got, sent), "recorded %s, sent %s" % (got, sent))
+
+    def close_window(self):
+        """Clicks the close button that Wine draws at the right end of the
+        caption bar of a window no window manager frames."""
+        x, y, width, _ = geometry(self.window)
+        xdotool("mousemove", str(x + width - 10), str(y + 10), "click", "1")
 
     def stop_with_escape(self):
         xdotool("windowfocus", self.window, "key", "Escape")
@@ -205,24 +249,132 @@ class Recordings(unittest.TestCase):
         code, boxes = recording.finish()
         self.assertEqual(code, 0, boxes)
         records = decode(folder.read("mouse.bin"))
-        # The first record is the move onto the window.
-        self.assertNotEqual(records[0][1:], (0, 0))
-        self.assertEqual([(vx, vy) for _, vx, vy in records[1:]], sent)
+        recording.assert_moves(records, sent)
         times = [t for t, _, _ in records]
         self.assertEqual(times[0], 0)
         self.assertEqual(times, sorted(times))
         self.assertEqual(len(boxes), 1)
         text, icon = boxes[0]
         self.assertEqual(icon, "information")
-        self.assertIn("records written:   41 of 32768\n", text)
+        self.assertIn("records written:   %d of 32768\n" % len(records), text)
         self.assertIn("stopped:           stopped by the user\n", text)
         self.assertIn("file written:      mouse.bin\n", text)
         self.assertEqual(folder.names(), ["mouse.bin"])
 
         raw, summed, interval = mouselog.expected_outputs(records)
-        code, boxes = Run(folder, CONVERTER).finish("Rezult of operation")
+        code, boxes = Run(self, folder, CONVERTER).finish("Rezult of operation")
         self.assertEqual((code, boxes), (1, [(mouselog.result_text(interval), "information")]))
         self.assertEqual((folder.read(RAW), folder.read(SUM)), (raw, summed))
+
+    def test_closing_the_window_stops_and_writes(self):
+        folder = Folder(self)
+        recording = Recording(self, folder, "--output", "take.bin")
+        recording.move_onto_window()
+        sent = moves(6, 2, 1)
+        recording.send(sent)
+        recording.close_window()
+        code, boxes = recording.finish()
+        self.assertEqual(code, 0, boxes)
+        self.assertIn("stopped:           stopped by the user\n", boxes[0][0])
+        self.assertIn("file written:      take.bin\n", boxes[0][0])
+        # The way to the close button is recorded too.
+        records = decode(folder.read("take.bin"))
+        recording.assert_moves(records[:-1], sent)
+        self.assertEqual(folder.names(), ["take.bin"])
+
+    def test_seconds_ends_a_recording_of_a_mouse_held_still(self):
+        folder = Folder(self)
+        recording = Recording(self, folder, "--seconds", "2")
+        recording.move_onto_window()
+        sent = moves(5)
+        recording.send(sent)
+        # Nothing more is sent: the program ends by itself.
+        code, boxes = recording.finish()
+        self.assertEqual(code, 0, boxes)
+        text, icon = boxes[0]
+        self.assertEqual(icon, "information")
+        self.assertIn("stopped:           --seconds 2 reached\n", text)
+        recording.assert_moves(decode(folder.read("mouse.bin")), sent)
+
+    def test_seconds_leaves_out_what_comes_at_or_after_the_limit(self):
+        folder = Folder(self)
+        recording = Recording(self, folder, "--seconds", "1", "--merge")
+        recording.move_onto_window()
+        sent = moves(60)
+        recording.send(sent, pause=0.04)  # over two seconds
+        code, boxes = recording.finish()
+        self.assertEqual(code, 0, boxes)
+        self.assertIn("stopped:           --seconds 1 reached\n", boxes[0][0])
+        records = decode(folder.read("mouse.bin"))
+        self.assertTrue(all(t < 1000 for t, _, _ in records), records)
+        kept = [(vx, vy) for _, vx, vy in records[1:]]
+        self.assertTrue(any(runs(kept, sent[:end]) for end in range(1, len(sent) - 10)),
+                        "recorded %s, sent %s" % (kept, sent))
+
+    def test_stopping_before_anything_moved_writes_nothing(self):
+        folder = Folder(self)
+        recording = Recording(self, folder)
+        recording.stop_with_escape()
+        self.assertEqual(recording.finish(),
+                         (1, [("nothing moved before the recording ended; nothing was written",
+                               "error")]))
+        self.assertEqual(folder.names(), [])
+
+    def test_a_log_that_cannot_be_written_is_a_failure_that_leaves_nothing(self):
+        folder = Folder(self)
+        recording = Recording(self, folder, "--output", "missing\\take.bin")
+        recording.move_onto_window()
+        recording.send(moves(4))
+        recording.stop_with_escape()
+        code, boxes = recording.finish()
+        self.assertEqual(code, 1)
+        self.assertEqual(len(boxes), 1)
+        text, icon = boxes[0]
+        self.assertEqual(icon, "error")
+        self.assertTrue(text.startswith("cannot write missing\\take.bin: "), text)
+        self.assertEqual(folder.names(), [])
+
+
+class Refusals(unittest.TestCase):
+    def test_an_existing_log_is_refused_before_recording_and_left_as_it_was(self):
+        for name, args in (("mouse.bin", ()), ("take.bin", ("--output", "take.bin"))):
+            with self.subTest(name):
+                folder = Folder(self)
+                folder.write(name, b"a log recorded before")
+                code, boxes = run_boxes_only(self, folder, *args)
+                self.assertEqual((code, boxes), (1, [(
+                    name + " exists; --force replaces it, --output names another file",
+                    "error")]))
+                self.assertEqual(folder.read(name), b"a log recorded before")
+                self.assertEqual(folder.names(), [name])
+
+    def test_usage_errors_show_what_was_wrong_and_the_usage(self):
+        for args in (("--seconds", "0"), ("--seconds", "1.5"), ("--device", "x"), ("--list",),
+                     ("extra",), ("--output",)):
+            with self.subTest(args=args):
+                folder = Folder(self)
+                code, boxes = run_boxes_only(self, folder, *args)
+                self.assertEqual(code, 2)
+                self.assertEqual(len(boxes), 1)
+                text, icon = boxes[0]
+                self.assertEqual(icon, "error")
+                self.assertTrue(text.startswith("mouserec: "), text)
+                self.assertIn("Usage: mouserec", text)
+                self.assertEqual(folder.names(), [])
+
+    def test_help_and_version(self):
+        folder = Folder(self)
+        code, boxes = run_boxes_only(self, folder, "--help")
+        self.assertEqual((code, len(boxes)), (0, 1))
+        text, icon = boxes[0]
+        self.assertEqual(icon, "information")
+        for option in ("--seconds", "--output", "--force", "--merge", "8,000", "--version"):
+            self.assertIn(option, text)
+        self.assertNotIn("--device", text)
+        code, boxes = run_boxes_only(self, folder, "--version")
+        self.assertEqual(code, 0)
+        self.assertRegex(boxes[0][0], r"^mouserec \d+\.\d+\.\d+\n$")
+        self.assertEqual(folder.names(), [])
 
 
 if __name__ == "__main__":
