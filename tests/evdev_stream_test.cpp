@@ -77,6 +77,17 @@ TEST(ReportAssembler, Rules) {
     }
 }
 
+TEST(ReportAssembler, EndDropStartsAFreshReport) {
+    ReportAssembler assembler;
+    Report report{};
+    EXPECT_EQ(assemble_event(assembler, rel_x(5), report), Assembled::nothing);
+    EXPECT_EQ(assemble_event(assembler, dropped(1), report), Assembled::gap);
+    end_drop(assembler);
+    EXPECT_EQ(assemble_event(assembler, rel_y(2), report), Assembled::nothing);
+    ASSERT_EQ(assemble_event(assembler, syn(3), report), Assembled::report);
+    EXPECT_EQ((Out{report.time_us, report.dx, report.dy}), (Out{3, 0, 2}));
+}
+
 TEST(ReportAssembler, RecordEventFeedsTheRecording) {
     static Recording recording;
     start_recording(recording, RecordingLimits{});

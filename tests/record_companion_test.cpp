@@ -137,6 +137,7 @@ TEST(Summary, EachReasonInWords) {
         {StopReason::record_limit, 0, "the log is full (32,768 records)"},
         {StopReason::end_of_input, 0, "end of the input"},
         {StopReason::device_gone, 0, "the device went away"},
+        {StopReason::input_failed, 0, "reading the input failed"},
     };
     for (const Row& row : rows) EXPECT_EQ(stop_reason_text(row.reason, RecordingLimits{row.seconds, false}), row.text);
 }
@@ -198,6 +199,22 @@ TEST_F(Saving, AnExistingFileIsRefusedUnlessForced) {
     EXPECT_EQ(save_recording(g_recording, "taken.bin", true), "");
     EXPECT_EQ(testing::read_file("taken.bin"), testing::encode_log({{0, 1, 1}}));
     EXPECT_EQ(listing(), (std::vector<std::string>{"folder.bin", "taken.bin"}));
+}
+
+TEST_F(Saving, PreparedBeforeRecordingWrittenAfter) {
+    platform::OutputFile file{};
+    const std::string name = "later.bin";
+    ASSERT_EQ(prepare_output(name, file), "");
+    EXPECT_EQ(listing(), std::vector<std::string>{});  // unnamed while it is written
+    start_recording(g_recording, RecordingLimits{});
+    add_report(g_recording, Report{0, -1, 1});
+    ASSERT_EQ(finish_recording(g_recording, file, false), "");
+    EXPECT_EQ(testing::read_file("later.bin"), testing::encode_log({{0, -1, 1}}));
+
+    ASSERT_EQ(prepare_output(name, file), "");
+    abandon_output(file);
+    EXPECT_EQ(listing(), std::vector<std::string>{"later.bin"});
+    EXPECT_EQ(testing::read_file("later.bin"), testing::encode_log({{0, -1, 1}}));
 }
 
 TEST_F(Saving, AFailureSaysWhy) {

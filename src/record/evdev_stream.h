@@ -53,6 +53,11 @@ enum class Assembled {
 // is the same gap.
 Assembled assemble_event(ReportAssembler& assembler, const InputEvent& event, Report& report);
 
+// Ends a gap where the device layer itself has discarded everything up to
+// a report boundary, as libevdev does when it resynchronises after
+// SYN_DROPPED: the next event starts a new report.
+inline void end_drop(ReportAssembler& assembler) { assembler = ReportAssembler{}; }
+
 // Hands one event through the assembler to the recording: a complete report
 // is added, a gap counted. Returns true while the recording goes on.
 bool record_event(Recording& recording, ReportAssembler& assembler, const InputEvent& event);

@@ -32,6 +32,7 @@ enum class StopReason {
     record_limit,  // the 32,768th record, which is recorded
     end_of_input,  // a dump or pipe ended
     device_gone,   // the device was unplugged
+    input_failed,  // reading the device or stream failed otherwise
 };
 
 struct RecordingLimits {

@@ -38,10 +38,14 @@ std::string output_refusal(const std::string& name, bool force) {
     return name + " exists; --force replaces it, --output names another file";
 }
 
-std::string save_recording(const Recording& recording, const std::string& name, bool force) {
-    encode_log(recording);
-    platform::OutputFile file{};
+std::string prepare_output(const std::string& name, platform::OutputFile& file) {
     if (!platform::create_output(name.c_str(), file)) return write_failure(name);
+    return {};
+}
+
+std::string finish_recording(const Recording& recording, platform::OutputFile& file, bool force) {
+    const std::string name = file.name;
+    encode_log(recording);
     if (!platform::write_output(file, g_log_bytes, log_size(recording))) {
         const std::string failure = write_failure(name);
         platform::discard_output(file);
@@ -52,6 +56,13 @@ std::string save_recording(const Recording& recording, const std::string& name, 
         return write_failure(name);
     }
     return {};
+}
+
+std::string save_recording(const Recording& recording, const std::string& name, bool force) {
+    platform::OutputFile file{};
+    std::string failure = prepare_output(name, file);
+    if (failure.empty()) failure = finish_recording(recording, file, force);
+    return failure;
 }
 
 }  // namespace mousewav::record

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
 #include "record/recording.h"
 
 namespace mousewav::record {
@@ -18,6 +19,17 @@ std::string output_refusal(const std::string& name, bool force);
 inline std::uint32_t log_size(const Recording& recording) {
     return recording.record_count * static_cast<std::uint32_t>(sizeof(MouseRecord));
 }
+
+// The same in two steps, so that a folder where nothing can be written is
+// found before anything is captured: prepare_output creates the temporary
+// file beside name before recording starts (empty on success, else the
+// message), finish_recording writes the records into it and puts it in
+// place, or removes it and says why. file must not outlive name.
+std::string prepare_output(const std::string& name, platform::OutputFile& file);
+std::string finish_recording(const Recording& recording, platform::OutputFile& file, bool force);
+
+// Removes a prepared output that is not to be written.
+inline void abandon_output(platform::OutputFile& file) { platform::discard_output(file); }
 
 // Writes the records as the log called name, synced to the disk, keeping
 // or replacing a file of that name as force says. Empty on success,

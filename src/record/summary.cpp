@@ -52,6 +52,8 @@ std::string stop_reason_text(StopReason reason, const RecordingLimits& limits) {
             return "end of the input";
         case StopReason::device_gone:
             return "the device went away";
+        case StopReason::input_failed:
+            return "reading the input failed";
     }
     return "unknown";
 }
