@@ -320,20 +320,6 @@ class Recordings(unittest.TestCase):
                                "error")]))
         self.assertEqual(folder.names(), [])
 
-    def test_a_log_that_cannot_be_written_is_a_failure_that_leaves_nothing(self):
-        folder = Folder(self)
-        recording = Recording(self, folder, "--output", "missing\\take.bin")
-        recording.move_onto_window()
-        recording.send(moves(4))
-        recording.stop_with_escape()
-        code, boxes = recording.finish()
-        self.assertEqual(code, 1)
-        self.assertEqual(len(boxes), 1)
-        text, icon = boxes[0]
-        self.assertEqual(icon, "error")
-        self.assertTrue(text.startswith("cannot write missing\\take.bin: "), text)
-        self.assertEqual(folder.names(), [])
-
 
 class Refusals(unittest.TestCase):
     def test_an_existing_log_is_refused_before_recording_and_left_as_it_was(self):
@@ -347,6 +333,16 @@ class Refusals(unittest.TestCase):
                     "error")]))
                 self.assertEqual(folder.read(name), b"a log recorded before")
                 self.assertEqual(folder.names(), [name])
+
+    def test_a_folder_that_cannot_take_the_log_is_refused_before_recording(self):
+        folder = Folder(self)
+        code, boxes = run_boxes_only(self, folder, "--output", "missing\\take.bin")
+        self.assertEqual(code, 1)
+        self.assertEqual(len(boxes), 1)
+        text, icon = boxes[0]
+        self.assertEqual(icon, "error")
+        self.assertTrue(text.startswith("cannot write missing\\take.bin: "), text)
+        self.assertEqual(folder.names(), [])
 
     def test_usage_errors_show_what_was_wrong_and_the_usage(self):
         for args in (("--seconds", "0"), ("--seconds", "1.5"), ("--device", "x"), ("--list",),

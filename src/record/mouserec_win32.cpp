@@ -282,6 +282,9 @@ int record(int argc, const char* const* argv) {
     }
     const std::string refusal = output_refusal(options.output, options.force);
     if (!refusal.empty()) return fail(refusal);
+    platform::OutputFile output{};
+    const std::string unwritable = prepare_output(options.output, output);
+    if (!unwritable.empty()) return fail(unwritable);
 
     QueryPerformanceFrequency(&g_capture.frequency);
     QueryPerformanceCounter(&g_capture.start);
@@ -289,12 +292,18 @@ int record(int argc, const char* const* argv) {
     g_capture.output = options.output;
     start_recording(g_recording, limits_of(options));
     const std::string window_failure = open_window();
-    if (!window_failure.empty()) return fail(window_failure);
+    if (!window_failure.empty()) {
+        abandon_output(output);
+        return fail(window_failure);
+    }
     run_message_loop();
 
-    if (!g_recording.started) return fail(kNothingMovedText);
-    const std::string save_failure = save_recording(g_recording, options.output, options.force);
-    if (!save_failure.empty()) return fail(save_failure);
+    if (g_recording.record_count == 0) {
+        abandon_output(output);
+        return fail(kNothingMovedText);
+    }
+    const std::string write_failure = finish_recording(g_recording, output, options.force);
+    if (!write_failure.empty()) return fail(write_failure);
     const std::string summary = summary_text(g_recording, g_capture.device_name, options.output);
     platform::show_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
     return 0;
