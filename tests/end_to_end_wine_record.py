@@ -19,7 +19,7 @@ CONVERTER = os.environ["MOUSEWAV_EXE"]
 BOX_TEXT = os.environ["MOUSEWAV_BOX_TEXT_EXE"]
 ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
 OBJDUMP = "i686-w64-mingw32-objdump"
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "hid.dll", "msvcrt.dll"}
 CAPTION = "mouserec"
 # Where the pointer waits while no recording runs: off any window the
 # program opens, so that no move lands on one unasked.
@@ -61,10 +61,11 @@ def decode(log):
 ICONS = {"7f01": "error", "7f04": "information"}
 
 
-def box_text(caption):
-    """The whole text of the box captioned caption that shows now."""
-    done = subprocess.run(["wine", BOX_TEXT, caption], env=wine_session.env,
-                          capture_output=True, timeout=60)
+def box_text(caption, window_class=None):
+    """The whole text of the box captioned caption that shows now, or of
+    the text in the window of window_class."""
+    done = subprocess.run(["wine", BOX_TEXT, caption] + ([window_class] if window_class else []),
+                          env=wine_session.env, capture_output=True, timeout=60)
     if done.returncode != 0:
         raise AssertionError("the box %r showed no text" % caption)
     return done.stdout.decode("latin-1")
@@ -219,6 +220,10 @@ class Recording:
         x, y, width, _ = geometry(self.window)
         xdotool("mousemove", str(x + width - 10), str(y + 10), "click", "1")
 
+    def text(self):
+        """What the window says now."""
+        return box_text(CAPTION, "mouserec")
+
     def stop_with_escape(self):
         xdotool("windowfocus", self.window, "key", "Escape")
 
@@ -242,9 +247,17 @@ class Recordings(unittest.TestCase):
         folder = Folder(self)
         folder.write("mouse.bin", b"an older log")
         recording = Recording(self, folder, "--force")
+        self.assertEqual(recording.text(), "Recording into mouse.bin.\r\n\r\n"
+                         "move the mouse you want to record; Esc or closing this window stops")
         recording.move_onto_window()
         sent = moves(40)
         recording.send(sent)
+        # The count a few times a second; the device's name as it gives it.
+        time.sleep(0.5)
+        self.assertRegex(recording.text(), r"^Recording into mouse\.bin\.\r\n\r\n"
+                         r"Wine HID mouse: \d+ reports, \d+\.\d s, \d+/s, \d+ records left; "
+                         r"Esc or closing this window stops$")
+        wine_session.screenshot(os.path.join(ARTIFACTS, "recording-window.png"))
         recording.stop_with_escape()
         code, boxes = recording.finish()
         self.assertEqual(code, 0, boxes)
@@ -256,7 +269,9 @@ class Recordings(unittest.TestCase):
         self.assertEqual(len(boxes), 1)
         text, icon = boxes[0]
         self.assertEqual(icon, "information")
+        self.assertIn("device:            Wine HID mouse\n", text)
         self.assertIn("records written:   %d of 32768\n" % len(records), text)
+        self.assertRegex(text, r"\nreports: +\d+, %d with movement\n" % len(records))
         self.assertIn("stopped:           stopped by the user\n", text)
         self.assertIn("file written:      mouse.bin\n", text)
         self.assertEqual(folder.names(), ["mouse.bin"])
@@ -364,7 +379,7 @@ class Refusals(unittest.TestCase):
         self.assertEqual((code, len(boxes)), (0, 1))
         text, icon = boxes[0]
         self.assertEqual(icon, "information")
-        for option in ("--seconds", "--output", "--force", "--merge", "8,000", "--version"):
+        for option in ("--seconds", "--output", "--force", "--merge", "8,000", "--version", "Esc"):
             self.assertIn(option, text)
         self.assertNotIn("--device", text)
         code, boxes = run_boxes_only(self, folder, "--version")

@@ -5,6 +5,11 @@
 // no time of its own. What a report becomes is the recording's business;
 // this file only turns messages into reports.
 #include <windows.h>
+// After windows.h, which it needs; its functions are C functions, which the
+// header does not say.
+extern "C" {
+#include <hidsdi.h>
+}
 
 #include <cstddef>
 #include <cstdint>
@@ -65,16 +70,30 @@ std::int64_t now_us() {
                                  g_capture.frequency.QuadPart);
 }
 
-// The system's name of a device ("\\?\HID#VID_046D&PID_C077#..."), for the
-// summary; input injected by a program comes from no device.
+// What the summary calls a device: the product's own name where it gives
+// one ("USB Optical Mouse"), else the system's path of it
+// ("\\?\HID#VID_046D&PID_C077#..."); input injected by a program comes from
+// no device.
 std::string device_name_of(HANDLE device) {
     if (device == nullptr) return "input from no device (sent by a program)";
-    char name[512];
-    UINT size = sizeof name;
-    const UINT got = GetRawInputDeviceInfoA(device, RIDI_DEVICENAME, name, &size);
-    if (got == static_cast<UINT>(-1) || got == 0 || name[0] == '\0') return "a mouse without a name";
-    name[sizeof name - 1] = '\0';
-    return name;
+    char path[512];
+    UINT size = sizeof path;
+    const UINT got = GetRawInputDeviceInfoA(device, RIDI_DEVICENAME, path, &size);
+    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == '\0') return "a mouse without a name";
+    path[sizeof path - 1] = '\0';
+    // No access asked: a mouse that the system holds still answers this.
+    const HANDLE hid = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (hid == INVALID_HANDLE_VALUE) return path;
+    // A HID string is at most 126 wide characters and a terminator.
+    wchar_t product[127] = {};
+    char name[4 * 127];
+    const bool named = HidD_GetProductString(hid, product, sizeof product - sizeof product[0]) &&
+                       product[0] != L'\0' &&
+                       WideCharToMultiByte(CP_ACP, 0, product, -1, name, sizeof name, nullptr,
+                                           nullptr) > 1;
+    CloseHandle(hid);
+    return named ? std::string(name) : std::string(path);
 }
 
 void end_capture(StopReason reason);
@@ -148,8 +167,7 @@ void show_status(std::int64_t time_us) {
         records_left(g_recording),
         g_recording.started,
     };
-    const std::string text = "Recording into " + g_capture.output +
-                             ". Move the mouse you want to record.\r\n\r\n" +
+    const std::string text = "Recording into " + g_capture.output + ".\r\n\r\n" +
                              status_text(g_capture.device_name, facts, kStopHint);
     SetWindowTextA(g_capture.status, text.c_str());
 }
@@ -237,9 +255,11 @@ std::string open_window() {
                                      frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                      nullptr, instance, nullptr);
     if (g_capture.window == nullptr) return "cannot open a window";
-    g_capture.status = CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_EDITCONTROL,
-                                     12, 10, kClientWidth - 24, kClientHeight - 20,
-                                     g_capture.window, nullptr, instance, nullptr);
+    // Device names hold "&", which is no mnemonic here.
+    const DWORD text_style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_EDITCONTROL | SS_NOPREFIX;
+    g_capture.status = CreateWindowA("STATIC", "", text_style, 12, 10, kClientWidth - 24,
+                                     kClientHeight - 20, g_capture.window, nullptr, instance,
+                                     nullptr);
     if (g_capture.status != nullptr) {
         SendMessageA(g_capture.status, WM_SETFONT,
                      reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);

@@ -24,7 +24,8 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
     app.description(
         "Records what a mouse reports into a mouse log that mousewav converts: one 8-byte "
         "record per report, time 0 at the first movement, at most 32,768 records and "
-        "65,536 ms. Stop it with Ctrl+C; what was captured is written.");
+        "65,536 ms. Stop it with Ctrl+C, or on Windows with Esc or by closing its window; "
+        "what was captured is written.");
     app.add_option("--seconds", options.seconds,
                    "Stop S whole seconds after the first movement; a report at or past "
                    "S*1000 ms is not recorded. A log holds at most 65.5 s")

@@ -1,8 +1,9 @@
 // Test helper: prints the whole text of the message box captioned
 // <caption> once one shows, as the box holds it, line breaks included.
-// Wine's own trace of a box's text stops after 200 characters.
-//   box_text <caption>
-// Exits with 2 when no such box shows with a text within 30 seconds.
+// Wine's own trace of a box's text stops after 200 characters. With a
+// window class, the text of that window's static control instead.
+//   box_text <caption> [<class>]
+// Exits with 2 when no such window shows with a text within 30 seconds.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -31,10 +32,11 @@ BOOL CALLBACK take_text(HWND child, LPARAM) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 2 && argc != 3) return 2;
+    const char* window_class = argc == 3 ? argv[2] : "#32770";
     _setmode(_fileno(stdout), _O_BINARY);  // the text as it is, "\r\n" included
     for (int tries = 0; tries < 300; ++tries) {
-        const HWND box = FindWindowA("#32770", argv[1]);
+        const HWND box = FindWindowA(window_class, argv[1]);
         if (box != nullptr && IsWindowVisible(box)) {
             EnumChildWindows(box, take_text, 0);
             if (g_text[0] != '\0') {
