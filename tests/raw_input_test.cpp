@@ -141,6 +141,54 @@ TEST(RawInputBlocks, NothingToReadInNoData) {
     EXPECT_TRUE(read_all(Bytes(8, 0), RawInputLayout::bits32, 8).empty());
 }
 
+TEST(RawDeviceChoice, TheFirstMouseThatMovesIsRecorded) {
+    constexpr std::uint32_t kOther = 2;
+    constexpr std::uint32_t kFirst = 7;
+    const RawMouseReport keyboard{false, kFirst, 0, 0, 0};
+    struct Row {
+        const char* what;
+        RawMouseReport report;
+        RawReportUse use;
+        bool chosen;  // afterwards
+        std::uint32_t device;
+    };
+    // One sequence: each row sees the choice the rows before it made.
+    const Row rows[] = {
+        {"not a mouse", keyboard, RawReportUse::ignore, false, 0},
+        {"a button before anything moved", {true, kFirst, 0, 0, 0}, RawReportUse::ignore, false,
+         0},
+        {"an absolute position before the choice", {true, kOther, kRawMouseMoveAbsolute, 500, 9},
+         RawReportUse::absolute, false, 0},
+        {"the first movement chooses", {true, kFirst, 0, 0, -1}, RawReportUse::record, true, kFirst},
+        {"another mouse moves", {true, kOther, 0, 5, 5}, RawReportUse::ignore, true, kFirst},
+        {"another mouse's absolute position", {true, kOther, kRawMouseMoveAbsolute, 1, 1},
+         RawReportUse::ignore, true, kFirst},
+        {"a button of the chosen mouse", {true, kFirst, 0, 0, 0}, RawReportUse::record, true,
+         kFirst},
+        {"the chosen mouse moves", {true, kFirst, 0x0004, 3, 0}, RawReportUse::record, true,
+         kFirst},
+        {"the chosen mouse's absolute position",
+         {true, kFirst, kRawMouseMoveAbsolute | 0x0002, 0, 0}, RawReportUse::absolute, true,
+         kFirst},
+        {"not a mouse, with the chosen handle", keyboard, RawReportUse::ignore, true, kFirst},
+    };
+    RawDeviceChoice choice;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(use_of_raw_report(choice, row.report), row.use);
+        EXPECT_EQ(choice.chosen, row.chosen);
+        EXPECT_EQ(choice.device, row.device);
+    }
+}
+
+TEST(RawDeviceChoice, InputFromNoDeviceIsAMouseOfItsOwn) {
+    // Input sent by a program has the handle 0, which is a device like any.
+    RawDeviceChoice choice;
+    EXPECT_EQ(use_of_raw_report(choice, {true, 0, 0, 1, 0}), RawReportUse::record);
+    EXPECT_EQ(use_of_raw_report(choice, {true, 4, 0, 1, 0}), RawReportUse::ignore);
+    EXPECT_EQ(use_of_raw_report(choice, {true, 0, 0, 0, 1}), RawReportUse::record);
+}
+
 TEST(CounterTicks, Microseconds) {
     struct Row {
         std::int64_t ticks;

@@ -52,10 +52,8 @@ struct Capture {
     RawInputLayout buffer_layout;
     LARGE_INTEGER frequency;
     LARGE_INTEGER start;
-    bool have_device;
-    std::uint32_t device;
-    HANDLE device_handle;
-    std::string device_name;
+    RawDeviceChoice choice;
+    std::string device_name;  // asked for outside the reading of input, once it is chosen
     std::string output;
     LiveRate rate;
 };
@@ -79,7 +77,9 @@ std::string device_name_of(HANDLE device) {
     char path[512];
     UINT size = sizeof path;
     const UINT got = GetRawInputDeviceInfoA(device, RIDI_DEVICENAME, path, &size);
-    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == '\0') return "a mouse without a name";
+    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == '\0') {
+        return "a mouse without a name";
+    }
     path[sizeof path - 1] = '\0';
     // No access asked: a mouse that the system holds still answers this.
     const HANDLE hid = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -98,21 +98,16 @@ std::string device_name_of(HANDLE device) {
 
 void end_capture(StopReason reason);
 
-// One block read: a report of the device being recorded, or of the first
-// device to move when none is chosen yet; other devices are not recorded.
-void take(const RawMouseReport& report, HANDLE device, std::int64_t time_us, bool batched) {
-    if (!report.is_mouse) return;
-    if (g_capture.have_device && report.device != g_capture.device) return;
-    if ((report.flags & kRawMouseMoveAbsolute) != 0) {
-        count_absolute_report(g_recording);
-        return;
-    }
-    if (!g_capture.have_device) {
-        if (report.dx == 0 && report.dy == 0) return;
-        g_capture.have_device = true;
-        g_capture.device = report.device;
-        g_capture.device_handle = device;
-        g_capture.device_name = device_name_of(device);
+// One block read, recorded when it is a report of the mouse recorded.
+void take(const RawMouseReport& report, std::int64_t time_us, bool batched) {
+    switch (use_of_raw_report(g_capture.choice, report)) {
+        case RawReportUse::ignore:
+            return;
+        case RawReportUse::absolute:
+            count_absolute_report(g_recording);
+            return;
+        case RawReportUse::record:
+            break;
     }
     if (batched) count_batched_reports(g_recording, 1);
     if (!add_report(g_recording, Report{time_us, report.dx, report.dy})) {
@@ -120,9 +115,9 @@ void take(const RawMouseReport& report, HANDLE device, std::int64_t time_us, boo
     }
 }
 
-// The handle of a block's device, which the block holds as a number.
-HANDLE handle_of(const RawMouseReport& report) {
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(report.device));
+// The device's handle, which its blocks hold as a number.
+HANDLE device_handle() {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(g_capture.choice.device));
 }
 
 // The WM_INPUT in hand first, since the next GetMessage frees it, then all
@@ -136,7 +131,7 @@ void on_input(HRAWINPUT input) {
         RawInputBlocks walk{g_in_hand, got, RawInputLayout::bits32, 0};
         RawMouseReport report;
         if (next_raw_input_block(walk, report)) {
-            take(report, handle_of(report), in_hand_us, false);
+            take(report, in_hand_us, false);
         }
     }
     while (recording_goes_on(g_recording)) {
@@ -153,12 +148,21 @@ void on_input(HRAWINPUT input) {
         for (UINT i = 0; i < count && recording_goes_on(g_recording) &&
                          next_raw_input_block(walk, report);
              ++i) {
-            take(report, handle_of(report), batch_us, true);
+            take(report, batch_us, true);
         }
     }
 }
 
+// Names the device once one is chosen; not while input is read, since
+// asking the device takes a while.
+void name_device() {
+    if (g_capture.choice.chosen && g_capture.device_name.empty()) {
+        g_capture.device_name = device_name_of(device_handle());
+    }
+}
+
 void show_status(std::int64_t time_us) {
+    name_device();
     const double rate = update_live_rate(g_capture.rate, g_recording.counts.reports, time_us);
     const StatusFacts facts{
         g_recording.counts.reports,
@@ -183,8 +187,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             }
             return 0;
         case WM_INPUT_DEVICE_CHANGE:
-            if (wparam == GIDC_REMOVAL && g_capture.have_device &&
-                reinterpret_cast<HANDLE>(lparam) == g_capture.device_handle) {
+            if (wparam == GIDC_REMOVAL && g_capture.choice.chosen &&
+                reinterpret_cast<HANDLE>(lparam) == device_handle()) {
                 end_capture(StopReason::device_gone);
             }
             return 0;
@@ -324,6 +328,7 @@ int record(int argc, const char* const* argv) {
     }
     const std::string write_failure = finish_recording(g_recording, output, options.force);
     if (!write_failure.empty()) return fail(write_failure);
+    name_device();
     const std::string summary = summary_text(g_recording, g_capture.device_name, options.output);
     platform::show_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
     return 0;

@@ -43,6 +43,18 @@ bool next_raw_input_block(RawInputBlocks& walk, RawMouseReport& report) {
     return true;
 }
 
+RawReportUse use_of_raw_report(RawDeviceChoice& choice, const RawMouseReport& report) {
+    if (!report.is_mouse) return RawReportUse::ignore;
+    if (choice.chosen && report.device != choice.device) return RawReportUse::ignore;
+    if ((report.flags & kRawMouseMoveAbsolute) != 0) return RawReportUse::absolute;
+    if (!choice.chosen) {
+        if (report.dx == 0 && report.dy == 0) return RawReportUse::ignore;
+        choice.chosen = true;
+        choice.device = report.device;
+    }
+    return RawReportUse::record;
+}
+
 std::int64_t microseconds_of_ticks(std::int64_t ticks, std::int64_t frequency) {
     // Whole seconds and the rest apart, so that ticks * 1'000'000 never has
     // to fit 63 bits.

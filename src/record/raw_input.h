@@ -72,6 +72,22 @@ struct RawInputBlocks {
 // rest of the data is then not read.
 bool next_raw_input_block(RawInputBlocks& walk, RawMouseReport& report);
 
+// Which mouse a recording follows: the first whose report moves.
+struct RawDeviceChoice {
+    bool chosen = false;
+    std::uint32_t device = 0;
+};
+
+enum class RawReportUse {
+    ignore,    // another kind of device, another mouse, or nothing moved before the choice
+    absolute,  // an absolute position (a tablet, a remote desktop): skipped and counted
+    record,    // a report of the mouse recorded, with or without movement
+};
+
+// What a recording does with report; the first relative report that moves
+// chooses its device for good.
+RawReportUse use_of_raw_report(RawDeviceChoice& choice, const RawMouseReport& report);
+
 // Microseconds in ticks of a counter that runs at frequency ticks per
 // second, rounded down, without overflow for any count a counter reaches in
 // centuries.
