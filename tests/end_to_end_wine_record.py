@@ -71,20 +71,22 @@ def box_text(caption, window_class=None):
     return done.stdout.decode("latin-1")
 
 
-def box_icons(trace):
-    """The icon of each box in a trace of the msgbox and resource channels."""
-    icons = []
-    waiting = False
+def traced_boxes(trace):
+    """The start of each box's text and its icon, from a trace of the
+    msgbox and resource channels: Wine traces the first 200 characters of
+    the text, then loads the box's icon."""
+    boxes = []
     for line in trace.splitlines():
-        if "MSGBOX_OnInit" in line:
-            waiting = True
-            icons.append(None)
+        text = re.search(r'MSGBOX_OnInit L"(.*)"', line)
+        if text:
+            start = re.sub(r"\\(.)", lambda m: {"n": "\n", "r": "\r", "t": "\t"}.get(
+                m.group(1), m.group(1)), text.group(1))
+            boxes.append([start, None])
             continue
-        found = re.search(r"LoadImageW \(00000000,#(7f0[0-9a-f]),1,", line)
-        if waiting and found:
-            icons[-1] = ICONS.get(found.group(1), found.group(1))
-            waiting = False
-    return icons
+        icon = re.search(r"LoadImageW \(00000000,#(7f0[0-9a-f]),1,", line)
+        if icon and boxes and boxes[-1][1] is None:
+            boxes[-1][1] = ICONS.get(icon.group(1), icon.group(1))
+    return boxes
 
 
 class Run:
@@ -140,10 +142,13 @@ class Run:
                 pass
         self._err.seek(0)
         trace = self._err.read().decode(errors="replace")
-        icons = box_icons(trace)
-        if len(icons) != len(boxes):
-            raise AssertionError("%d boxes read, %d traced" % (len(boxes), len(icons)))
-        return self.proc.returncode, list(zip(boxes, icons))
+        traced = traced_boxes(trace)
+        if len(traced) != len(boxes):
+            raise AssertionError("%d boxes read, %d traced" % (len(boxes), len(traced)))
+        for text, (start, _) in zip(boxes, traced):
+            if not text.startswith(start):
+                raise AssertionError("box read as %r, traced as %r" % (text, start))
+        return self.proc.returncode, [(text, icon) for text, (_, icon) in zip(boxes, traced)]
 
 
 def run_boxes_only(test, folder, *args):
