@@ -366,7 +366,7 @@ class Refusals(unittest.TestCase):
 
     def test_usage_errors_show_what_was_wrong_and_the_usage(self):
         for args in (("--seconds", "0"), ("--seconds", "1.5"), ("--device", "x"), ("--list",),
-                     ("extra",), ("--output",)):
+                     ("extra",), ("--output",), ("--output", "")):
             with self.subTest(args=args):
                 folder = Folder(self)
                 code, boxes = run_boxes_only(self, folder, *args)

@@ -18,6 +18,12 @@ std::string whole_seconds(std::string& text) {
     return {};
 }
 
+// --output takes a name: an empty one could only fail once the recording
+// is made, and lose it.
+std::string some_name(std::string& text) {
+    return text.empty() ? "FILE is the name of the log to write" : std::string();
+}
+
 }  // namespace
 
 void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions device_options) {
@@ -32,7 +38,8 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
         ->type_name("S")
         ->check(CLI::Validator(whole_seconds, ""));
     app.add_option("--output", options.output, "The log to write (default \"mouse.bin\")")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(CLI::Validator(some_name, ""));
     app.add_flag("--force", options.force, "Replace an existing log of that name");
     app.add_flag("--merge", options.merge,
                  "Merge consecutive reports of the same millisecond into one record. A 4,000 "
