@@ -6,6 +6,8 @@ what was there."""
 import fcntl
 import glob
 import os
+import pty
+import select
 import random
 import resource
 import signal
@@ -260,6 +262,42 @@ class Pipes(unittest.TestCase):
                 self.assertEqual((process.returncode, err), (0, b""))
                 self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports, merge=True)))
                 self.assertEqual(summary_field(out, "stopped"), "stopped by the user")
+
+
+    def test_on_a_terminal_a_status_line_is_redrawn_and_cleared(self):
+        folder = Folder(self)
+        terminal, terminal_side = pty.openpty()
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen([RECORDER, "--device", "/dev/fd/%d" % read_end],
+                                   cwd=folder.path, stdout=subprocess.PIPE, stderr=terminal_side,
+                                   pass_fds=(read_end,))
+        os.close(read_end)
+        os.close(terminal_side)
+        self.addCleanup(process.kill)
+        self.addCleanup(os.close, terminal)
+        reports = [(1_000_000 + 1000 * i, 1, 1) for i in range(250)]
+        os.write(write_end, b"".join(report(*r) for r in reports))
+        shown = b""
+        deadline = time.monotonic() + 30
+        while b"250 reports" not in shown and time.monotonic() < deadline:
+            if select.select([terminal], [], [], 1)[0]:
+                shown += os.read(terminal, 4096)
+        os.close(write_end)
+        out, _ = process.communicate(timeout=30)
+        while True:
+            try:
+                more = os.read(terminal, 4096)
+            except OSError:  # the program has ended and closed the terminal
+                break
+            if not more:
+                break
+            shown += more
+        self.assertEqual(process.returncode, 0)
+        line = "\r/dev/fd/%d: 250 reports, 0.2 s, " % read_end
+        self.assertIn(line.encode(), shown)
+        self.assertIn(b" records left; Ctrl+C stops\x1b[K", shown)
+        self.assertTrue(shown.endswith(b"\r\x1b[K"), shown[-80:])
+        self.assertEqual(summary_field(out, "records written"), "250 of 32768")
 
 
 def as_nobody(command):

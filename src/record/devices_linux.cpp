@@ -120,7 +120,10 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
         close_device(device);
         return Opened::failed;
     }
-    const int rc = libevdev_new_from_fd(device.fd, &device.evdev);
+    // A regular file or a pipe is a stream whatever its file system says
+    // to an evdev ioctl; any other file is asked, and ENOTTY makes it one.
+    const bool plain_file = S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
+    const int rc = plain_file ? -ENOTTY : libevdev_new_from_fd(device.fd, &device.evdev);
     if (rc == -ENOTTY) {
         device.evdev = nullptr;
         device.name = path;
@@ -132,6 +135,9 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
         close_device(device);
         return Opened::failed;
     }
+    // libevdev's own notes ("you're not keeping up") would break into the
+    // status line; what matters of them the summary says.
+    libevdev_set_log_priority(LIBEVDEV_LOG_ERROR);
     device.name = libevdev_get_name(device.evdev);
     // Event times on the clock that never jumps, as the device stamps them.
     const int clock = libevdev_set_clock_id(device.evdev, CLOCK_MONOTONIC);
@@ -160,11 +166,11 @@ std::vector<std::string> event_device_paths() {
     return paths;
 }
 
-// Every evdev device that reports relative X and Y motion, opened; the
-// failure when there is none.
-std::vector<Device> open_mice(std::string& failure) {
+// Every evdev device that reports relative X and Y motion, opened, and
+// the devices that could not be opened for want of permission; the
+// failure when no mouse could be opened.
+std::vector<Device> open_mice(std::vector<std::string>& denied, std::string& failure) {
     std::vector<Device> mice;
-    std::vector<std::string> denied;
     for (const std::string& path : event_device_paths()) {
         Device device;
         std::string why;
@@ -352,13 +358,22 @@ void catch_stop_signals() {
     sigdelset(&g_wait_mask, SIGTERM);
 }
 
+// Says which devices stay out of reach while others can be read: one of
+// them may be the mouse that is moved.
+void warn_of_denied(const std::vector<std::string>& denied) {
+    if (denied.empty()) return;
+    std::fprintf(stderr, "mouserec: warning: %s\n", permission_text(denied).c_str());
+}
+
 int list_devices() {
     std::string failure;
-    std::vector<Device> mice = open_mice(failure);
+    std::vector<std::string> denied;
+    std::vector<Device> mice = open_mice(denied, failure);
     if (mice.empty()) {
         std::fprintf(stderr, "mouserec: %s\n", failure.c_str());
         return 1;
     }
+    warn_of_denied(denied);
     for (Device& mouse : mice) {
         std::printf("%s\t%s\n", mouse.path.c_str(), mouse.name.c_str());
         close_device(mouse);
@@ -370,8 +385,10 @@ Capture capture_recording(Recording& recording, const std::string& path, LiveSta
     Capture capture;
     std::vector<Device> devices;
     if (path.empty()) {
-        devices = open_mice(capture.failure);
+        std::vector<std::string> denied;
+        devices = open_mice(denied, capture.failure);
         if (devices.empty()) return capture;
+        warn_of_denied(denied);
     } else {
         Device device;
         switch (open_device(path, device, capture.failure)) {
