@@ -23,6 +23,7 @@ echo "== native build and tests, Wine tests included"
 build native
 ctest --preset native -j "$jobs"
 echo "screenshot of the result box: build/native/wine/result-box.png"
+echo "screenshot of mouserec.exe recording: build/native/wine-record/recording-window.png"
 
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 build asan
