@@ -34,9 +34,12 @@ constexpr int kClientWidth = 420;
 constexpr int kClientHeight = 110;
 
 // The layout of GetRawInputData's answer is the program's own.
+static_assert(sizeof(RAWINPUTHEADER) == raw_input_header_bytes(RawInputLayout::bits32));
+static_assert(offsetof(RAWINPUTHEADER, dwSize) == 4 && offsetof(RAWINPUTHEADER, hDevice) == 8);
 static_assert(offsetof(RAWINPUT, data.mouse) == raw_input_header_bytes(RawInputLayout::bits32));
 static_assert(sizeof(RAWMOUSE) == kRawMouseDataBytes);
-static_assert(offsetof(RAWMOUSE, lLastX) == 12 && offsetof(RAWMOUSE, lLastY) == 16);
+static_assert(offsetof(RAWMOUSE, usFlags) == 0 && offsetof(RAWMOUSE, lLastX) == 12 &&
+              offsetof(RAWMOUSE, lLastY) == 16);
 static_assert(RIM_TYPEMOUSE == kRawInputTypeMouse && MOUSE_MOVE_ABSOLUTE == kRawMouseMoveAbsolute);
 
 // Room for hundreds of reports per buffered read in either layout, aligned
