@@ -40,6 +40,8 @@ static_assert(offsetof(RAWINPUT, data.mouse) == raw_input_header_bytes(RawInputL
 static_assert(sizeof(RAWMOUSE) == kRawMouseDataBytes);
 static_assert(offsetof(RAWMOUSE, usFlags) == 0 && offsetof(RAWMOUSE, lLastX) == 12 &&
               offsetof(RAWMOUSE, lLastY) == 16);
+// NEXTRAWINPUTBLOCK's own alignment, right outside WOW64.
+static_assert(sizeof(DWORD_PTR) == raw_input_block_alignment(RawInputLayout::bits32));
 static_assert(RIM_TYPEMOUSE == kRawInputTypeMouse && MOUSE_MOVE_ABSOLUTE == kRawMouseMoveAbsolute);
 
 // Room for hundreds of reports per buffered read in either layout, aligned
