@@ -139,14 +139,16 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
     // status line; what matters of them the summary says.
     libevdev_set_log_priority(LIBEVDEV_LOG_ERROR);
     device.name = libevdev_get_name(device.evdev);
-    // Event times on the clock that never jumps, as the device stamps them.
-    const int clock = libevdev_set_clock_id(device.evdev, CLOCK_MONOTONIC);
-    if (clock < 0) {
-        failure = "cannot use the monotonic clock for " + path + ": " + error_text(-clock);
-        close_device(device);
-        return Opened::failed;
-    }
     return Opened::evdev;
+}
+
+// Event times of a mouse to record on the clock that never jumps, as the
+// device stamps them. False, with the failure, when it cannot be set.
+bool use_monotonic_clock(Device& device, std::string& failure) {
+    const int clock = libevdev_set_clock_id(device.evdev, CLOCK_MONOTONIC);
+    if (clock == 0) return true;
+    failure = "cannot use the monotonic clock for " + device.path + ": " + error_text(-clock);
+    return false;
 }
 
 // The /dev/input/event* names in the order of their numbers.
@@ -176,7 +178,7 @@ std::vector<Device> open_mice(std::vector<std::string>& denied, std::string& fai
         std::string why;
         switch (open_device(path, device, why)) {
             case Opened::evdev:
-                if (is_mouse(device)) {
+                if (is_mouse(device) && use_monotonic_clock(device, why)) {
                     mice.push_back(std::move(device));
                     continue;
                 }
@@ -246,6 +248,10 @@ Drained drain_device(Device& device, Recording* recording, Report* first, int& e
     }
 }
 
+// A device that reports an error or a hang-up and, read to the end,
+// gives nothing more is gone, even where its read does not say ENODEV.
+bool hung_up(const pollfd& fd) { return (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0; }
+
 // Waits for the first of devices to move; returns its index, or -1 when
 // the recording stopped first (a stop signal, every device gone).
 int first_to_move(std::vector<Device>& devices, Recording& recording, Report& first) {
@@ -262,7 +268,8 @@ int first_to_move(std::vector<Device>& devices, Recording& recording, Report& fi
             int error = 0;
             const Drained drained = drain_device(devices[i], nullptr, &first, error);
             if (drained == Drained::moved) return static_cast<int>(i);
-            if (drained == Drained::gone || drained == Drained::failed) {
+            if (drained == Drained::gone || drained == Drained::failed ||
+                (drained == Drained::all_read && hung_up(fds[i]))) {
                 close_device(devices[i]);
                 fds[i].fd = -1;  // ppoll skips it
                 --open_count;
@@ -284,7 +291,9 @@ void record_device(Device& device, Recording& recording, LiveStatus& status, std
         int error = 0;
         const Drained drained = drain_device(device, &recording, nullptr, error);
         publish(status, recording);
-        if (drained == Drained::gone) stop_recording(recording, StopReason::device_gone);
+        if (drained == Drained::gone || (drained == Drained::all_read && hung_up(fd))) {
+            stop_recording(recording, StopReason::device_gone);
+        }
         if (drained == Drained::failed) {
             read_error = "reading " + device.path + " failed: " + error_text(error);
             stop_recording(recording, StopReason::input_failed);
@@ -402,6 +411,10 @@ Capture capture_recording(Recording& recording, const std::string& path, LiveSta
                     capture.failure = path + " (" + device.name +
                                       ") does not report relative X and Y motion; --list shows the "
                                       "devices that do";
+                    close_device(device);
+                    return capture;
+                }
+                if (!use_monotonic_clock(device, capture.failure)) {
                     close_device(device);
                     return capture;
                 }
