@@ -58,6 +58,7 @@ TEST(RecordOptions, UsageErrorsEndWith2AndTheUsage) {
         {"seconds negative", {"--seconds", "-3"}, DeviceOptions::offered},
         {"seconds a fraction", {"--seconds", "1.5"}, DeviceOptions::offered},
         {"seconds missing", {"--seconds"}, DeviceOptions::offered},
+        {"an empty output name", {"--output", ""}, DeviceOptions::absent},
         {"an argument", {"mouse.bin"}, DeviceOptions::offered},
         {"--list with --device", {"--list", "--device", "x"}, DeviceOptions::offered},
         {"no --device where devices have no path", {"--device", "x"}, DeviceOptions::absent},

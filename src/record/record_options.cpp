@@ -18,20 +18,28 @@ std::string whole_seconds(std::string& text) {
     return {};
 }
 
+// --output takes a name: an empty one could only fail once the recording
+// is made, and lose it.
+std::string some_name(std::string& text) {
+    return text.empty() ? "FILE is the name of the log to write" : std::string();
+}
+
 }  // namespace
 
 void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions device_options) {
     app.description(
         "Records what a mouse reports into a mouse log that mousewav converts: one 8-byte "
         "record per report, time 0 at the first movement, at most 32,768 records and "
-        "65,536 ms. Stop it with Ctrl+C; what was captured is written.");
+        "65,536 ms. Stop it with Ctrl+C, or on Windows with Esc or by closing its window; "
+        "what was captured is written.");
     app.add_option("--seconds", options.seconds,
                    "Stop S whole seconds after the first movement; a report at or past "
                    "S*1000 ms is not recorded. A log holds at most 65.5 s")
         ->type_name("S")
         ->check(CLI::Validator(whole_seconds, ""));
     app.add_option("--output", options.output, "The log to write (default \"mouse.bin\")")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(CLI::Validator(some_name, ""));
     app.add_flag("--force", options.force, "Replace an existing log of that name");
     app.add_flag("--merge", options.merge,
                  "Merge consecutive reports of the same millisecond into one record. A 4,000 "
