@@ -8,7 +8,7 @@ needs_i386=0
 for part in "$@"; do
   case "$part" in
     native) packages+=(cmake make g++ libgtest-dev python3 util-linux gdb
-                    libevdev-dev libcli11-dev nlohmann-json3-dev) ;;
+                    libevdev-dev pkg-config libcli11-dev nlohmann-json3-dev) ;;
     win32) packages+=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-apps netpbm
                    libcli11-dev nlohmann-json3-dev)
            needs_i386=1 ;;

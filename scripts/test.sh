@@ -24,6 +24,7 @@ build native
 ctest --preset native -j "$jobs"
 echo "screenshot of the result box: build/native/wine/result-box.png"
 echo "mousestat's page of the largest log: build/native/mousestat-pages/largest-log.png"
+echo "screenshot of mouserec.exe recording: build/native/wine-record/recording-window.png"
 
 echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 build asan

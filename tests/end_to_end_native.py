@@ -3,6 +3,7 @@
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 
 import mouselog
@@ -102,6 +103,11 @@ class Conversion(unittest.TestCase):
         finally:
             release()
         holder.stdout.close()
+        # The killed sleep may hold the lock a moment longer than flock.
+        for _ in range(100):
+            if subprocess.run(["flock", "-n", "mouse.bin", "true"], cwd=folder.path).returncode == 0:
+                break
+            time.sleep(0.05)
         self.assertEqual(folder.run()[0], 1)
         self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
 

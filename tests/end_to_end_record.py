@@ -1,0 +1,606 @@
+"""The real native mouserec on dumps and pipes of input events that the
+tests write, in temporary folders: the log it writes byte for byte, what
+mousewav makes of it, a fast pipe, Ctrl+C, and the faults that must leave
+what was there."""
+
+import fcntl
+import glob
+import os
+import pty
+import select
+import random
+import resource
+import signal
+import struct
+import subprocess
+import termios
+import threading
+import time
+import tty
+import unittest
+
+import mouselog
+from end_to_end_native import RAW, SUM, Folder
+
+RECORDER = os.environ["MOUSEREC"]
+CONVERTER = os.environ["MOUSEWAV"]
+
+EV_SYN, EV_KEY, EV_REL, EV_MSC = 0, 1, 2, 4
+SYN_REPORT, SYN_DROPPED = 0, 3
+REL_X, REL_Y, REL_WHEEL = 0, 1, 8
+BTN_LEFT, MSC_SCAN = 0x110, 4
+
+
+def event(t_us, type_, code, value):
+    """One struct input_event of 64-bit Linux: seconds, microseconds, type,
+    code, value."""
+    return struct.pack("<qqHHi", t_us // 1_000_000, t_us % 1_000_000, type_, code, value)
+
+
+def report(t_us, dx, dy):
+    """A mouse report: the axes that moved, then SYN_REPORT."""
+    data = b""
+    if dx:
+        data += event(t_us, EV_REL, REL_X, dx)
+    if dy:
+        data += event(t_us, EV_REL, REL_Y, dy)
+    return data + event(t_us, EV_SYN, SYN_REPORT, 0)
+
+
+def expected_log(reports, merge=False):
+    """What the recording rules make of reports [(t_us, dx, dy)] that stay
+    within every limit: a plain second reading of them."""
+    clamp = lambda v: max(-32768, min(32767, v))
+    records = []
+    start = latest = None
+    for t, dx, dy in reports:
+        if dx == 0 and dy == 0:
+            continue
+        if start is None:
+            start = latest = t
+        latest = max(latest, t)
+        ms = (latest - start) // 1000
+        if merge and records and records[-1][0] == ms:
+            records[-1][3] += clamp(dx)
+            records[-1][4] += clamp(dy)
+        else:
+            records.append([ms, 0, 0, clamp(dx), clamp(dy)])
+    return [(ms, clamp(sx), clamp(sy)) for ms, _, _, sx, sy in records]
+
+
+def summary_field(stdout, label):
+    for line in stdout.decode().splitlines():
+        if line.startswith(label + ":"):
+            return line[len(label) + 1:].strip()
+    raise AssertionError("no %r in the summary:\n%s" % (label, stdout.decode()))
+
+
+def run_recorder(folder, *args, timeout=60, **kwargs):
+    done = subprocess.run([RECORDER, *args], cwd=folder.path, capture_output=True,
+                          timeout=timeout, **kwargs)
+    return done.returncode, done.stdout, done.stderr.decode()
+
+
+def typical_session(seed=8):
+    """About 1,000 reports a second with jitter, rests, buttons, the wheel,
+    scan codes, a report beyond 16 bits, a stamp that steps back and a gap
+    the kernel dropped. Returns the event bytes and the reports that count."""
+    rng = random.Random(seed)
+    t = 7_123_456_789
+    data, reports = b"", []
+    vx, vy = 0, 0
+    for i in range(6000):
+        if i % 1500 == 700:
+            t += rng.randint(250_000, 900_000)  # the hand rests
+        vx = max(-60, min(60, vx + rng.randint(-4, 4)))
+        vy = max(-60, min(60, vy + rng.randint(-4, 4)))
+        if i % 997 == 13:
+            # A button with its scan code, alone in its report.
+            data += event(t, EV_MSC, MSC_SCAN, 90001) + event(t, EV_KEY, BTN_LEFT, i % 2)
+            data += event(t, EV_SYN, SYN_REPORT, 0)
+            reports.append((t, 0, 0))
+        elif i % 1201 == 5:
+            data += event(t, EV_REL, REL_WHEEL, -1) + event(t, EV_SYN, SYN_REPORT, 0)
+            reports.append((t, 0, 0))
+        elif i == 2500:
+            # Two events on one axis, summed beyond 16 bits.
+            data += (event(t, EV_REL, REL_X, 30000) + event(t, EV_REL, REL_X, 30000)
+                     + event(t, EV_REL, REL_Y, -3) + event(t, EV_SYN, SYN_REPORT, 0))
+            reports.append((t, 60000, -3))
+        elif i == 3000:
+            # Stamped before the report before it.
+            data += report(t - 2500, 5, 6)
+            reports.append((t - 2500, 5, 6))
+        elif i == 4000:
+            # The kernel's buffer overflowed: half a report, SYN_DROPPED,
+            # the rest up to the next SYN_REPORT is lost.
+            data += event(t, EV_REL, REL_X, 99) + event(t, EV_SYN, SYN_DROPPED, 0)
+            data += event(t, EV_REL, REL_Y, 77) + event(t, EV_SYN, SYN_REPORT, 0)
+        else:
+            data += report(t, vx, vy if vx or vy else 1)
+            reports.append((t, vx, vy if vx or vy else 1))
+        t += 1000 + rng.randint(-180, 180)
+    return data, reports
+
+
+class Recording(unittest.TestCase):
+    def test_a_1000_hz_session_gives_exactly_the_expected_log_and_mousewav_converts_it(self):
+        data, reports = typical_session()
+        records = expected_log(reports)
+        self.assertGreater(len(records), 5900)
+        for merge in (False, True):
+            with self.subTest(merge=merge):
+                folder = Folder(self)
+                folder.write("session.dump", data)
+                code, out, err = run_recorder(folder, "--device", "session.dump",
+                                              *(["--merge"] if merge else []))
+                self.assertEqual((code, err), (0, ""))
+                expected = expected_log(reports, merge)
+                self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected))
+                self.assertEqual(folder.names(), ["mouse.bin", "session.dump"])
+                self.assertEqual(summary_field(out, "records written"), "%d of 32768" % len(expected))
+                self.assertEqual(summary_field(out, "dropped gaps"), "1")
+                self.assertEqual(summary_field(out, "steps back"), "1")
+                self.assertEqual(summary_field(out, "clamped").split(",")[0], "1 reports")
+                self.assertEqual(summary_field(out, "stopped"), "end of the input")
+                self.assertEqual(summary_field(out, "file written"), "mouse.bin")
+                self.assertEqual(summary_field(out, "device"), "session.dump")
+                rate = float(summary_field(out, "reports/s moving"))
+                self.assertGreater(rate, 950)
+                self.assertLess(rate, 1050)
+                self.assertIn("warning: the system lost reports in 1 place;", out.decode())
+
+                done = subprocess.run([CONVERTER], cwd=folder.path, capture_output=True, timeout=30)
+                raw, summed, interval = mouselog.expected_outputs(expected)
+                self.assertIn(mouselog.result_text(interval).replace("\r\n", "\n"),
+                              done.stderr.decode())
+                self.assertEqual(folder.read(RAW), raw)
+                self.assertEqual(folder.read(SUM), summed)
+
+    def test_stop_rules_through_the_program(self):
+        at = lambda ms: 50_000_000 + ms * 1000
+        steady = [(at(ms), 1, -1) for ms in range(0, 70_000, 7)]
+        rows = [
+            # what, options, reports, records expected, how it stopped
+            ("--seconds 3", ["--seconds", "3"], steady, [r for r in steady if r[0] < at(3000)],
+             "--seconds 3 reached"),
+            ("65,536 ms", [], [(at(0), 1, 1), (at(65535), 2, 2), (at(65536), 3, 3)],
+             [(at(0), 1, 1), (at(65535), 2, 2)], "65,536 ms reached, the longest a log can hold"),
+            ("32,768 records", [], [(at(i // 4), 1, 2) for i in range(40000)],
+             [(at(i // 4), 1, 2) for i in range(32768)], "the log is full (32,768 records)"),
+        ]
+        for what, options, fed, kept, stopped in rows:
+            with self.subTest(what):
+                folder = Folder(self)
+                folder.write("in.dump", b"".join(report(*r) for r in fed))
+                code, out, err = run_recorder(folder, "--device", "in.dump", *options)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(kept)))
+                self.assertEqual(summary_field(out, "stopped"), stopped)
+
+    def test_a_trailing_partial_event_is_ignored_with_a_warning(self):
+        reports = [(1_000_000 + 1000 * i, i + 1, -i) for i in range(10)]
+        for tail in (1, 23):
+            with self.subTest(tail=tail):
+                folder = Folder(self)
+                folder.write("cut.dump", b"".join(report(*r) for r in reports) + event(0, 2, 0, 5)[:tail])
+                code, out, err = run_recorder(folder, "--device", "cut.dump")
+                self.assertEqual(code, 0)
+                self.assertEqual(err, "mouserec: warning: the input ends inside an event; "
+                                      "its last %d bytes are ignored\n" % tail)
+                self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
+
+    def test_nothing_moved_writes_nothing(self):
+        for what, data in (("empty", b""),
+                           ("buttons only", event(5, EV_KEY, BTN_LEFT, 1) + event(5, EV_SYN, SYN_REPORT, 0)),
+                           ("not even one event", b"\0" * 20)):
+            with self.subTest(what):
+                folder = Folder(self)
+                folder.write("quiet.dump", data)
+                code, out, err = run_recorder(folder, "--device", "quiet.dump")
+                self.assertEqual((code, out), (1, b""))
+                self.assertTrue(err.endswith(
+                    "mouserec: nothing moved before the recording ended; nothing was written\n"), err)
+                self.assertEqual(folder.names(), ["quiet.dump"])
+
+
+def unread_bytes(pipe_fd):
+    """Bytes written into a pipe that its reader has not read yet."""
+    return struct.unpack("i", fcntl.ioctl(pipe_fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+class Pipes(unittest.TestCase):
+    def start(self, folder, *args):
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen([RECORDER, "--device", "/dev/fd/%d" % read_end, *args],
+                                   cwd=folder.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   pass_fds=(read_end,))
+        os.close(read_end)
+        self.addCleanup(process.kill)
+        return process, write_end
+
+    def test_8000_reports_a_second_for_4_s_lose_none(self):
+        folder = Folder(self)
+        process, write_end = self.start(folder)
+        reports = [(900_000_000 + 125 * i, 1 + i % 3, -(i % 5) - 1) for i in range(32000)]
+        data = [report(*r) for r in reports]
+
+        def feed():
+            # In real time: 80 reports every 10 ms.
+            begin = time.monotonic()
+            for step in range(0, len(data), 80):
+                os.write(write_end, b"".join(data[step:step + 80]))
+                delay = begin + (step + 80) / 8000 - time.monotonic()
+                if delay > 0:
+                    time.sleep(delay)
+            os.close(write_end)
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        out, err = process.communicate(timeout=60)
+        writer.join()
+        self.assertEqual((process.returncode, err), (0, b""))
+        self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
+        self.assertEqual(summary_field(out, "records written"), "32000 of 32768")
+        self.assertEqual(summary_field(out, "reports/s moving"), "8000.0")
+        self.assertEqual(summary_field(out, "stopped"), "end of the input")
+
+    def test_a_stop_signal_while_the_pipe_is_open_writes_what_was_captured(self):
+        for sig, in ((signal.SIGINT,), (signal.SIGTERM,)):
+            with self.subTest(signal=sig.name):
+                folder = Folder(self)
+                process, write_end = self.start(folder, "--merge")
+                reports = [(3_000_000 + 400 * i, i % 9 - 4, 2) for i in range(700)]
+                os.write(write_end, b"".join(report(*r) for r in reports))
+                # The reader has taken every byte once none is left unread;
+                # what it has read, it has recorded before it waits again.
+                deadline = time.monotonic() + 30
+                while unread_bytes(write_end) > 0 and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                process.send_signal(sig)
+                out, err = process.communicate(timeout=30)
+                os.close(write_end)
+                self.assertEqual((process.returncode, err), (0, b""))
+                self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports, merge=True)))
+                self.assertEqual(summary_field(out, "stopped"), "stopped by the user")
+
+
+    def test_on_a_terminal_a_status_line_is_redrawn_and_cleared(self):
+        folder = Folder(self)
+        terminal, terminal_side = pty.openpty()
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen([RECORDER, "--device", "/dev/fd/%d" % read_end],
+                                   cwd=folder.path, stdout=subprocess.PIPE, stderr=terminal_side,
+                                   pass_fds=(read_end,))
+        os.close(read_end)
+        os.close(terminal_side)
+        self.addCleanup(process.kill)
+        self.addCleanup(os.close, terminal)
+        reports = [(1_000_000 + 1000 * i, 1, 1) for i in range(250)]
+        os.write(write_end, b"".join(report(*r) for r in reports))
+        shown = b""
+        deadline = time.monotonic() + 30
+        while b"250 reports" not in shown and time.monotonic() < deadline:
+            if select.select([terminal], [], [], 1)[0]:
+                shown += os.read(terminal, 4096)
+        os.close(write_end)
+        out, _ = process.communicate(timeout=30)
+        while True:
+            try:
+                more = os.read(terminal, 4096)
+            except OSError:  # the program has ended and closed the terminal
+                break
+            if not more:
+                break
+            shown += more
+        self.assertEqual(process.returncode, 0)
+        line = "\r/dev/fd/%d: 250 reports, 0.2 s, " % read_end
+        self.assertIn(line.encode(), shown)
+        self.assertIn(b" records left; Ctrl+C stops\x1b[K", shown)
+        self.assertTrue(shown.endswith(b"\r\x1b[K"), shown[-80:])
+        self.assertEqual(summary_field(out, "records written"), "250 of 32768")
+
+
+def as_nobody(command):
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *command]
+
+
+def file_size_limit(limit):
+    """For preexec_fn: writes beyond limit bytes fail with EFBIG instead of
+    killing the process, as on a disk that is full."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+OLD_LOG = b"an older recording, kept"
+REPORTS = [(2_000_000 + 1000 * i, 3, -4) for i in range(2000)]
+DUMP = b"".join(report(*r) for r in REPORTS)
+
+
+class Outputs(unittest.TestCase):
+    def folder_with_old_log(self):
+        folder = Folder(self)
+        folder.write("mouse.bin", OLD_LOG)
+        folder.write("in.dump", DUMP)
+        return folder
+
+    def test_an_existing_log_is_refused_before_recording_and_replaced_with_force(self):
+        folder = self.folder_with_old_log()
+        for args in ((), ("--merge",), ("--output", "mouse.bin")):
+            code, out, err = run_recorder(folder, "--device", "in.dump", *args)
+            self.assertEqual((code, out), (1, b""))
+            self.assertEqual(err, "mouserec: mouse.bin exists; --force replaces it, "
+                                  "--output names another file\n")
+            self.assertEqual(folder.read("mouse.bin"), OLD_LOG)
+            self.assertEqual(folder.names(), ["in.dump", "mouse.bin"])
+        code, out, err = run_recorder(folder, "--device", "in.dump", "--output", "other.bin")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(folder.read("other.bin"), mouselog.encode(expected_log(REPORTS)))
+        self.assertEqual(summary_field(out, "file written"), "other.bin")
+        code, out, err = run_recorder(folder, "--device", "in.dump", "--force")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(REPORTS)))
+        self.assertEqual(folder.names(), ["in.dump", "mouse.bin", "other.bin"])
+
+    def test_a_folder_where_nothing_can_be_created_leaves_what_was_there(self):
+        folder = self.folder_with_old_log()
+        os.chmod(folder.path, 0o755)
+        for name in folder.names():
+            os.chmod(folder.file(name), 0o644)
+        if os.geteuid() == 0:
+            command = as_nobody([RECORDER, "--device", "in.dump", "--force"])
+        else:
+            os.chmod(folder.path, 0o555)
+            self.addCleanup(os.chmod, folder.path, 0o755)
+            command = [RECORDER, "--device", "in.dump", "--force"]
+        done = subprocess.run(command, cwd=folder.path, capture_output=True, timeout=30)
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr.decode(), "mouserec: cannot write mouse.bin: Permission denied\n")
+        self.assertEqual(folder.read("mouse.bin"), OLD_LOG)
+        self.assertEqual(folder.names(), ["in.dump", "mouse.bin"])
+
+    def test_a_full_disk_leaves_what_was_there(self):
+        for limit in (0, 8, len(DUMP) // 10):
+            with self.subTest(limit=limit):
+                folder = self.folder_with_old_log()
+                code, out, err = run_recorder(folder, "--device", "in.dump", "--force",
+                                              preexec_fn=file_size_limit(limit))
+                self.assertEqual((code, out), (1, b""))
+                self.assertEqual(err, "mouserec: cannot write mouse.bin: File too large\n")
+                self.assertEqual(folder.read("mouse.bin"), OLD_LOG)
+                self.assertEqual(folder.names(), ["in.dump", "mouse.bin"])
+
+    def test_a_device_that_cannot_be_read_says_what_to_do(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to make a file that nobody may read")
+        folder = Folder(self)
+        os.chmod(folder.path, 0o777)
+        folder.write("secret.dump", DUMP)
+        os.chmod(folder.file("secret.dump"), 0o600)
+        done = subprocess.run(as_nobody([RECORDER, "--device", "secret.dump"]), cwd=folder.path,
+                              capture_output=True, timeout=30)
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        err = done.stderr.decode()
+        self.assertTrue(err.startswith("mouserec: permission denied on secret.dump: "), err)
+        for advice in ('TAG+="uaccess"', "sudo", "input group", "every keyboard"):
+            self.assertIn(advice, err)
+        self.assertEqual(folder.names(), ["secret.dump"])
+
+FAKE_EVDEV = os.environ.get("FAKE_EVDEV_LIBRARY")
+CLOCK_MONOTONIC = 1
+
+
+class FakeDevices:
+    """Stand-in evdev devices: pseudo-terminals whose slave side mouserec
+    opens through a folder that stands in for /dev/input, with the evdev
+    ioctls answered by the preloaded fake_evdev library."""
+
+    def __init__(self, test, kinds):
+        self.test = test
+        self.folder = Folder(test)
+        self.input_dir = os.path.join(self.folder.path, "input")
+        os.mkdir(self.input_dir)
+        os.chmod(self.folder.path, 0o755)
+        self.log = os.path.join(self.folder.path, "fake.log")
+        self.masters, self.slaves, entries = [], [], []
+        for number, (name, kind) in enumerate(kinds):
+            master, slave = os.openpty()
+            tty.setraw(slave)
+            path = os.ttyname(slave)
+            self.masters.append(master)
+            self.slaves.append(path)
+            test.addCleanup(os.close, slave)  # keeps the terminal as set
+            os.symlink(path, os.path.join(self.input_dir, "event%d" % number))
+            entries.append("%s|%s|%s" % (path, name, kind))
+        self.written = [0] * len(kinds)
+        self.environment = dict(os.environ, LD_PRELOAD=FAKE_EVDEV, FAKE_EVDEV=";".join(entries),
+                                FAKE_INPUT_DIR=self.input_dir, FAKE_EVDEV_LOG=self.log,
+                                # The sanitizers' runtime is then not the first library.
+                                ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+
+    def send(self, device, data):
+        os.write(self.masters[device], data)
+        self.written[device] += len(data)
+
+    def read_bytes(self, device):
+        total = 0
+        if os.path.exists(self.log):
+            with open(self.log) as f:
+                for line in f:
+                    words = line.split()
+                    if words[0] == "read" and words[1] == self.slaves[device]:
+                        total += int(words[2])
+        return total
+
+    def wait_until_read(self, device):
+        """Until mouserec has read all that was sent to device; it records
+        what it has read before it waits again."""
+        deadline = time.monotonic() + 30
+        while self.read_bytes(device) < self.written[device]:
+            if time.monotonic() > deadline:
+                raise AssertionError("mouserec did not read what was sent")
+            time.sleep(0.01)
+
+    def unplug(self, device):
+        os.close(self.masters[device])
+        self.masters[device] = -1
+
+    def log_lines(self, word):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [line.split() for line in f if line.startswith(word + " ")]
+
+    def start(self, *args, command=None):
+        process = subprocess.Popen((command or []) + [RECORDER, *args], cwd=self.folder.path,
+                                   env=self.environment, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.test.addCleanup(process.kill)
+        return process
+
+    def run(self, *args, command=None):
+        process = self.start(*args, command=command)
+        out, err = process.communicate(timeout=60)
+        return process.returncode, out, err.decode()
+
+
+def now_us():
+    return time.monotonic_ns() // 1000
+
+
+MICE = [("Fake Keyboard", "keyboard"), ("Fake Mouse A", "mouse"), ("Fake Mouse B", "mouse"),
+        ("Fake Pad", "x-only")]
+
+
+@unittest.skipUnless(FAKE_EVDEV, "FAKE_EVDEV_LIBRARY names the fake evdev library")
+class Devices(unittest.TestCase):
+    def test_the_first_mouse_that_moves_is_recorded_until_it_is_unplugged(self):
+        devices = FakeDevices(self, MICE)
+        process = devices.start()
+        start = now_us()
+        # A click moves nothing; then mouse B moves, then A. The keyboard
+        # is never read.
+        devices.send(0, event(start, EV_KEY, 30, 1) + event(start, EV_SYN, SYN_REPORT, 0))
+        devices.send(1, event(start, EV_KEY, BTN_LEFT, 1) + event(start, EV_SYN, SYN_REPORT, 0))
+        devices.wait_until_read(1)
+        reports = [(start + 1000 * i, i % 5 - 2, 3) for i in range(1, 400)]
+        devices.send(2, b"".join(report(*r) for r in reports))
+        devices.wait_until_read(2)
+        devices.send(1, report(start + 500_000, 40, 40))
+        devices.unplug(2)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, err), (0, b""))
+        self.assertEqual(devices.folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
+        self.assertEqual(summary_field(out, "device"), "Fake Mouse B")
+        self.assertEqual(summary_field(out, "stopped"), "the device went away")
+        # The keyboard and the pad are no candidates; each mouse was asked
+        # for monotonic time stamps; nothing was grabbed.
+        self.assertEqual(sorted(int(words[2]) for words in devices.log_lines("clock")),
+                         [CLOCK_MONOTONIC] * 2)
+        self.assertEqual(devices.log_lines("grab"), [])
+        self.assertEqual(devices.read_bytes(0), 0)
+
+    def test_seconds_ends_it_while_the_mouse_rests(self):
+        devices = FakeDevices(self, MICE)
+        process = devices.start("--device", "/dev/input/event1", "--seconds", "1")
+        start = now_us()
+        reports = [(start, 1, 2), (start + 1000, 3, 4), (start + 2000, 5, 6)]
+        devices.send(1, b"".join(report(*r) for r in reports))
+        out, err = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, err), (0, b""))
+        self.assertEqual(devices.folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
+        self.assertEqual(summary_field(out, "stopped"), "--seconds 1 reached")
+        self.assertEqual(summary_field(out, "device"), "Fake Mouse A")
+
+    def test_a_dropped_gap_and_ctrl_c_on_a_device(self):
+        devices = FakeDevices(self, MICE)
+        process = devices.start("--device", "/dev/input/event2")
+        start = now_us()
+        before = [(start + 1000 * i, 2, -1) for i in range(100)]
+        devices.send(2, b"".join(report(*r) for r in before))
+        devices.wait_until_read(2)
+        # Half a report, then the kernel's buffer overflowed.
+        devices.send(2, event(start + 100_000, EV_REL, REL_X, 99) +
+                     event(start + 100_000, EV_SYN, SYN_DROPPED, 0))
+        devices.wait_until_read(2)
+        after = [(start + 200_000 + 1000 * i, -3, 1) for i in range(100)]
+        devices.send(2, b"".join(report(*r) for r in after))
+        devices.wait_until_read(2)
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, err), (0, b""))
+        self.assertEqual(devices.folder.read("mouse.bin"), mouselog.encode(expected_log(before + after)))
+        self.assertEqual(summary_field(out, "dropped gaps"), "1")
+        self.assertEqual(summary_field(out, "stopped"), "stopped by the user")
+        self.assertIn("warning: the system lost reports in 1 place;", out.decode())
+
+    def test_list_and_devices_that_are_no_mouse(self):
+        devices = FakeDevices(self, MICE)
+        code, out, err = devices.run("--list")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.decode(), "/dev/input/event1\tFake Mouse A\n/dev/input/event2\tFake Mouse B\n")
+        for number, name in ((0, "Fake Keyboard"), (3, "Fake Pad")):
+            code, out, err = devices.run("--device", "/dev/input/event%d" % number)
+            self.assertEqual((code, out), (1, b""))
+            self.assertEqual(err, "mouserec: /dev/input/event%d (%s) does not report relative X and Y "
+                                  "motion; --list shows the devices that do\n" % (number, name))
+        keyboards = FakeDevices(self, [("Fake Keyboard", "keyboard"), ("Fake Pad", "x-only")])
+        for args in ((), ("--list",)):
+            code, out, err = keyboards.run(*args)
+            self.assertEqual((code, out), (1, b""))
+            self.assertEqual(err, "mouserec: no mouse found: no /dev/input/event* device reports "
+                                  "relative X and Y motion\n")
+        self.assertEqual(devices.folder.names(), ["fake.log", "input"])
+
+    def test_permission_denied_says_what_to_do(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run mouserec as a user who may not read the devices")
+        devices = FakeDevices(self, MICE)
+        os.chmod(devices.folder.path, 0o777)
+        for args in ((), ("--list",), ("--device", "/dev/input/event2")):
+            with self.subTest(args=args):
+                code, out, err = devices.run(*args, command=as_nobody([]))
+                self.assertEqual((code, out), (1, b""))
+                where = "/dev/input/event2" if args and args[0] == "--device" else "/dev/input/event0 and 3 more"
+                self.assertEqual(err, "mouserec: permission denied on %s: give your user the mouse with a "
+                                      "udev rule that says TAG+=\"uaccess\" (the README shows it), or run "
+                                      "mouserec with sudo; the input group works too, but lets every "
+                                      "program you run read every keyboard\n" % where)
+        self.assertEqual(sorted(os.listdir(devices.folder.path)), ["input"])
+
+
+class CommandLine(unittest.TestCase):
+    def test_usage_errors_help_and_version(self):
+        folder = Folder(self)
+        for args in (["--seconds", "x"], ["--seconds", "0"], ["--what"], ["extra"], ["--list", "--device", "a"]):
+            with self.subTest(args=args):
+                code, out, err = run_recorder(folder, *args)
+                self.assertEqual((code, out), (2, b""))
+                self.assertTrue(err.startswith("mouserec: "), err)
+                self.assertIn("Usage: mouserec [OPTIONS]", err)
+        code, out, err = run_recorder(folder, "--help")
+        self.assertEqual((code, err), (0, ""))
+        self.assertIn("--merge", out.decode())
+        self.assertIn("about 8 or 4 s", out.decode())
+        code, out, err = run_recorder(folder, "--version")
+        self.assertEqual((code, err), (0, ""))
+        self.assertRegex(out.decode(), r"^mouserec \d+\.\d+\.\d+\n$")
+        self.assertEqual(folder.names(), [])
+
+    def test_no_mouse_found(self):
+        if glob.glob("/dev/input/event*"):
+            self.skipTest("this machine has input devices, one of which may be a mouse")
+        folder = Folder(self)
+        for args in ([], ["--list"]):
+            with self.subTest(args=args):
+                code, out, err = run_recorder(folder, *args)
+                self.assertEqual((code, out), (1, b""))
+                self.assertEqual(err, "mouserec: no mouse found: no /dev/input/event* device "
+                                      "reports relative X and Y motion\n")
+                self.assertEqual(folder.names(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
