@@ -44,8 +44,8 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
     app.add_flag("--merge", options.merge,
                  "Merge consecutive reports of the same millisecond into one record. A 4,000 "
                  "or 8,000 Hz mouse sends 4 or 8 reports a millisecond and fills the 32,768 "
-                 "records in about 8 or 4 s without it; with it, a record a millisecond "
-                 "lasts the full 65.5 s");
+                 "records in about 8 or 4 s without it; with it, at most one record a "
+                 "millisecond fills them in no less than 32.8 s of steady movement");
     if (device_options == DeviceOptions::offered) {
         CLI::Option* device =
             app.add_option("--device", options.device,
