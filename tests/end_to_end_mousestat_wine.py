@@ -4,7 +4,6 @@ system's DLLs."""
 
 import json
 import os
-import re
 import subprocess
 import unittest
 
@@ -16,14 +15,13 @@ from end_to_end_native import Folder
 
 EXE = os.environ["MOUSESTAT_EXE"]
 ARTIFACTS = os.environ["MOUSESTAT_WINE_ARTIFACTS"]
-OBJDUMP = "i686-w64-mingw32-objdump"
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
 
 
 def setUpModule():
     if not os.path.isfile(EXE):
         raise RuntimeError("%s is not built; run cmake --build --preset win32" % EXE)
-    wine_session.start(ARTIFACTS, tools=(OBJDUMP,))
+    wine_session.start(ARTIFACTS, tools=(wine_session.OBJDUMP,))
 
 
 def tearDownModule():
@@ -43,11 +41,8 @@ def run_native(folder, *args):
 
 class WineMousestat(unittest.TestCase):
     def test_console_program_importing_only_system_dlls(self):
-        dump = subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
-                              check=True).stdout
-        self.assertRegex(dump, r"Subsystem\s+00000003\s+\(Windows CUI\)")
-        self.assertIn("file format pei-i386", dump)
-        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        pe32, subsystem, dlls = wine_session.pe_facts(EXE)
+        self.assertEqual((pe32, subsystem), (True, "Windows CUI"))
         self.assertTrue(dlls and dlls <= SYSTEM_DLLS, dlls)
 
     def test_same_json_and_text_as_the_native_program(self):

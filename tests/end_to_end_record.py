@@ -9,7 +9,6 @@ import os
 import pty
 import select
 import random
-import resource
 import signal
 import struct
 import subprocess
@@ -20,6 +19,7 @@ import tty
 import unittest
 
 import mouselog
+from end_to_end_faults import file_size_limit
 from end_to_end_native import RAW, SUM, Folder
 
 RECORDER = os.environ["MOUSEREC"]
@@ -303,15 +303,6 @@ class Pipes(unittest.TestCase):
 
 def as_nobody(command):
     return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *command]
-
-
-def file_size_limit(limit):
-    """For preexec_fn: writes beyond limit bytes fail with EFBIG instead of
-    killing the process, as on a disk that is full."""
-    def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    return apply
 
 
 OLD_LOG = b"an older recording, kept"

@@ -4,8 +4,6 @@ real message boxes."""
 import os
 import re
 import subprocess
-import threading
-import time
 import unittest
 
 import mouselog
@@ -17,14 +15,13 @@ from end_to_end_faults import file_size_limit
 EXE = os.environ["MOUSEWAV_EXE"]
 HOLD = os.environ["MOUSEWAV_HOLD_EXE"]
 ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
-OBJDUMP = "i686-w64-mingw32-objdump"
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
+MOUSEWAV_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
 
 def setUpModule():
     for path in (EXE, HOLD):
         if not os.path.isfile(path):
             raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
-    wine_session.start(ARTIFACTS, tools=(OBJDUMP,))
+    wine_session.start(ARTIFACTS, tools=(wine_session.OBJDUMP,))
     # With +relay, Wine traces the calls of MessageBoxA alone, style included.
     subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude",
                     "/d", "user32.MessageBoxA", "/f"], env=wine_session.env, check=True,
@@ -47,38 +44,9 @@ def run_exe(folder, caption, shot=None, limit_bytes=None):
     text and icon as MessageBoxA was asked for them. With shot, first saves
     a screenshot of the box there. With limit_bytes, a write beyond that
     size fails, as on a full disk."""
-    env = dict(wine_session.env, WINEDEBUG="-all,+relay")
     preexec = None if limit_bytes is None else file_size_limit(limit_bytes)
-    # The trace goes through a pipe, which a file-size limit does not cut.
-    proc = subprocess.Popen(["wine", EXE], cwd=folder.path, env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            preexec_fn=preexec)
-    trace = []
-    reader = threading.Thread(target=lambda: trace.append(proc.stderr.read()))
-    reader.start()
-    deadline = time.monotonic() + 90
-    shot_taken = False
-    while proc.poll() is None:
-        if time.monotonic() > deadline:
-            proc.kill()
-            raise AssertionError("no box captioned %r was closed" % caption)
-        windows = wine_session.windows_named(caption)
-        if windows and shot is not None and not shot_taken:
-            time.sleep(0.5)  # let the box paint itself
-            shot_taken = wine_session.screenshot(shot)
-            continue  # press OK only once the box is on the screenshot
-        for window in windows:
-            # The box can show before it takes keys: press until it ends.
-            wine_session.press_return(window)
-        try:
-            proc.wait(timeout=1 if windows else 0.2)
-        except subprocess.TimeoutExpired:
-            pass
-    reader.join(timeout=60)
-    proc.stderr.close()
-    log = b"".join(trace).decode(errors="replace")
-    if shot is not None and not shot_taken:
-        raise AssertionError("the box never showed on a screenshot")
+    code, log = wine_session.run_pressing_return([EXE], folder.path, caption, debug="-all,+relay",
+                                                 shot=shot, preexec_fn=preexec)
     boxes = []
     for text, box_caption, style in MESSAGE_BOX_CALL.findall(log):
         if box_caption != (caption if caption != "Error" else ""):
@@ -86,7 +54,7 @@ def run_exe(folder, caption, shot=None, limit_bytes=None):
         style = int(style, 16)
         boxes.append((text.replace("\\r", "\r").replace("\\n", "\n"),
                       ICONS.get(style & 0xF0, hex(style))))
-    return proc.returncode, boxes
+    return code, boxes
 
 
 def hold(path, how="alone", seconds=60):
@@ -111,13 +79,10 @@ class WineTest(unittest.TestCase):
 
 class Executable(WineTest):
     def test_is_a_pe32_gui_program_that_imports_only_system_dlls(self):
-        dump = subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
-                              check=True).stdout
-        self.assertRegex(dump, r"Magic\s+010b\s+\(PE32\)")
-        self.assertRegex(dump, r"Subsystem\s+00000002\s+\(Windows GUI\)")
-        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        pe32, subsystem, dlls = wine_session.pe_facts(EXE)
+        self.assertEqual((pe32, subsystem), (True, "Windows GUI"))
         self.assertTrue(dlls, "no imports found")
-        self.assertLessEqual(dlls, SYSTEM_DLLS)
+        self.assertLessEqual(dlls, MOUSEWAV_DLLS)
 
 
 class Conversion(WineTest):

@@ -18,7 +18,6 @@ EXE = os.environ["MOUSEREC_EXE"]
 CONVERTER = os.environ["MOUSEWAV_EXE"]
 BOX_TEXT = os.environ["MOUSEWAV_BOX_TEXT_EXE"]
 ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
-OBJDUMP = "i686-w64-mingw32-objdump"
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "hid.dll", "msvcrt.dll"}
 CAPTION = "mouserec"
 # Where the pointer waits while no recording runs: off any window the
@@ -30,7 +29,7 @@ def setUpModule():
     for path in (EXE, CONVERTER, BOX_TEXT):
         if not os.path.isfile(path):
             raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
-    wine_session.start(ARTIFACTS, tools=(OBJDUMP,))
+    wine_session.start(ARTIFACTS, tools=(wine_session.OBJDUMP,))
 
 
 def tearDownModule():
@@ -238,11 +237,8 @@ class Recording:
 
 class Executable(unittest.TestCase):
     def test_is_a_pe32_gui_program_that_imports_only_system_dlls(self):
-        dump = subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
-                              check=True).stdout
-        self.assertRegex(dump, r"Magic\s+010b\s+\(PE32\)")
-        self.assertRegex(dump, r"Subsystem\s+00000002\s+\(Windows GUI\)")
-        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        pe32, subsystem, dlls = wine_session.pe_facts(EXE)
+        self.assertEqual((pe32, subsystem), (True, "Windows GUI"))
         self.assertTrue(dlls, "no imports found")
         self.assertLessEqual(dlls, SYSTEM_DLLS)
 

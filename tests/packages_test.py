@@ -15,7 +15,6 @@ import struct
 import subprocess
 import tarfile
 import tempfile
-import time
 import unittest
 import zipfile
 
@@ -396,11 +395,9 @@ class WindowsZip(unittest.TestCase):
     def test_programs_are_32_bit_and_need_no_dll_beyond_the_system(self):
         for program in PROGRAMS:
             with self.subTest(program):
-                dump = command("i686-w64-mingw32-objdump", "-p",
-                               os.path.join(self.folder, program + ".exe"))
-                self.assertRegex(dump, r"Magic\s+010b\s+\(PE32\)")
-                self.assertRegex(dump, r"Subsystem\s+\S+\s+\(%s\)" % SUBSYSTEMS[program])
-                dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+                pe32, subsystem, dlls = wine_session.pe_facts(
+                    os.path.join(self.folder, program + ".exe"))
+                self.assertEqual((pe32, subsystem), (True, SUBSYSTEMS[program]))
                 self.assertTrue(dlls)
                 self.assertLessEqual(dlls, SYSTEM_DLLS)
                 self.assertNotRegex(command("i686-w64-mingw32-objdump", "-h",
@@ -426,28 +423,13 @@ class WindowsZipUnderWine(unittest.TestCase):
         shutil.rmtree(cls.unpacked)
 
     def test_mousewav_exe_converts_the_sample(self):
-        env = dict(wine_session.env, WINEDEBUG="-all,trace+msgbox")
-        with tempfile.TemporaryFile() as err:
-            proc = subprocess.Popen(["wine", "mousewav.exe"], cwd=self.folder, env=env,
-                                    stdout=subprocess.DEVNULL, stderr=err)
-            deadline = time.monotonic() + 120
-            while proc.poll() is None:
-                if time.monotonic() > deadline:
-                    proc.kill()
-                    self.fail("no result box was closed")
-                windows = wine_session.windows_named("Rezult of operation")
-                for window in windows:
-                    wine_session.press_return(window)
-                try:
-                    proc.wait(timeout=1 if windows else 0.2)
-                except subprocess.TimeoutExpired:
-                    pass
-            err.seek(0)
-            log = err.read().decode(errors="replace")
+        code, log = wine_session.run_pressing_return(["mousewav.exe"], self.folder,
+                                                     "Rezult of operation",
+                                                     debug="-all,trace+msgbox", seconds=120)
         raw, summed, interval = mouselog.expected_outputs(sample_records())
         texts = [t.replace("\\r", "\r").replace("\\n", "\n")
                  for t in re.findall(r'MSGBOX_OnInit L"(.*)"', log)]
-        self.assertEqual((proc.returncode, texts), (1, [mouselog.result_text(interval)]))
+        self.assertEqual((code, texts), (1, [mouselog.result_text(interval)]))
         for name, expected in ((RAW, raw), (SUM, summed)):
             with open(os.path.join(self.folder, name), "rb") as f:
                 self.assertEqual(f.read(), expected, name)

@@ -6,6 +6,8 @@ import os
 import re
 import shutil
 import subprocess
+import threading
+import time
 
 _display = None
 env = None
@@ -75,3 +77,59 @@ def screenshot(path):
     # A binary PPM: "P6", width, height, maxval, then the pixels.
     pixels = pnm.split(maxsplit=4)[4]
     return pixels.count(pixels[:1]) != len(pixels)
+
+
+OBJDUMP = "i686-w64-mingw32-objdump"
+
+
+def pe_facts(exe):
+    """What the PE header of exe says: whether it is PE32, its subsystem
+    ("Windows GUI" or "Windows CUI") and the DLLs it imports, in lower case."""
+    dump = subprocess.run([OBJDUMP, "-p", exe], capture_output=True, text=True,
+                          check=True).stdout
+    subsystem = re.search(r"Subsystem\s+\S+\s+\((.*)\)", dump)
+    return (re.search(r"Magic\s+010b\s+\(PE32\)", dump) is not None,
+            subsystem.group(1) if subsystem else None,
+            {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)})
+
+
+def run_pressing_return(args, cwd, caption, debug="-all", shot=None, preexec_fn=None,
+                        seconds=90):
+    """Runs a Windows program and presses Return on each box captioned
+    caption until it ends. Returns its exit code and what Wine traced on
+    standard error under the WINEDEBUG channels debug. With shot, a
+    screenshot of the first box is saved there before it is pressed."""
+    proc = subprocess.Popen(["wine", *args], cwd=cwd, env=dict(env, WINEDEBUG=debug),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            preexec_fn=preexec_fn)
+    # The trace goes through a pipe, which a file-size limit does not cut.
+    trace = []
+    reader = threading.Thread(target=lambda: trace.append(proc.stderr.read()))
+    reader.start()
+    deadline = time.monotonic() + seconds
+    shot_taken = False
+    try:
+        while proc.poll() is None:
+            if time.monotonic() > deadline:
+                raise AssertionError("no box captioned %r was closed" % caption)
+            windows = windows_named(caption)
+            if windows and shot is not None and not shot_taken:
+                time.sleep(0.5)  # let the box paint itself
+                shot_taken = screenshot(shot)
+                continue  # press OK only once the box is on the screenshot
+            for window in windows:
+                # The box can show before it takes keys: press until it ends.
+                press_return(window)
+            try:
+                proc.wait(timeout=1 if windows else 0.2)
+            except subprocess.TimeoutExpired:
+                pass
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        reader.join(timeout=60)
+        proc.stderr.close()
+    if shot is not None and not shot_taken:
+        raise AssertionError("the box never showed on a screenshot")
+    return proc.returncode, b"".join(trace).decode(errors="replace")
