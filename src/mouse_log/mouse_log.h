@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "mouse_log/little_endian.h"
+
 namespace mousewav {
 
 static_assert(std::endian::native == std::endian::little,
@@ -52,6 +54,13 @@ LoadError load_mouse_log(MouseLog& log, const char* name = kMouseLogName);
 
 // True when every whole record's time stamp is below kTimeStampLimit.
 bool time_stamps_fit(const MouseLog& log);
+
+// Writes record as the 8 bytes of the file format.
+inline void encode_mouse_record(const MouseRecord& record, std::uint8_t* bytes) {
+    put_u32le(bytes, record.time_ms);                             // offset 0
+    put_u16le(bytes + 4, static_cast<std::uint16_t>(record.vx));  // offset 4
+    put_u16le(bytes + 6, static_cast<std::uint16_t>(record.vy));  // offset 6
+}
 
 // The number of whole records.
 inline std::uint32_t record_count(const MouseLog& log) { return log.length / sizeof(MouseRecord); }

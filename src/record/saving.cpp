@@ -5,25 +5,12 @@
 namespace mousewav::record {
 namespace {
 
-void put_u16le(unsigned char* bytes, std::uint16_t value) {
-    bytes[0] = static_cast<unsigned char>(value & 0xFFU);
-    bytes[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void put_u32le(unsigned char* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFFU);
-}
-
 // The encoded log, as large as the largest; static, like the records.
-unsigned char g_log_bytes[kMaxLogBytes];
+std::uint8_t g_log_bytes[kMaxLogBytes];
 
 void encode_log(const Recording& recording) {
     for (std::uint32_t i = 0; i < recording.record_count; ++i) {
-        const MouseRecord& record = recording.records[i];
-        unsigned char* bytes = g_log_bytes + i * sizeof(MouseRecord);
-        put_u32le(bytes, record.time_ms);                         // offset 0
-        put_u16le(bytes + 4, static_cast<std::uint16_t>(record.vx));  // offset 4
-        put_u16le(bytes + 6, static_cast<std::uint16_t>(record.vy));  // offset 6
+        encode_mouse_record(recording.records[i], g_log_bytes + i * sizeof(MouseRecord));
     }
 }
 

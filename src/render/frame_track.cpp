@@ -2,22 +2,11 @@
 
 #include <cstring>
 
+#include "mouse_log/little_endian.h"
 #include "platform/platform.h"
 
 namespace mousewav {
 namespace {
-
-void put_u16le(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32le(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-    at[2] = static_cast<std::uint8_t>(value >> 16);
-    at[3] = static_cast<std::uint8_t>(value >> 24);
-}
 
 void put_tag(std::uint8_t* at, const char (&tag)[5]) { std::memcpy(at, tag, 4); }
 
