@@ -69,6 +69,15 @@ bool folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
     return true;
 }
 
+// A temporary name is the output's name and this suffix, whose six X
+// stand for six characters that make it unique.
+constexpr char kTemporarySuffix[] = ".XXXXXX";
+
+bool temporary_name_fits(const OutputFile& file) {
+    return std::strlen(file.name) + sizeof kTemporarySuffix <= sizeof file.temp_name ||
+           fail("file name too long");
+}
+
 void remove_temporary(OutputFile& file) {
     if (file.temp_name[0] != '\0') ::unlink(file.temp_name);
     file.temp_name[0] = '\0';
@@ -79,8 +88,7 @@ void remove_temporary(OutputFile& file) {
 bool link_unnamed(int fd, OutputFile& file) {
     char source[32];
     std::snprintf(source, sizeof source, "/proc/self/fd/%d", fd);
-    const std::size_t length = std::strlen(file.name);
-    if (length + 8 > sizeof file.temp_name) return fail("file name too long");
+    if (!temporary_name_fits(file)) return false;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned tag = (static_cast<unsigned>(::getpid()) * 2654435761U) ^ counter++;
@@ -174,11 +182,10 @@ bool create_output(const char* name, OutputFile& file) {
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail_errno();
     }
-    static constexpr char kSuffix[] = ".XXXXXX";
+    if (!temporary_name_fits(file)) return false;
     const std::size_t length = std::strlen(name);
-    if (length + sizeof kSuffix > sizeof file.temp_name) return fail("file name too long");
     std::memcpy(file.temp_name, name, length);
-    std::memcpy(file.temp_name + length, kSuffix, sizeof kSuffix);
+    std::memcpy(file.temp_name + length, kTemporarySuffix, sizeof kTemporarySuffix);
     // mkstemp creates the file exclusively, so an existing file or link of
     // the temporary name is never followed.
     const int fd = ::mkstemp(file.temp_name);
