@@ -1,16 +1,43 @@
-// One self-contained page: CSS in a <style>, the summary table, and three
-// inline SVG plots with labelled axes: the movement of both axes over time,
-// the interval over time and the histogram of intervals. No script, nothing
-// fetched; long logs are drawn as a min/max band per pixel column.
+// One self-contained page for one to four inputs: CSS in a <style>, the
+// summary table with a column per input, and inline SVG plots with labelled
+// axes: the movement, the interval and the speed over time, stacked one
+// panel per input on shared axes; the histograms of the intervals overlaid
+// as shares; and the path of each input on one scale. No script, nothing
+// fetched; long recordings are drawn per pixel column or per cell.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "mouse_log/mouse_log.h"
 #include "report/figures.h"
+#include "report/input.h"
+#include "report/movement.h"
+#include "report/stretch.h"
+#include "report/summary.h"
 
 namespace mousewav {
 
+// What the page shows of one input; the pointers outlive the page's making.
+struct PageInput {
+    std::string name;
+    InputKind kind;
+    const std::vector<Motion>* motions;  // at least one
+    std::vector<SummaryRow> rows;        // its column of the table
+    std::vector<std::string> notes;
+    const MovementFigures* movement;
+};
+
+struct PageOptions {
+    std::optional<std::uint32_t> cpi;  // the speed in m/s with it, counts/s without
+    Stretch stretch;
+    std::vector<std::string> notes;    // for every input
+};
+
+std::string format_html(const std::vector<PageInput>& inputs, const PageOptions& options);
+
+// The page of one log with the default window.
 std::string format_html(const MouseLog& log, const LogFigures& figures, const std::string& file);
 
 }  // namespace mousewav

@@ -19,11 +19,11 @@ json axis_json(const AxisFigures& axis) {
 
 }  // namespace
 
-std::string format_json(const LogFigures& figures, const std::string& file) {
+nlohmann::ordered_json json_object(const LogFigures& figures, const std::string& file) {
     const IntervalFigures& moving = figures.interval_ms;
     json histogram = json::array();
     for (std::uint32_t count : figures.histogram_ms) histogram.push_back(count);
-    const json object = {
+    return json{
         {"file", file},
         {"records", figures.records},
         {"last_time_ms", figures.last_time_ms},
@@ -44,7 +44,14 @@ std::string format_json(const LogFigures& figures, const std::string& file) {
         {"vx", axis_json(figures.vx)},
         {"vy", axis_json(figures.vy)},
     };
-    return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string json_text(const nlohmann::ordered_json& value) {
+    return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string format_json(const LogFigures& figures, const std::string& file) {
+    return json_text(json_object(figures, file));
 }
 
 }  // namespace mousewav

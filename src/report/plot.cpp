@@ -1,14 +1,22 @@
 #include "report/plot.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "polling/polling_period.h"
 
 namespace mousewav {
 
-std::uint32_t column_of(std::uint32_t t, std::uint32_t last_time, std::uint32_t columns) {
-    return static_cast<std::uint32_t>(std::uint64_t{t} * columns / (std::uint64_t{last_time} + 1));
+std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
+    if (t <= span.first_us) return 0;
+    if (t >= span.last_us) return columns - 1;
+    // At most 2^41 us (a reports file's longest session is far shorter)
+    // times the columns: inside 64 bits.
+    const std::int64_t width = span.last_us - span.first_us + 1;
+    return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / width);
 }
 
-void add_to_band(ColumnBand& band, std::int32_t value) {
+void add_to_band(ColumnBand& band, std::int64_t value) {
     if (!band.filled) {
         band = ColumnBand{true, value, value};
         return;
@@ -17,37 +25,52 @@ void add_to_band(ColumnBand& band, std::int32_t value) {
     band.high = std::max(band.high, value);
 }
 
-std::uint32_t greatest_time_stamp(const MouseLog& log) {
-    std::uint32_t greatest = 0;
-    const std::uint32_t count = record_count(log);
-    for (std::uint32_t i = 0; i < count; ++i) greatest = std::max(greatest, log.records[i].time_ms);
-    return greatest;
+TimeSpan time_span(const std::vector<Motion>& motions) {
+    TimeSpan span{motions.front().time_us, motions.front().time_us};
+    for (const Motion& motion : motions) {
+        span.first_us = std::min(span.first_us, motion.time_us);
+        span.last_us = std::max(span.last_us, motion.time_us);
+    }
+    return span;
 }
 
-MovementBands movement_bands(const MouseLog& log, std::uint32_t columns) {
+MovementBands movement_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+                             std::uint32_t columns) {
     MovementBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns)};
-    const std::uint32_t last = greatest_time_stamp(log);
-    const std::uint32_t count = record_count(log);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const MouseRecord& record = log.records[i];
-        const std::uint32_t column = column_of(record.time_ms, last, columns);
-        add_to_band(bands.vx[column], record.vx);
-        add_to_band(bands.vy[column], record.vy);
+    for (const Motion& motion : motions) {
+        const std::uint32_t column = column_of(motion.time_us, span, columns);
+        add_to_band(bands.dx[column], motion.dx);
+        add_to_band(bands.dy[column], motion.dy);
     }
     return bands;
 }
 
-std::vector<ColumnBand> interval_bands(const MouseLog& log, std::uint32_t columns) {
+std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+                                       std::uint32_t columns) {
     std::vector<ColumnBand> bands(columns);
-    const std::uint32_t last = greatest_time_stamp(log);
-    const std::uint32_t count = record_count(log);
-    for (std::uint32_t i = 1; i < count; ++i) {
-        const std::uint32_t t = log.records[i].time_ms;
-        const std::uint32_t before = log.records[i - 1].time_ms;
-        if (t < before) continue;  // a step back is not an interval
-        add_to_band(bands[column_of(t, last, columns)], static_cast<std::int32_t>(t - before));
+    for (std::size_t i = 1; i < motions.size(); ++i) {
+        const std::int64_t interval = motions[i].time_us - motions[i - 1].time_us;
+        if (interval < 0) continue;  // a step back is not an interval
+        add_to_band(bands[column_of(motions[i].time_us, span, columns)], interval);
     }
     return bands;
+}
+
+std::vector<std::int64_t> moving_intervals_us(const std::vector<Motion>& motions) {
+    std::vector<std::int64_t> intervals;
+    for (std::size_t i = 1; i < motions.size(); ++i) {
+        const std::int64_t interval = motions[i].time_us - motions[i - 1].time_us;
+        if (interval >= 0 && interval <= kLongestMovingIntervalUs) intervals.push_back(interval);
+    }
+    std::sort(intervals.begin(), intervals.end());
+    return intervals;
+}
+
+std::int64_t rank_of(const std::vector<std::int64_t>& sorted, std::uint32_t percent) {
+    if (sorted.empty()) return 0;
+    const std::size_t rank =
+        std::max<std::size_t>((std::size_t{percent} * sorted.size() + 99) / 100, 1);
+    return sorted[rank - 1];
 }
 
 std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target) {
@@ -70,6 +93,71 @@ std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::u
     for (std::int64_t tick = first; tick <= last; tick += step) ticks.push_back(tick);
     if (ticks.size() < 2) ticks.push_back(first + step);  // an axis needs two ends
     return ticks;
+}
+
+FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
+    // The ticks of the values scaled by a power of ten that makes the span
+    // at least target whole units, then scaled back.
+    const double span = std::max(high - low, 1e-9);
+    int decimals = 0;
+    double scale = 1;
+    while (span * scale < target && decimals < 9) {
+        scale *= 10;
+        ++decimals;
+    }
+    const std::vector<std::int64_t> whole =
+        axis_ticks(static_cast<std::int64_t>(std::floor(low * scale)),
+                   static_cast<std::int64_t>(std::ceil(high * scale)), target);
+    FractionTicks ticks{{}, decimals};
+    for (std::int64_t value : whole) ticks.values.push_back(static_cast<double>(value) / scale);
+    return ticks;
+}
+
+PathExtent path_extent(const std::vector<Motion>& motions) {
+    PathExtent extent{};
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    for (const Motion& motion : motions) {
+        x += motion.dx;
+        y += motion.dy;
+        extent.min_x = std::min(extent.min_x, x);
+        extent.max_x = std::max(extent.max_x, x);
+        extent.min_y = std::min(extent.min_y, y);
+        extent.max_y = std::max(extent.max_y, y);
+    }
+    return extent;
+}
+
+PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, double counts_per_cell,
+                   double origin_x, double origin_y) {
+    PathGrid grid{side, std::vector<bool>(std::size_t{side} * side, false)};
+    const auto mark = [&grid](double cx, double cy) {
+        const auto last = static_cast<double>(grid.side - 1);
+        const auto column = static_cast<std::size_t>(std::clamp(std::floor(cx), 0.0, last));
+        const auto row = static_cast<std::size_t>(std::clamp(std::floor(cy), 0.0, last));
+        grid.visited[row * grid.side + column] = true;
+    };
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    double cx = origin_x;
+    double cy = origin_y;
+    mark(cx, cy);
+    for (const Motion& motion : motions) {
+        x += motion.dx;
+        y += motion.dy;
+        const double nx = origin_x + static_cast<double>(x) / counts_per_cell;
+        const double ny = origin_y + static_cast<double>(y) / counts_per_cell;
+        // Half-cell steps along the segment, so that no cell on it is skipped.
+        const double cells = std::max(std::fabs(nx - cx), std::fabs(ny - cy));
+        const auto steps = static_cast<std::uint64_t>(std::ceil(cells * 2));
+        for (std::uint64_t k = 1; k <= steps; ++k) {
+            const double at = static_cast<double>(k) / static_cast<double>(steps);
+            mark(cx + (nx - cx) * at, cy + (ny - cy) * at);
+        }
+        cx = nx;
+        cy = ny;
+    }
+    return grid;
 }
 
 }  // namespace mousewav

@@ -1,13 +1,15 @@
 // The geometry of the page's plots, apart from their drawing: which pixel
-// column a time stamp falls in, the minimum and maximum of each column, and
-// round tick values for an axis. A long log is drawn per pixel column, so
-// the page's size does not grow with the log.
+// column a time falls in, the minimum and maximum of each column, round
+// tick values for an axis, and the path of the mouse on a grid of cells. A
+// long recording is drawn per pixel column or per cell, so the page's size
+// does not grow with it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "mouse_log/mouse_log.h"
+#include "report/input.h"
+#include "report/movement.h"
 
 namespace mousewav {
 
@@ -16,36 +18,78 @@ inline constexpr std::uint32_t kPlotColumns = 760;  // pixel columns of a plot's
 // The least and greatest value that fell in one column; empty when none did.
 struct ColumnBand {
     bool filled;
-    std::int32_t low;
-    std::int32_t high;
+    std::int64_t low;
+    std::int64_t high;
 };
 
-// The column of time stamp t when times 0 to last_time share columns columns
-// evenly: t * columns / (last_time + 1), from 0 to columns - 1.
-std::uint32_t column_of(std::uint32_t t, std::uint32_t last_time, std::uint32_t columns);
+// The times that the columns share, first_us to last_us included.
+struct TimeSpan {
+    std::int64_t first_us;
+    std::int64_t last_us;
+};
+
+// The column of time t when first to last share columns columns evenly:
+// (t - first) * columns / (last - first + 1), from 0 to columns - 1, and
+// clamped to them for a time outside.
+std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns);
 
 // Adds value to its column's band.
-void add_to_band(ColumnBand& band, std::int32_t value);
+void add_to_band(ColumnBand& band, std::int64_t value);
+
+// The least and the greatest time of motions, which holds at least one.
+TimeSpan time_span(const std::vector<Motion>& motions);
 
 struct MovementBands {
-    std::vector<ColumnBand> vx;
-    std::vector<ColumnBand> vy;
+    std::vector<ColumnBand> dx;
+    std::vector<ColumnBand> dy;
 };
 
-// The greatest time stamp of the log, which is the last one unless the log
-// steps back.
-std::uint32_t greatest_time_stamp(const MouseLog& log);
+// Each report's dx and dy in the column of its time.
+MovementBands movement_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+                             std::uint32_t columns);
 
-// Each record's vx and vy in the column of its time stamp, over 0 to
-// greatest_time_stamp(log).
-MovementBands movement_bands(const MouseLog& log, std::uint32_t columns);
+// Each interval t[i] - t[i-1] in microseconds (steps back left out) in the
+// column of t[i].
+std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+                                       std::uint32_t columns);
 
-// Each interval t[i] - t[i-1] (steps back left out) in the column of t[i].
-std::vector<ColumnBand> interval_bands(const MouseLog& log, std::uint32_t columns);
+// The moving intervals (0 to 100 ms) in microseconds, sorted.
+std::vector<std::int64_t> moving_intervals_us(const std::vector<Motion>& motions);
+
+// The value at nearest rank ceil(percent * n / 100) of sorted; 0 when empty.
+std::int64_t rank_of(const std::vector<std::int64_t>& sorted, std::uint32_t percent);
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the
 // last at or above high, at most about target + 1 of them. low <= high.
 std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target);
+
+// The same for an axis of fractions (a step may be 0.01), with the decimals
+// that its labels need.
+struct FractionTicks {
+    std::vector<double> values;
+    int decimals;
+};
+FractionTicks fraction_ticks(double low, double high, std::uint32_t target);
+
+// The cells a path visits on a square grid of side cells, counts_per_cell
+// counts to a cell, its start (position 0, 0) at cell (origin_x, origin_y);
+// x to the right and y down. Consecutive positions are joined.
+struct PathGrid {
+    std::uint32_t side;
+    std::vector<bool> visited;  // row by row
+};
+PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, double counts_per_cell,
+                   double origin_x, double origin_y);
+
+// The least and greatest cumulative position of motions, the start 0, 0
+// included.
+struct PathExtent {
+    std::int64_t min_x;
+    std::int64_t max_x;
+    std::int64_t min_y;
+    std::int64_t max_y;
+};
+PathExtent path_extent(const std::vector<Motion>& motions);
 
 }  // namespace mousewav

@@ -5,26 +5,38 @@
 #include <cstring>
 
 #include "companion/command_line.h"
+#include "companion/display.h"
 #include "platform/platform.h"
+#include "report/columns.h"
 #include "report/csv_form.h"
 #include "report/figures.h"
 #include "report/html_form.h"
 #include "report/json_form.h"
+#include "report/movement_form.h"
+#include "report/stretch.h"
 #include "report/text_form.h"
 
 namespace mousewav {
 namespace {
 
-// The log is 256 KiB: it lives for the whole process, not on the stack.
-MouseLog g_log;
-
 struct Options {
-    std::string log = kMouseLogName;
+    std::vector<std::string> inputs;  // 1 to kMaxInputs names
     bool json = false;
     std::string csv;
     std::string html;
     bool wants_csv = false;
     bool wants_html = false;
+    std::uint32_t window_ms = kDefaultWindowMs;
+    std::optional<std::uint32_t> cpi;
+    Stretch stretch;
+};
+
+// One input as the forms show it: what it holds (cut to the stretch) and
+// its figures.
+struct InputReport {
+    Input input;
+    LogFigures figures;
+    MovementFigures movement;
 };
 
 std::string prefixed(const std::string& text) { return std::string(kReportName) + ": " + text; }
@@ -37,16 +49,45 @@ void say(const std::string& text, std::FILE* stream) {
 // Refuses outputs that would replace the log or each other; empty when the
 // names are fine. Names are compared as written.
 std::string clashing_names(const Options& options) {
-    if (options.wants_csv && options.csv == options.log) {
-        return "--csv " + options.csv + " would replace the log";
-    }
-    if (options.wants_html && options.html == options.log) {
-        return "--html " + options.html + " would replace the log";
+    for (const std::string& input : options.inputs) {
+        if (options.wants_csv && options.csv == input) {
+            return "--csv " + options.csv + " would replace the log";
+        }
+        if (options.wants_html && options.html == input) {
+            return "--html " + options.html + " would replace the log";
+        }
     }
     if (options.wants_csv && options.wants_html && options.csv == options.html) {
         return "--csv and --html name the same file " + options.csv;
     }
     return {};
+}
+
+std::vector<SummaryRow> movement_and_stretch_rows(const InputReport& report,
+                                                  const Options& options) {
+    std::vector<SummaryRow> rows;
+    if (!options.stretch.whole()) rows.push_back({"stretch", stretch_text(options.stretch)});
+    const std::vector<SummaryRow> movement = movement_rows(report.movement, options.cpi);
+    rows.insert(rows.end(), movement.begin(), movement.end());
+    return rows;
+}
+
+// The summary's rows of one input, then its movement's.
+std::vector<SummaryRow> all_rows(const InputReport& report, const Options& options) {
+    std::vector<SummaryRow> rows = summary_rows(report.figures);
+    const std::vector<SummaryRow> more = movement_and_stretch_rows(report, options);
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+std::string page_text(const std::vector<InputReport>& reports, const Options& options) {
+    std::vector<PageInput> inputs;
+    for (const InputReport& report : reports) {
+        inputs.push_back(PageInput{report.input.name, report.input.kind, &report.input.motions,
+                                   all_rows(report, options), summary_notes(report.figures),
+                                   &report.movement});
+    }
+    return format_html(inputs, PageOptions{options.cpi, options.stretch, movement_notes(options.cpi)});
 }
 
 // One output written whole to its temporary file; false, with the message
@@ -67,12 +108,14 @@ bool write_whole(const std::string& name, const std::string& text, platform::Out
 }
 
 // Writes the files asked for, both in full before either is put in place.
-bool write_files(const Options& options, const LogFigures& figures, std::string& error) {
+bool write_files(const Options& options, const std::vector<InputReport>& reports,
+                 std::string& error) {
     platform::OutputFile csv{};
     platform::OutputFile html{};
-    if (options.wants_csv && !write_whole(options.csv, format_csv(g_log), csv, error)) return false;
-    if (options.wants_html &&
-        !write_whole(options.html, format_html(g_log, figures, options.log), html, error)) {
+    if (options.wants_csv && !write_whole(options.csv, format_csv(*reports[0].input.log), csv, error)) {
+        return false;
+    }
+    if (options.wants_html && !write_whole(options.html, page_text(reports, options), html, error)) {
         if (options.wants_csv) platform::discard_output(csv);
         return false;
     }
@@ -88,6 +131,56 @@ bool write_files(const Options& options, const LogFigures& figures, std::string&
         return false;
     }
     return true;
+}
+
+// Until a reader of every kind is in place: the log called name, as input.
+std::string load_log_input(const std::string& name, Input& input) {
+    input.name = name;
+    input.kind = InputKind::mouse_log;
+    input.log = std::make_unique<MouseLog>();
+    const LoadError error = load_mouse_log(*input.log, name.c_str());
+    if (error != LoadError::none) {
+        return load_error_message(error, name, platform::last_error_text());
+    }
+    const std::uint32_t count = record_count(*input.log);
+    input.motions.clear();
+    input.motions.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const MouseRecord& record = input.log->records[i];
+        input.motions.push_back({std::int64_t{record.time_ms} * 1000, record.vx, record.vy});
+    }
+    return {};
+}
+
+std::string input_heading(const Input& input) { return printable(input.name); }
+
+nlohmann::ordered_json input_json(const InputReport& report, const Options& options) {
+    nlohmann::ordered_json object = json_object(report.figures, report.input.name);
+    object["movement"] = movement_json(report.movement, options.cpi);
+    return object;
+}
+
+std::string shown_text(const std::vector<InputReport>& reports, const Options& options) {
+    if (options.json) {
+        if (reports.size() == 1) return json_text(input_json(reports[0], options));
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const InputReport& report : reports) array.push_back(input_json(report, options));
+        return json_text(array);
+    }
+    if (reports.size() == 1) {
+        const InputReport& report = reports[0];
+        return format_text(report.figures, report.input.name,
+                           movement_and_stretch_rows(report, options),
+                           movement_notes(options.cpi));
+    }
+    std::vector<Column> columns;
+    for (const InputReport& report : reports) {
+        columns.push_back(Column{input_heading(report.input), all_rows(report, options),
+                                 summary_notes(report.figures), histogram_bars(report.figures)});
+    }
+    std::string text = format_text_columns(columns);
+    for (const std::string& note : movement_notes(options.cpi)) text += "\n" + note + "\n";
+    return text;
 }
 
 }  // namespace
@@ -121,16 +214,40 @@ int run_report(int argc, const char* const* argv) {
     static_assert(kMaxLogBytes == 262'144 && kTimeStampLimit == 65'536,
                   "the messages name these limits");
     Options options;
-    CLI::App app{"Shows what a mouse log (\"mouse.bin\", as mousewav reads it) says about the "
-                 "mouse: intervals, rate, rests, movement. A summary on standard output by "
-                 "default."};
-    app.add_option("LOG", options.log, "The mouse log to read")->capture_default_str();
-    app.add_flag("--json", options.json, "Show the figures as one JSON object instead");
-    CLI::Option* csv = app.add_option("--csv", options.csv, "Also write one row per record to FILE")
+    CLI::App app{"Shows what mouse logs (\"mouse.bin\", as mousewav reads it) say about the "
+                 "mouse: intervals, rate, rests, movement and speed. A summary on standard "
+                 "output by default; several inputs side by side."};
+    app.add_option("IN", options.inputs,
+                   "The mouse logs to read, 1 to 4 (default: mouse.bin)");
+    app.add_flag("--json", options.json,
+                 "Show the figures as one JSON object instead (an array of them for several "
+                 "inputs)");
+    CLI::Option* csv = app.add_option("--csv", options.csv,
+                                      "Also write one row per record to FILE (one input only)")
                            ->option_text("FILE");
     CLI::Option* html = app.add_option("--html", options.html,
                                        "Also write a page of plots to FILE")
                             ->option_text("FILE");
+    app.add_option("--window", options.window_ms,
+                   "The window of the speed figures, in ms (default 10)")
+        ->option_text("MS")
+        ->check(CLI::Range(1u, kLongestWindowMs));
+    std::uint32_t cpi = 0;
+    CLI::Option* cpi_option =
+        app.add_option("--cpi,--dpi", cpi,
+                       "The mouse's counts per inch, as it is set: lengths and speeds in metres "
+                       "too")
+            ->option_text("N")
+            ->check(CLI::Range(1u, kMaxCpi));
+    std::int64_t from_ms = 0;
+    std::int64_t to_ms = 0;
+    CLI::Option* from = app.add_option("--from", from_ms,
+                                       "Read only from this time on, in ms (included)")
+                            ->option_text("MS")
+                            ->check(CLI::Range(-kLongestStretchMs, kLongestStretchMs));
+    CLI::Option* to = app.add_option("--to", to_ms, "Read only up to this time, in ms (excluded)")
+                          ->option_text("MS")
+                          ->check(CLI::Range(-kLongestStretchMs, kLongestStretchMs));
     const CommandLine command = parse_command_line(app, kReportName, argc, argv);
     if (!command.proceed) {
         say(command.text, command.exit_code == 0 ? stdout : stderr);
@@ -138,27 +255,52 @@ int run_report(int argc, const char* const* argv) {
     }
     options.wants_csv = csv->count() > 0;
     options.wants_html = html->count() > 0;
-    if (const std::string clash = clashing_names(options); !clash.empty()) {
-        say(prefixed(clash + "\n") + app.help(), stderr);
+    if (cpi_option->count() > 0) options.cpi = cpi;
+    if (from->count() > 0) options.stretch.from_ms = from_ms;
+    if (to->count() > 0) options.stretch.to_ms = to_ms;
+    if (options.inputs.empty()) options.inputs.push_back(kMouseLogName);
+    std::string usage_error = clashing_names(options);
+    if (options.inputs.size() > kMaxInputs) {
+        usage_error = "at most " + std::to_string(kMaxInputs) + " inputs, not " +
+                      std::to_string(options.inputs.size());
+    } else if (options.wants_csv && options.inputs.size() > 1) {
+        usage_error = "--csv writes the rows of one input; " +
+                      std::to_string(options.inputs.size()) + " inputs are given";
+    } else if (options.stretch.from_ms && options.stretch.to_ms &&
+               *options.stretch.from_ms >= *options.stretch.to_ms) {
+        usage_error = "--from " + std::to_string(from_ms) + " must come before --to " +
+                      std::to_string(to_ms);
+    }
+    if (!usage_error.empty()) {
+        say(prefixed(usage_error + "\n") + app.help(), stderr);
         return kUsageExitCode;
     }
 
-    const LoadError error = load_mouse_log(g_log, options.log.c_str());
-    if (error != LoadError::none) {
-        say(load_error_message(error, options.log, platform::last_error_text()), stderr);
-        return kReportFailure;
+    std::vector<InputReport> reports(options.inputs.size());
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        InputReport& report = reports[k];
+        const std::string& name = options.inputs[k];
+        if (const std::string error = load_log_input(name, report.input); !error.empty()) {
+            say(error, stderr);
+            return kReportFailure;
+        }
+        say(partial_record_message(*report.input.log, name), stderr);
+        if (!cut_to_stretch(report.input, options.stretch)) {
+            say(prefixed(printable(name) + ": no record " + stretch_text(options.stretch) + "\n"),
+                stderr);
+            return kReportFailure;
+        }
+        report.figures = compute_figures(*report.input.log);
+        report.movement = compute_movement(report.input.motions, options.window_ms);
     }
-    say(partial_record_message(g_log, options.log), stderr);
 
-    const LogFigures figures = compute_figures(g_log);
     std::string write_error;
-    if (!write_files(options, figures, write_error)) {
+    if (!write_files(options, reports, write_error)) {
         say(write_error, stderr);
         return kReportFailure;
     }
 
-    const std::string shown =
-        options.json ? format_json(figures, options.log) : format_text(figures, options.log);
+    const std::string shown = shown_text(reports, options);
     errno = 0;
     if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
         std::fflush(stdout) != 0) {

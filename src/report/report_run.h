@@ -2,6 +2,7 @@
 // figures, write the files asked for and show the summary or the JSON.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mouse_log/mouse_log.h"
@@ -10,6 +11,9 @@ namespace mousewav {
 
 inline constexpr char kReportName[] = "mousestat";
 inline constexpr int kReportFailure = 1;
+inline constexpr std::size_t kMaxInputs = 4;           // inputs side by side
+inline constexpr std::uint32_t kMaxCpi = 1'000'000;    // counts per inch
+inline constexpr std::int64_t kLongestStretchMs = 1'000'000'000'000;  // --from and --to
 
 // The message for a log that did not load, naming the file; system_text is
 // what the system said about a failed open or read.

@@ -17,10 +17,13 @@ std::string padded_left(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string format_text(const LogFigures& figures, const std::string& file) {
+std::string format_text(const LogFigures& figures, const std::string& file,
+                        const std::vector<SummaryRow>& more_rows,
+                        const std::vector<std::string>& more_notes) {
     std::string text = "mouse log " + file + "\n\n";
 
-    const std::vector<SummaryRow> rows = summary_rows(figures);
+    std::vector<SummaryRow> rows = summary_rows(figures);
+    rows.insert(rows.end(), more_rows.begin(), more_rows.end());
     std::size_t label_width = 0;
     for (const SummaryRow& row : rows) label_width = std::max(label_width, row.label.size());
     for (const SummaryRow& row : rows) {
@@ -28,6 +31,7 @@ std::string format_text(const LogFigures& figures, const std::string& file) {
     }
 
     for (const std::string& note : summary_notes(figures)) text += "\n" + note + "\n";
+    for (const std::string& note : more_notes) text += "\n" + note + "\n";
 
     text += "\nintervals by length (" + decimal(std::int64_t{figures.intervals}) + " in all)\n";
     const std::vector<HistogramBar> bars = histogram_bars(figures);

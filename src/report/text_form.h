@@ -3,13 +3,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "report/figures.h"
+#include "report/summary.h"
 
 namespace mousewav {
 
 inline constexpr std::size_t kTextBarWidth = 40;  // characters of the longest bar
 
-std::string format_text(const LogFigures& figures, const std::string& file);
+// more_rows follow the figures' rows, aligned with them; more_notes follow
+// their notes.
+std::string format_text(const LogFigures& figures, const std::string& file,
+                        const std::vector<SummaryRow>& more_rows = {},
+                        const std::vector<std::string>& more_notes = {});
 
 }  // namespace mousewav

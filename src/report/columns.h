@@ -1,0 +1,33 @@
+// Several inputs side by side: each input is a column of the same labelled
+// rows, for the text and for the page's table. Rows are matched by label,
+// so inputs of different kinds, whose rows differ, share what they have in
+// common and leave the rest blank.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/summary.h"
+
+namespace mousewav {
+
+inline constexpr char kNoValue[] = "-";
+
+struct Column {
+    std::string heading;               // the input's name as shown (escaped for a terminal)
+    std::vector<SummaryRow> rows;
+    std::vector<std::string> notes;
+    std::vector<HistogramBar> bars;
+};
+
+// Every label of the columns, each once, in the order they first appear.
+std::vector<std::string> row_labels(const std::vector<Column>& columns);
+
+// The column's value of label, or kNoValue.
+std::string value_of(const Column& column, const std::string& label);
+
+// The columns aligned under their headings: the rows, then each column's
+// notes named by its heading, then the histogram's counts and shares.
+std::string format_text_columns(const std::vector<Column>& columns);
+
+}  // namespace mousewav
