@@ -306,47 +306,52 @@ TEST(MousestatEscape, MakesTextSafeForThePage) {
 
 TEST(MousestatPlot, ColumnsShareTheTimeEvenly) {
     struct Row {
-        std::uint32_t t;
-        std::uint32_t last;
+        std::int64_t t;
+        TimeSpan span;
         std::uint32_t columns;
         std::uint32_t expected;
     };
     const Row rows[] = {
-        {0, 0, 760, 0},         {0, 759, 760, 0},     {759, 759, 760, 759},
-        {65535, 65535, 760, 759}, {32767, 65535, 760, 379}, {10, 19, 10, 5}, {9, 19, 10, 4},
+        {0, {0, 0}, 760, 0},           {0, {0, 759}, 760, 0},         {759, {0, 759}, 760, 759},
+        {65535, {0, 65535}, 760, 759}, {32767, {0, 65535}, 760, 379}, {10, {0, 19}, 10, 5},
+        {9, {0, 19}, 10, 4},           {1009, {1000, 1019}, 10, 4},   {-5, {0, 19}, 10, 0},
+        {25, {0, 19}, 10, 9},          {-10, {-20, -1}, 10, 5},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(column_of(row.t, row.last, row.columns), row.expected)
-            << row.t << " of " << row.last;
+        EXPECT_EQ(column_of(row.t, row.span, row.columns), row.expected)
+            << row.t << " of " << row.span.first_us << " to " << row.span.last_us;
     }
 }
 
 TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
-    // Times 0 to 9 over 2 columns: 0-4 in the first, 5-9 in the second.
-    load({{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5}});
-    const MovementBands bands = movement_bands(g_log, 2);
-    ASSERT_EQ(bands.vx.size(), 2u);
-    EXPECT_TRUE(bands.vx[0].filled);
-    EXPECT_EQ(bands.vx[0].low, -7);
-    EXPECT_EQ(bands.vx[0].high, 3);
-    EXPECT_EQ(bands.vy[0].low, -1);
-    EXPECT_EQ(bands.vy[0].high, 4);
-    EXPECT_EQ(bands.vx[1].low, 5);
-    EXPECT_EQ(bands.vx[1].high, 20);
-    EXPECT_EQ(bands.vy[1].low, -20);
-    EXPECT_EQ(bands.vy[1].high, 5);
+    // Times 0 to 9 us over 2 columns: 0-4 in the first, 5-9 in the second.
+    const std::vector<Motion> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5}};
+    const TimeSpan span = time_span(motions);
+    EXPECT_EQ(span.first_us, 0);
+    EXPECT_EQ(span.last_us, 9);
+    const MovementBands bands = movement_bands(motions, span, 2);
+    ASSERT_EQ(bands.dx.size(), 2u);
+    EXPECT_TRUE(bands.dx[0].filled);
+    EXPECT_EQ(bands.dx[0].low, -7);
+    EXPECT_EQ(bands.dx[0].high, 3);
+    EXPECT_EQ(bands.dy[0].low, -1);
+    EXPECT_EQ(bands.dy[0].high, 4);
+    EXPECT_EQ(bands.dx[1].low, 5);
+    EXPECT_EQ(bands.dx[1].high, 20);
+    EXPECT_EQ(bands.dy[1].low, -20);
+    EXPECT_EQ(bands.dy[1].high, 5);
     // Intervals 2, 2, 5 (to 9), then a step back from 9 to 6.
-    const std::vector<ColumnBand> intervals = interval_bands(g_log, 2);
+    const std::vector<ColumnBand> intervals = interval_bands(motions, span, 2);
     EXPECT_EQ(intervals[0].low, 2);
     EXPECT_EQ(intervals[0].high, 2);
     EXPECT_TRUE(intervals[1].filled);
     EXPECT_EQ(intervals[1].low, 5);
     EXPECT_EQ(intervals[1].high, 5);
-    load({{0, 1, 1}, {100, 1, 1}});
-    const MovementBands sparse = movement_bands(g_log, 10);
-    EXPECT_TRUE(sparse.vx[0].filled);
-    for (std::size_t c = 1; c < 9; ++c) EXPECT_FALSE(sparse.vx[c].filled) << c;
-    EXPECT_TRUE(sparse.vx[9].filled);
+    const std::vector<Motion> far_apart{{0, 1, 1}, {100, 1, 1}};
+    const MovementBands sparse = movement_bands(far_apart, time_span(far_apart), 10);
+    EXPECT_TRUE(sparse.dx[0].filled);
+    for (std::size_t c = 1; c < 9; ++c) EXPECT_FALSE(sparse.dx[c].filled) << c;
+    EXPECT_TRUE(sparse.dx[9].filled);
 }
 
 TEST(MousestatPlot, RoundTicksCoverTheRange) {
@@ -464,7 +469,7 @@ TEST(MousestatForms, PageEscapesTheNameAndStaysSmall) {
     for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {
         ++svgs;
     }
-    EXPECT_EQ(svgs, 3u);
+    EXPECT_EQ(svgs, 5u);
 }
 
 TEST(MousestatForms, PagesOfTinyLogsHaveFiniteCoordinates) {

@@ -32,6 +32,7 @@ MovementFigures compute_movement(const std::vector<Motion>& motions, std::uint32
     figures.window_ms = window_ms;
     std::vector<MovingReport> moving;
     moving.reserve(motions.size());
+    bool after_moving = false;  // the report before ended a moving interval
     for (std::size_t i = 0; i < motions.size(); ++i) {
         const Motion& motion = motions[i];
         const double length = length_of(motion);
@@ -40,8 +41,12 @@ MovementFigures compute_movement(const std::vector<Motion>& motions, std::uint32
         figures.net_y_counts += motion.dy;
         if (i == 0) continue;
         const std::int64_t interval = motion.time_us - motions[i - 1].time_us;
-        if (interval < 0 || interval > kLongestMovingIntervalUs) continue;
-        moving.push_back({motion.time_us, interval, length});
+        // A report sharing the stamp of the one before (a batch, or two
+        // records in one millisecond) moved in the same interval as it.
+        const bool ends_moving = interval == 0 ? after_moving
+                                               : interval > 0 && interval <= kLongestMovingIntervalUs;
+        after_moving = ends_moving;
+        if (ends_moving) moving.push_back({motion.time_us, interval, length});
     }
     // After a step back the reports are no longer in time order; the
     // window needs them so.

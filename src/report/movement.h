@@ -8,7 +8,9 @@
 // in the window (t - window, t], divided by the sum of their intervals; a
 // rest is not a moving interval, so it lowers no speed, and the report after
 // it (whose movement took an unknown part of the rest) is left out of the
-// speeds, as is the first report. Its length still counts in the distance.
+// speeds, as is the first report, and so are the reports that share their
+// stamp (a batch, or records of one millisecond). Their lengths still count
+// in the distance.
 #pragma once
 
 #include <cstdint>
