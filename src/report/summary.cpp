@@ -223,7 +223,7 @@ std::vector<std::string> reports_notes(const ReportsFigures& figures) {
         }
         if (gaps > 5) where += ", ...";
         if (gaps > 0) where += ")";
-        notes.push_back("Warning: the system lost reports in " + count_of(dropped, "places") +
+        notes.push_back("Warning: the system lost reports in " + counted(dropped, "place", "places") +
                         where + ": an interval across such a place is longer than the mouse "
                                 "made it.");
     }
