@@ -90,7 +90,7 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
          1000.0, 1000.0, 5, 0},
     };
     for (const Row& row : rows) {
-        const MovementFigures figures = compute_movement(row.motions, row.window_ms);
+        const MotionFigures figures = compute_movement(row.motions, row.window_ms);
         EXPECT_EQ(figures.window_ms, row.window_ms) << row.what;
         EXPECT_NEAR(figures.distance_counts, row.distance, 1e-9) << row.what;
         ASSERT_EQ(figures.peak_counts_per_s.has_value(), row.peak.has_value()) << row.what;
@@ -111,7 +111,7 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
 
 TEST(MousestatMovement, SpeedFollowsTheHand) {
     // 10 counts each ms, then 20: the window sees the change within 10 ms.
-    const MovementFigures figures = compute_movement(
+    const MotionFigures figures = compute_movement(
         joined(steady(0, 1000, 100, 10, 0), steady(100'000, 1000, 100, 20, 0)), 10);
     EXPECT_NEAR(*figures.peak_counts_per_s, 20000, 1e-6);
     EXPECT_NEAR(*figures.mean_counts_per_s, 2990.0 / 199 * 1000, 1e-6);
@@ -126,7 +126,7 @@ TEST(MousestatMovement, SpeedFollowsTheHand) {
 }
 
 TEST(MousestatMovement, JsonInCountsAndInMetres) {
-    const MovementFigures line = compute_movement(steady(0, 1000, 2000, 10, 0), 10);
+    const MotionFigures line = compute_movement(steady(0, 1000, 2000, 10, 0), 10);
     const nlohmann::json at_1000 = movement_json(line, 1000);
     EXPECT_EQ(at_1000["window_ms"], 10);
     EXPECT_EQ(at_1000["cpi"], 1000);
@@ -303,8 +303,8 @@ TEST(MousestatPlot, FractionTicksForSpeeds) {
 TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     const std::vector<Motion> slow = steady(0, 8000, 500, 3, 1);
     const std::vector<Motion> fast = steady(1'000'000, 125, 30000, 1, -1);
-    const MovementFigures slow_figures = compute_movement(slow, 10);
-    const MovementFigures fast_figures = compute_movement(fast, 10);
+    const MotionFigures slow_figures = compute_movement(slow, 10);
+    const MotionFigures fast_figures = compute_movement(fast, 10);
     const std::vector<PageInput> inputs{
         {"slow<1>.bin", InputKind::mouse_log, &slow, {{"records", "500"}}, {"a note"}, &slow_figures},
         {"fast&.csv", InputKind::reports_file, &fast, {{"records", "30000"}}, {}, &fast_figures},

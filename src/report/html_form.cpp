@@ -353,7 +353,8 @@ std::string interval_plot(const std::vector<PageInput>& inputs, const TimeAxis& 
                   "moving intervals (at least three times their median), so a rest does not squash "
                   "the rest of the plot: an interval " + cut_off +
                       " is a black mark above the top edge. This cut-off is the plot's own; the "
-                      "summary's are 15 ms (intervals over 15 ms) and 100 ms (rests).");
+                      "summary's are 100 ms for rests and, for a log, 15 ms for its intervals "
+                      "over 15 ms.");
 }
 
 std::string speed_plot(const std::vector<PageInput>& inputs, const TimeAxis& time,
@@ -397,25 +398,29 @@ std::string speed_plot(const std::vector<PageInput>& inputs, const TimeAxis& tim
 
 // The bins of the histogram, the same for every input on the page: 1 ms
 // wide from 0 to 15 ms when only logs are shown (the summary's cut-off for
-// the longer intervals), else round bins up to the interval plot's range;
-// the last bin holds every longer interval.
+// the longer intervals), else the bins a reports file's summary takes, for
+// the greatest 99th percentile of the inputs; the last bin holds every
+// longer interval.
 struct Bins {
     std::int64_t width_us;
-    std::size_t count;  // bins of width_us, then one of the longer ones
+    std::size_t count;  // bins of width_us from 0, then one of the longer ones
     IntervalUnit unit;
 };
 
-Bins histogram_bins(const std::vector<PageInput>& inputs) {
+Bins page_bins(const std::vector<PageInput>& inputs) {
     const IntervalUnit unit = interval_unit(inputs);
     if (unit.divisor == 1000) return Bins{1000, kHistogramSlots, unit};
-    const std::int64_t range = interval_range_us(inputs, unit);
-    const std::vector<std::int64_t> edges = axis_ticks(0, range, 24);
-    const std::int64_t width = edges[1] - edges[0];
-    return Bins{width, static_cast<std::size_t>((range + width - 1) / width), unit};
+    std::optional<std::int64_t> p99;
+    for (const PageInput& input : inputs) {
+        const std::vector<std::int64_t> moving = moving_intervals_us(*input.motions);
+        if (!moving.empty()) p99 = std::max(p99.value_or(0), rank_of(moving, 99));
+    }
+    const IntervalHistogram bins = histogram_bins(p99);
+    return Bins{bins.bin_width_us, bins.counts.size(), unit};
 }
 
 std::string histogram_plot(const std::vector<PageInput>& inputs) {
-    const Bins bins = histogram_bins(inputs);
+    const Bins bins = page_bins(inputs);
     const std::size_t slots = bins.count + 1;
     std::vector<std::vector<double>> shares;
     double highest = 1;
@@ -424,7 +429,9 @@ std::string histogram_plot(const std::vector<PageInput>& inputs) {
         std::uint64_t intervals = 0;
         for (std::size_t i = 1; i < input.motions->size(); ++i) {
             const std::int64_t d = (*input.motions)[i].time_us - (*input.motions)[i - 1].time_us;
-            if (d < 0) continue;
+            // A reports file's shared stamps are no interval of the mouse;
+            // a log's 0 ms is two records in one millisecond, its first bin.
+            if (d < 0 || (d == 0 && input.kind == InputKind::reports_file)) continue;
             ++intervals;
             ++counts[std::min(static_cast<std::size_t>(d / bins.width_us), bins.count)];
         }
@@ -497,14 +504,14 @@ std::string histogram_plot(const std::vector<PageInput>& inputs) {
     svg += x_title(std::string("interval (") + bins.unit.name + ")", panels.bottom(0));
     const std::string width = in_unit(bins.width_us);
     return figure("Intervals by length", svg,
-                  "The share of each input's intervals (steps back left out) in bins of " + width +
+                  "The share of each input's intervals (steps back and a reports file's shared "
+                  "stamps left out) in bins of " + width +
                       " " + bins.unit.name + " each, named by where they begin; the last bin, " +
                       longer + " " + bins.unit.name +
                       ", holds every longer interval" +
                       (bins.unit.divisor == 1000
                            ? " (the summary's intervals over 15 ms)."
-                           : ", up to the interval plot's range; the summary's cut-offs are "
-                             "15 ms and 100 ms (rests)."));
+                           : ", as in a reports file's summary; rests are intervals over 100 ms."));
 }
 
 // The outline of the visited cells as horizontal runs, one path.
@@ -684,19 +691,14 @@ std::string format_html(const std::vector<PageInput>& inputs, const PageOptions&
     return page;
 }
 
-std::string format_html(const MouseLog& log, const LogFigures& figures, const std::string& file) {
-    std::vector<Motion> motions;
-    for (std::uint32_t i = 0; i < record_count(log); ++i) {
-        motions.push_back({std::int64_t{log.records[i].time_ms} * 1000, log.records[i].vx,
-                           log.records[i].vy});
-    }
-    const MovementFigures movement = compute_movement(motions, kDefaultWindowMs);
+std::string format_html(const Input& input, const InputFigures& figures, const std::string& file) {
+    const MotionFigures movement = compute_movement(input.motions, kDefaultWindowMs);
     std::vector<SummaryRow> rows = summary_rows(figures);
     const std::vector<SummaryRow> more = movement_rows(movement, std::nullopt);
     rows.insert(rows.end(), more.begin(), more.end());
-    const PageInput input{file, InputKind::mouse_log, &motions, rows, summary_notes(figures),
-                          &movement};
-    return format_html({input}, PageOptions{std::nullopt, {}, movement_notes(std::nullopt)});
+    const PageInput page_input{file, input.kind, &input.motions, rows, summary_notes(figures),
+                               &movement};
+    return format_html({page_input}, PageOptions{std::nullopt, {}, movement_notes(std::nullopt)});
 }
 
 }  // namespace mousewav

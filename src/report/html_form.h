@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "mouse_log/mouse_log.h"
 #include "report/figures.h"
 #include "report/input.h"
 #include "report/movement.h"
@@ -26,7 +25,7 @@ struct PageInput {
     const std::vector<Motion>* motions;  // at least one
     std::vector<SummaryRow> rows;        // its column of the table
     std::vector<std::string> notes;
-    const MovementFigures* movement;
+    const MotionFigures* movement;
 };
 
 struct PageOptions {
@@ -37,7 +36,7 @@ struct PageOptions {
 
 std::string format_html(const std::vector<PageInput>& inputs, const PageOptions& options);
 
-// The page of one log with the default window.
-std::string format_html(const MouseLog& log, const LogFigures& figures, const std::string& file);
+// The page of one input with the default window, in counts.
+std::string format_html(const Input& input, const InputFigures& figures, const std::string& file);
 
 }  // namespace mousewav

@@ -1,5 +1,7 @@
 // The figures as one JSON object for scripts and notebooks: numbers as
-// numbers, null for what is unknown, the keys named as in the summary.
+// numbers, null for what is unknown, the keys named as in the summary. A
+// log's object holds the keys it always had; both kinds end with "kind"
+// ("mouse_log" or "reports_file") and the "polling" object.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -11,12 +13,17 @@ namespace mousewav {
 
 // The object, indented, with a final line break. Bytes of file that are
 // not UTF-8 become U+FFFD.
-std::string format_json(const LogFigures& figures, const std::string& file);
+std::string format_json(const InputFigures& figures, const std::string& file);
 
 // The object of format_json, to add to or to gather in an array.
-nlohmann::ordered_json json_object(const LogFigures& figures, const std::string& file);
+nlohmann::ordered_json json_object(const InputFigures& figures, const std::string& file);
 
 // value indented as format_json writes it, with a final line break.
 std::string json_text(const nlohmann::ordered_json& value);
+
+// The polling object: period_us, rate_hz, fit and nearest_standard_hz (null
+// unless measured), intervals and verdict ("measured", "too_few", "no_fit",
+// "log_cannot_tell").
+nlohmann::ordered_json polling_json(const PollingPeriod& polling);
 
 }  // namespace mousewav

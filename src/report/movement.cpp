@@ -27,8 +27,8 @@ double counts_to_metres(double counts, std::uint32_t cpi) {
     return counts / static_cast<double>(cpi) * kMetresPerInch;
 }
 
-MovementFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t window_ms) {
-    MovementFigures figures{};
+MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t window_ms) {
+    MotionFigures figures{};
     figures.window_ms = window_ms;
     std::vector<MovingReport> moving;
     moving.reserve(motions.size());

@@ -31,7 +31,7 @@ struct SpeedSample {
     double counts_per_s;
 };
 
-struct MovementFigures {
+struct MotionFigures {
     std::uint32_t window_ms;
     double distance_counts;                    // the path's length, every report
     std::optional<double> peak_counts_per_s;   // empty without a moving interval of time
@@ -42,7 +42,7 @@ struct MovementFigures {
 };
 
 // The figures of motions (in file order) with a window of window_ms.
-MovementFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t window_ms);
+MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t window_ms);
 
 // counts at cpi counts per inch, in metres.
 double counts_to_metres(double counts, std::uint32_t cpi);

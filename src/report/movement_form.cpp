@@ -23,7 +23,7 @@ std::string optional_decimal(const std::optional<double>& value, int decimals) {
 
 }  // namespace
 
-std::vector<SummaryRow> movement_rows(const MovementFigures& figures,
+std::vector<SummaryRow> movement_rows(const MotionFigures& figures,
                                       const std::optional<std::uint32_t>& cpi) {
     const std::string window = decimal(std::int64_t{figures.window_ms}) + " ms";
     std::vector<SummaryRow> rows{
@@ -57,7 +57,7 @@ std::vector<std::string> movement_notes(const std::optional<std::uint32_t>& cpi)
             "is set, --cpi N, to have them in metres as well: metres = counts / CPI * 0.0254."};
 }
 
-json movement_json(const MovementFigures& figures, const std::optional<std::uint32_t>& cpi) {
+json movement_json(const MotionFigures& figures, const std::optional<std::uint32_t>& cpi) {
     return json{
         {"window_ms", figures.window_ms},
         {"distance_counts", figures.distance_counts},

@@ -14,7 +14,7 @@
 
 namespace mousewav {
 
-std::vector<SummaryRow> movement_rows(const MovementFigures& figures,
+std::vector<SummaryRow> movement_rows(const MotionFigures& figures,
                                       const std::optional<std::uint32_t>& cpi);
 
 // Without the CPI, how to have metres; nothing with it.
@@ -22,7 +22,7 @@ std::vector<std::string> movement_notes(const std::optional<std::uint32_t>& cpi)
 
 // The object, keys in a fixed order; the ones in metres are null without
 // the CPI, the speeds null without a moving interval.
-nlohmann::ordered_json movement_json(const MovementFigures& figures,
+nlohmann::ordered_json movement_json(const MotionFigures& figures,
                                      const std::optional<std::uint32_t>& cpi);
 
 }  // namespace mousewav

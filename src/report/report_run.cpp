@@ -11,6 +11,7 @@
 #include "report/csv_form.h"
 #include "report/figures.h"
 #include "report/html_form.h"
+#include "report/input.h"
 #include "report/json_form.h"
 #include "report/movement_form.h"
 #include "report/stretch.h"
@@ -35,8 +36,8 @@ struct Options {
 // its figures.
 struct InputReport {
     Input input;
-    LogFigures figures;
-    MovementFigures movement;
+    InputFigures figures;
+    MotionFigures movement;
 };
 
 std::string prefixed(const std::string& text) { return std::string(kReportName) + ": " + text; }
@@ -112,7 +113,7 @@ bool write_files(const Options& options, const std::vector<InputReport>& reports
                  std::string& error) {
     platform::OutputFile csv{};
     platform::OutputFile html{};
-    if (options.wants_csv && !write_whole(options.csv, format_csv(*reports[0].input.log), csv, error)) {
+    if (options.wants_csv && !write_whole(options.csv, format_csv(reports[0].input), csv, error)) {
         return false;
     }
     if (options.wants_html && !write_whole(options.html, page_text(reports, options), html, error)) {
@@ -131,25 +132,6 @@ bool write_files(const Options& options, const std::vector<InputReport>& reports
         return false;
     }
     return true;
-}
-
-// Until a reader of every kind is in place: the log called name, as input.
-std::string load_log_input(const std::string& name, Input& input) {
-    input.name = name;
-    input.kind = InputKind::mouse_log;
-    input.log = std::make_unique<MouseLog>();
-    const LoadError error = load_mouse_log(*input.log, name.c_str());
-    if (error != LoadError::none) {
-        return load_error_message(error, name, platform::last_error_text());
-    }
-    const std::uint32_t count = record_count(*input.log);
-    input.motions.clear();
-    input.motions.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const MouseRecord& record = input.log->records[i];
-        input.motions.push_back({std::int64_t{record.time_ms} * 1000, record.vx, record.vy});
-    }
-    return {};
 }
 
 std::string input_heading(const Input& input) { return printable(input.name); }
@@ -185,40 +167,14 @@ std::string shown_text(const std::vector<InputReport>& reports, const Options& o
 
 }  // namespace
 
-std::string load_error_message(LoadError error, const std::string& file, const char* system_text) {
-    switch (error) {
-        case LoadError::open_failed:
-            return prefixed("cannot open " + file + ": " + system_text + "\n");
-        case LoadError::too_large:
-            return prefixed(file + ": more than 262,144 bytes (32,768 records)\n");
-        case LoadError::no_records:
-            return prefixed(file + ": no whole record (a record is 8 bytes)\n");
-        case LoadError::read_failed:
-            return prefixed("cannot read " + file + ": " + system_text + "\n");
-        case LoadError::time_stamp_too_large:
-            return prefixed(file + ": a time stamp of 65,536 ms or more\n");
-        case LoadError::none: break;
-    }
-    return {};
-}
-
-std::string partial_record_message(const MouseLog& log, const std::string& file) {
-    const std::uint32_t extra = log.length % sizeof(MouseRecord);
-    if (extra == 0) return {};
-    return prefixed(file + ": the last " + std::to_string(extra) +
-                    (extra == 1 ? " byte is not a whole record and is ignored\n"
-                                : " bytes are not a whole record and are ignored\n"));
-}
-
 int run_report(int argc, const char* const* argv) {
-    static_assert(kMaxLogBytes == 262'144 && kTimeStampLimit == 65'536,
-                  "the messages name these limits");
     Options options;
-    CLI::App app{"Shows what mouse logs (\"mouse.bin\", as mousewav reads it) say about the "
-                 "mouse: intervals, rate, rests, movement and speed. A summary on standard "
-                 "output by default; several inputs side by side."};
+    CLI::App app{"Shows what a mouse log (\"mouse.bin\", as mousewav reads it), or the reports "
+                 "file beside it, says about the mouse: polling, intervals, rests, movement and "
+                 "speed. A summary on standard output by default; up to four inputs side by "
+                 "side."};
     app.add_option("IN", options.inputs,
-                   "The mouse logs to read, 1 to 4 (default: mouse.bin)");
+                   "The mouse logs or reports files to read, 1 to 4 (default: mouse.bin)");
     app.add_flag("--json", options.json,
                  "Show the figures as one JSON object instead (an array of them for several "
                  "inputs)");
@@ -280,17 +236,19 @@ int run_report(int argc, const char* const* argv) {
     for (std::size_t k = 0; k < reports.size(); ++k) {
         InputReport& report = reports[k];
         const std::string& name = options.inputs[k];
-        if (const std::string error = load_log_input(name, report.input); !error.empty()) {
+        if (const std::string error = load_input(name, report.input); !error.empty()) {
             say(error, stderr);
             return kReportFailure;
         }
-        say(partial_record_message(*report.input.log, name), stderr);
+        const bool log = report.input.kind == InputKind::mouse_log;
+        if (log) say(partial_record_message(*report.input.log, name), stderr);
         if (!cut_to_stretch(report.input, options.stretch)) {
-            say(prefixed(printable(name) + ": no record " + stretch_text(options.stretch) + "\n"),
+            say(prefixed(printable(name) + (log ? ": no record " : ": no report ") +
+                         stretch_text(options.stretch) + "\n"),
                 stderr);
             return kReportFailure;
         }
-        report.figures = compute_figures(*report.input.log);
+        report.figures = compute_input_figures(report.input);
         report.movement = compute_movement(report.input.motions, options.window_ms);
     }
 

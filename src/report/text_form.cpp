@@ -17,10 +17,12 @@ std::string padded_left(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string format_text(const LogFigures& figures, const std::string& file,
+std::string format_text(const InputFigures& figures, const std::string& file,
                         const std::vector<SummaryRow>& more_rows,
                         const std::vector<std::string>& more_notes) {
-    std::string text = "mouse log " + file + "\n\n";
+    std::string text = figures.kind == InputKind::mouse_log ? "mouse log " : "reports file ";
+    text += file;
+    text += "\n\n";
 
     std::vector<SummaryRow> rows = summary_rows(figures);
     rows.insert(rows.end(), more_rows.begin(), more_rows.end());
@@ -33,7 +35,9 @@ std::string format_text(const LogFigures& figures, const std::string& file,
     for (const std::string& note : summary_notes(figures)) text += "\n" + note + "\n";
     for (const std::string& note : more_notes) text += "\n" + note + "\n";
 
-    text += "\nintervals by length (" + decimal(std::int64_t{figures.intervals}) + " in all)\n";
+    text += '\n';
+    text += histogram_title(figures);
+    text += '\n';
     const std::vector<HistogramBar> bars = histogram_bars(figures);
     std::uint32_t highest = 0;
     std::size_t label_chars = 0;
