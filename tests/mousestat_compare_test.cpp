@@ -223,8 +223,8 @@ TEST(MousestatStretch, KeepsFromIncludedToExcluded) {
 
 TEST(MousestatColumns, AlignedUnderTheirHeadings) {
     const std::vector<Column> columns{
-        {"a.bin", {{"records", "2000"}, {"only in a", "x"}}, {"a note"}, {{"0 ms", 3, 75.0}}},
-        {"longer name.bin", {{"records", "5"}, {"only in b", "yy"}}, {}, {{"0 ms", 1, 100.0}}},
+        {"a.bin", {{"records", "2000"}, {"only in a", "x"}}, {"a note"}, {{"0 ms", "0", 3, 75.0}}},
+        {"longer name.bin", {{"records", "5"}, {"only in b", "yy"}}, {}, {{"0 ms", "0", 1, 100.0}}},
     };
     EXPECT_EQ(row_labels(columns),
               (std::vector<std::string>{"records", "only in a", "only in b"}));

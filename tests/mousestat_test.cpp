@@ -38,6 +38,11 @@ void load(const std::vector<Rec>& records) {
 const Input& log_input() {
     g_input.kind = InputKind::mouse_log;
     g_input.log = std::make_unique<MouseLog>(g_log);
+    g_input.motions.clear();
+    for (std::uint32_t i = 0; i < record_count(g_log); ++i) {
+        const MouseRecord& record = g_log.records[i];
+        g_input.motions.push_back({std::int64_t{record.time_ms} * 1000, record.vx, record.vy});
+    }
     return g_input;
 }
 
