@@ -25,7 +25,7 @@ ARTIFACTS = os.environ.get("MOUSESTAT_ARTIFACTS")
 STANDARD_RATES = (125, 250, 500, 1000, 2000, 4000, 8000)
 NAMED_KEYS = {"file", "records", "last_time_ms", "polling_interval_ms", "histogram_ms", "longer",
               "steps_back", "rests", "longest_interval_ms", "interval_ms", "reports_per_second",
-              "nearest_standard_hz", "vx", "vy"}
+              "nearest_standard_hz", "vx", "vy", "kind", "polling", "movement"}
 
 
 def polling_interval(times):
@@ -124,7 +124,8 @@ def screenshot(page_path, png_path, height=1800):
 class Figures(unittest.TestCase):
     def assert_figures(self, got, want):
         self.assertEqual(set(got), NAMED_KEYS)
-        for key in NAMED_KEYS - {"interval_ms", "reports_per_second"}:
+        for key in NAMED_KEYS - {"interval_ms", "reports_per_second", "kind", "polling",
+                                 "movement"}:
             self.assertEqual(got[key], want[key], key)
         for key in ("mean", "stdev"):
             if want["interval_ms"][key] is None:
@@ -237,7 +238,7 @@ class Files(unittest.TestCase):
         self.assertNotIn("<script", page)
         self.assertNotRegex(page, r"(src|href)=")  # nothing fetched
         figures = svgs_of(page)
-        self.assertEqual(len(figures), 3)
+        self.assertEqual(len(figures), 5)
         titles = []
         for svg in figures:
             root = ElementTree.fromstring(svg)
@@ -248,8 +249,12 @@ class Files(unittest.TestCase):
         self.assertIn("movement per report (counts)", titles[0])
         self.assertIn("time (ms)", titles[1])
         self.assertIn("interval (ms)", titles[1])
-        self.assertIn("interval (ms)", titles[2])
-        self.assertIn("intervals (count)", titles[2])
+        self.assertIn("time (ms)", titles[2])
+        self.assertIn("speed (counts/s)", titles[2])
+        self.assertIn("interval (ms)", titles[3])
+        self.assertIn("share of intervals (%)", titles[3])
+        self.assertIn("> 15", titles[3])
+        self.assertIn("each panel is", " ".join(titles[4]))
         # One stroke per pixel column at most, not one element per record.
         strokes = len(re.findall(r"M[\d.]+ [\d.]+V", figures[0]))
         self.assertLessEqual(strokes, 2 * 760)
@@ -362,17 +367,19 @@ class Failures(unittest.TestCase):
     def test_usage(self):
         folder = Folder(self)
         folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=100)))
-        for args in (["--bogus"], ["a.bin", "b.bin"], ["--csv"], ["--html"], ["-x"],
+        for args in (["--bogus"], ["a.bin", "b.bin", "c.bin", "d.bin", "e.bin"], ["--csv"],
+                     ["--html"], ["-x"], ["--csv", "rows.csv", "mouse.bin", "mouse.bin"],
+                     ["--window", "0"], ["--cpi", "0"], ["--from", "5", "--to", "5"],
                      ["--csv", "mouse.bin"], ["--html", "x.html", "--csv", "x.html"]):
             with self.subTest(args=args):
                 code, out, err = run(args, folder.path)
                 self.assertEqual((code, out), (2, ""))
                 self.assertTrue(err.startswith("mousestat: "), err)
-                self.assertIn("Usage: mousestat [OPTIONS] [LOG]", err)
+                self.assertIn("Usage: mousestat [OPTIONS] [IN...]", err)
                 self.assertEqual(folder.names(), ["mouse.bin"])
         code, out, err = run(["--help"], folder.path)
         self.assertEqual((code, err), (0, ""))
-        self.assertIn("Usage: mousestat [OPTIONS] [LOG]", out)
+        self.assertIn("Usage: mousestat [OPTIONS] [IN...]", out)
         self.assertIn("--html FILE", out)
         code, out, err = run(["--version"], folder.path)
         self.assertEqual((code, err), (0, ""))
