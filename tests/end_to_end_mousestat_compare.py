@@ -31,7 +31,7 @@ def largest_reports():
     rows = []
     t = 0
     for i in range(262144):
-        rows.append((t + (i * 37) % 21 - 10, (i * 5) % 9 - 4, 3 - (i * 7) % 7))
+        rows.append((t + (i * 37) % 21 - 10, (i * 5) % 9 - 4, 3 - (i * 3) % 7))
         t += 125 * (2 if i % 11 == 0 else 1) + (150_000 if i % 50_000 == 49_999 else 0)
     return rows
 

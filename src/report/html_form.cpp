@@ -51,7 +51,7 @@ table.summary { border-collapse: collapse; font-size: 0.95rem; overflow-x: auto;
 table.summary th, table.summary td { text-align: left; padding: 0.15rem 1.5rem 0.15rem 0;
        border-bottom: 1px solid #e3e6eb; font-weight: normal; white-space: nowrap; }
 table.summary thead th { font-weight: 600; white-space: normal; word-break: break-all; }
-table.summary td { font-variant-numeric: tabular-nums; }
+table.summary td { font-variant-numeric: tabular-nums; white-space: normal; min-width: 7rem; }
 p.note { background: #f3f6fa; border-left: 4px solid #5a6f8f; padding: 0.4rem 0.7rem; }
 p.warning { background: #fdf1ef; border-left-color: #c0182b; }
 figure { margin: 0; }
@@ -456,9 +456,10 @@ std::string histogram_plot(const std::vector<PageInput>& inputs) {
     const std::string longer = bins.unit.divisor == 1000 ? "> " + in_unit(longest_bin - 1000)
                                                          : "\u2265 " + in_unit(longest_bin);
     std::vector<Tick> x_ticks;
-    const std::size_t label_every = std::max<std::size_t>(1, slots / 16);
+    // At most about 12 labels, so that wide ones (microseconds) do not meet.
+    const std::size_t label_every = std::max<std::size_t>(1, (slots + 11) / 12);
     for (std::size_t k = 0; k < slots; ++k) {
-        if (k % label_every != 0 && k + 1 < slots) continue;
+        if (k + 1 < slots && (k % label_every != 0 || k + label_every >= slots)) continue;
         const double middle = kLeft + slot * (static_cast<double>(k) + 0.5);
         x_ticks.push_back({middle, k + 1 < slots
                                        ? in_unit(static_cast<std::int64_t>(k) * bins.width_us)
