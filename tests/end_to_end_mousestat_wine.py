@@ -11,6 +11,7 @@ import mouselog
 import wine_session
 from end_to_end_mousestat import STAT as NATIVE
 from end_to_end_mousestat import largest_records
+from end_to_end_mousestat_compare import reports_bytes
 from end_to_end_native import Folder
 
 EXE = os.environ["MOUSESTAT_EXE"]
@@ -68,6 +69,32 @@ class WineMousestat(unittest.TestCase):
                 self.assertEqual(windows[2].replace("\r\n", "\n"), native[2])
                 text = run_exe(folder, "some log.bin")
                 self.assertEqual(text[1].replace("\r\n", "\n"), run_native(folder, "some log.bin")[1])
+
+    def test_same_json_of_several_inputs_and_a_stretch(self):
+        folder = Folder(self)
+        folder.write("a.bin", mouselog.encode(mouselog.typical_records()))
+        folder.write("b b.bin", mouselog.encode(largest_records()))
+        folder.write("c.reports.csv", reports_bytes([(125 * i + (i * 7) % 40 - 20, i % 5 - 2,
+                                                      2 - i % 3) for i in range(30000)]))
+        for args in (["a.bin", "b b.bin", "c.reports.csv"],
+                     ["--cpi", "1200", "--window", "20", "--from", "2000", "--to", "3500",
+                      "a.bin", "b b.bin", "c.reports.csv"]):
+            with self.subTest(args=args):
+                native = run_native(folder, "--json", *args)
+                windows = run_exe(folder, "--json", *args)
+                self.assertEqual(native[0], 0, native[2])
+                self.assertEqual(windows[0], 0, windows[2])
+                self.assertEqual(json.loads(windows[1]), json.loads(native[1]))
+                text = run_exe(folder, *args)
+                self.assertEqual(text[1].replace("\r\n", "\n"), run_native(folder, *args)[1])
+        code, _, err = run_exe(folder, "--html", "win.html", "a.bin", "c.reports.csv")
+        self.assertEqual((code, err), (0, ""))
+        code, _, err = run_native(folder, "--html", "native.html", "a.bin", "c.reports.csv")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(folder.read("win.html"), folder.read("native.html"))
+        code, out, err = run_exe(folder, "--csv", "rows.csv", "a.bin", "b b.bin")
+        self.assertEqual((code, out), (2, ""))
+        self.assertIn("--csv writes the rows of one input", err)
 
     def test_same_rows_and_page_as_the_native_program(self):
         folder = Folder(self)
