@@ -228,9 +228,9 @@ std::vector<std::string> reports_notes(const ReportsFigures& figures) {
                                 "made it.");
     }
     if (figures.steps_back > 0) {
-        notes.push_back(count_of(figures.steps_back, "time stamps step back") +
-                        " from the one before; they are counted as steps back, not as "
-                        "intervals.");
+        notes.push_back(counted(figures.steps_back, "time stamp steps back",
+                                "time stamps step back") +
+                        " from the one before; a step back is counted, not an interval.");
     }
     if (figures.interval_us.count == 0) {
         notes.push_back("There is no interval over 0 us up to 100 ms, so the interval figures "
