@@ -157,6 +157,15 @@ class PollingPeriod(unittest.TestCase):
         self.assertIn("The reports file that mouserec writes beside the log", out)
         self.assertIn("two reports within one millisecond tick, which a mouse faster than "
                       "1,000 Hz and jitter at 1,000 Hz both give", out)
+        self.assertIn("its 0 ms intervals are two reports within one millisecond tick", out)
+
+        # 125 Hz with jitter floored to 7, 8 and 9 ms: no 0 ms interval.
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=2000)))
+        code, out, _ = run(["--json"], folder.path)
+        self.assertEqual(json.loads(out)["polling"]["verdict"], "log_cannot_tell")
+        code, out, _ = run([], folder.path)
+        self.assertIn("its intervals spread over neighbouring whole milliseconds", out)
+        self.assertNotIn("faster than 1,000 Hz", out)
         self.assertRegex(out, r"\n  reports per second while moving \(the hand's pace\) +\d")
 
 
