@@ -34,17 +34,32 @@ struct Tally {
     std::int64_t total_multiples = 0;
 };
 
+// The nearest whole multiple of the period to an interval, and whether the
+// interval is within the tolerance of it (and not of 0). Intervals are
+// positive and at most kLongestMovingIntervalUs, periods at least
+// kShortestPeriodUs, so the multiple is small and truncation rounds.
+struct Multiple {
+    std::int32_t k;
+    bool fits;
+};
+
+inline Multiple nearest_multiple(std::int32_t d, double period_us, double inverse,
+                                 double tolerance) {
+    const double x = static_cast<double>(d);
+    const auto k = static_cast<std::int32_t>(x * inverse + 0.5);
+    return Multiple{k, k >= 1 && std::fabs(x - static_cast<double>(k) * period_us) <= tolerance};
+}
+
 Tally tally_fit(const std::vector<std::int32_t>& intervals, double period_us) {
     const double inverse = 1.0 / period_us;
     const double tolerance = kFitTolerance * period_us;
     Tally tally;
     for (const std::int32_t d : intervals) {
-        const double k = std::floor(static_cast<double>(d) * inverse + 0.5);
-        const bool fits = k >= 1.0 && std::fabs(static_cast<double>(d) - k * period_us) <= tolerance;
-        if (fits) {
+        const Multiple m = nearest_multiple(d, period_us, inverse, tolerance);
+        if (m.fits) {
             ++tally.fitting;
             tally.total_us += d;
-            tally.total_multiples += static_cast<std::int64_t>(k);
+            tally.total_multiples += m.k;
         }
     }
     return tally;
@@ -141,14 +156,11 @@ std::optional<double> sub_multiple_period(const std::vector<std::int32_t>& inter
     std::size_t missing = 0;
     std::size_t on_divisor[2] = {0, 0};
     for (const std::int32_t d : intervals) {
-        const double x = static_cast<double>(d);
-        const double k = std::floor(x * inverse + 0.5);
-        if (k >= 1.0 && std::fabs(x - k * period_us) <= tolerance) continue;
+        if (nearest_multiple(d, period_us, inverse, tolerance).fits) continue;
         ++missing;
         for (std::size_t s = 0; s < 2; ++s) {
             const double part = period_us / kDivisors[s];
-            const double j = std::floor(x / part + 0.5);
-            if (j >= 1.0 && std::fabs(x - j * part) <= kFitTolerance * part) ++on_divisor[s];
+            if (nearest_multiple(d, part, 1.0 / part, kFitTolerance * part).fits) ++on_divisor[s];
         }
     }
     if (missing == 0) return std::nullopt;

@@ -80,6 +80,30 @@ bool looks_fractional(std::string_view text) {
     return fractional && at == text.size();
 }
 
+// A whole number at at, before end, in from_chars's own syntax (an optional
+// '-' and decimal digits), written out for speed; the end of it, or nullptr
+// where there is none or it has more than 19 digits or does not fit 64 bits
+// (the slow path then says why).
+const char* fast_number(const char* at, const char* end, std::int64_t& value) {
+    const bool negative = at < end && *at == '-';
+    if (negative) ++at;
+    const char* const digits = at;
+    std::uint64_t magnitude = 0;
+    constexpr std::ptrdiff_t kMostDigits = 19;  // 10^19 - 1 fits 64 bits unsigned
+    while (at < end) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
+        if (digit > 9) break;
+        if (at - digits == kMostDigits) return nullptr;
+        magnitude = magnitude * 10 + digit;
+        ++at;
+    }
+    if (at == digits) return nullptr;
+    constexpr auto kMost = static_cast<std::uint64_t>(INT64_MAX);
+    if (magnitude > (negative ? kMost + 1 : kMost)) return nullptr;
+    value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+    return at;
+}
+
 // The lines of a text, LF or CR LF ended, the last one possibly without.
 class Lines {
 public:
@@ -95,6 +119,28 @@ public:
         line = without_cr(std::string_view(from, length));
         at_ += length + 1;
         ++number_;
+        return true;
+    }
+    // The next line as a row of three whole numbers, in one pass; false,
+    // with nothing read, where it is anything else or has no line end, for
+    // next() and parse_row to read.
+    bool next_row(Motion& motion) {
+        const char* at = text_.data() + at_;
+        const char* const end = text_.data() + text_.size();
+        std::int64_t values[3];
+        for (int k = 0; k < 3; ++k) {
+            at = fast_number(at, end, values[k]);
+            if (at == nullptr) return false;
+            if (k < 2) {
+                if (at == end || *at != ',') return false;
+                ++at;
+            }
+        }
+        if (at < end && *at == '\r') ++at;
+        if (at == end || *at != '\n') return false;
+        at_ = static_cast<std::size_t>(at + 1 - text_.data());
+        ++number_;
+        motion = Motion{values[0], values[1], values[2]};
         return true;
     }
     std::uint64_t number() const { return number_; }
@@ -160,9 +206,17 @@ std::string parse_comment(std::string_view line, ReportsMetadata& metadata) {
     return {};
 }
 
-// The first bytes of the file, at most most of them, into text, and its
+// The first bytes of a file, in memory that is not cleared first: a reports
+// file can be large.
+struct FileStart {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::string_view view() const { return {bytes.get(), size}; }
+};
+
+// The first bytes of the file, at most most of them, into start, and its
 // whole length into size; empty, or the message.
-std::string read_start(const std::string& name, std::uint64_t most, std::string& text,
+std::string read_start(const std::string& name, std::uint64_t most, FileStart& start,
                        std::uint64_t& size) {
     platform::InputFile file{};
     if (!platform::open_input(name.c_str(), file)) {
@@ -172,9 +226,10 @@ std::string read_start(const std::string& name, std::uint64_t most, std::string&
     if (!platform::input_size(file, size)) {
         error = load_error_message(LoadError::read_failed, name, platform::last_error_text());
     } else {
-        text.resize(static_cast<std::size_t>(std::min(size, most)));
-        if (!text.empty() &&
-            !platform::read_input(file, text.data(), static_cast<std::uint32_t>(text.size()))) {
+        start.size = static_cast<std::size_t>(std::min(size, most));
+        start.bytes.reset(new char[start.size]);
+        if (start.size > 0 &&
+            !platform::read_input(file, start.bytes.get(), static_cast<std::uint32_t>(start.size))) {
             error = load_error_message(LoadError::read_failed, name, platform::last_error_text());
         }
     }
@@ -249,7 +304,13 @@ std::string read_reports(std::string_view text, const std::string& name, Input& 
     // header row comes before every report row.
     bool header = false;
     input.motions.reserve(std::min<std::size_t>(text.size() / kShortestRowBytes, kMaxReportRows));
-    while (lines.next(line)) {
+    Motion motion{};
+    for (;;) {
+        if (header && input.motions.size() < kMaxReportRows && lines.next_row(motion)) {
+            input.motions.push_back(motion);
+            continue;
+        }
+        if (!lines.next(line)) break;
         if (line.empty()) continue;
         if (line.front() == '#') {
             if (std::string why = parse_comment(line, input.metadata); !why.empty()) {
@@ -269,7 +330,6 @@ std::string read_reports(std::string_view text, const std::string& name, Input& 
             return refused(lines.number(), "more than " + grouped(kMaxReportRows) +
                                                " report rows, more than a recording holds");
         }
-        Motion motion{};
         if (std::string why = parse_row(line, motion); !why.empty()) {
             return refused(lines.number(), why);
         }
@@ -321,23 +381,23 @@ std::string load_input(const std::string& name, Input& input) {
 
     // The first line tells the kind; a log is then loaded as mousewav loads
     // it, a reports file read whole.
-    std::string text;
+    FileStart start;
     std::uint64_t size = 0;
-    if (std::string error = read_start(name, kByteOrderMark.size() + kMagic.size(), text, size);
+    if (std::string error = read_start(name, kByteOrderMark.size() + kMagic.size(), start, size);
         !error.empty()) {
         return error;
     }
-    if (!is_reports_file(text)) return load_log(name, input);
+    if (!is_reports_file(start.view())) return load_log(name, input);
     input.kind = InputKind::reports_file;
     if (size > kMaxReportsFileBytes) {
         return prefixed(name + ": more than " + grouped(kMaxReportsFileBytes) +
                         " bytes, more than a reports file of " + grouped(kMaxReportRows) +
                         " rows can be\n");
     }
-    if (std::string error = read_start(name, kMaxReportsFileBytes, text, size); !error.empty()) {
+    if (std::string error = read_start(name, kMaxReportsFileBytes, start, size); !error.empty()) {
         return error;
     }
-    return read_reports(text, name, input);
+    return read_reports(start.view(), name, input);
 }
 
 }  // namespace mousewav

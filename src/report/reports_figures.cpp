@@ -100,9 +100,6 @@ ReportsFigures compute_reports_figures(const std::vector<Motion>& motions,
     figures.dropped_gaps = count_of(metadata.value("dropped_gaps"));
     figures.batched = count_of(metadata.value("batched"));
 
-    // Every interval, as an unsigned difference, which always fits.
-    std::vector<std::uint64_t> intervals;
-    intervals.reserve(count);
     std::vector<std::uint32_t> slots(kSlots, 0);
     figures.vx = start_movement(motions[0].dx);
     figures.vy = start_movement(motions[0].dy);
@@ -115,8 +112,8 @@ ReportsFigures compute_reports_figures(const std::vector<Motion>& motions,
             ++figures.steps_back;
             continue;
         }
+        // An unsigned difference, which always fits.
         const std::uint64_t d = static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(before);
-        intervals.push_back(d);
         ++figures.intervals;
         figures.longest_interval_us = std::max(figures.longest_interval_us, d);
         if (d == 0) {
@@ -139,7 +136,11 @@ ReportsFigures compute_reports_figures(const std::vector<Motion>& motions,
     IntervalHistogram& histogram = figures.histogram;
     const auto end = static_cast<std::uint64_t>(histogram.end_us());
     const auto width = static_cast<std::uint64_t>(histogram.bin_width_us);
-    for (std::uint64_t d : intervals) {
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::int64_t t = motions[i].time_us;
+        const std::int64_t before = motions[i - 1].time_us;
+        if (t < before) continue;
+        const std::uint64_t d = static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(before);
         if (d == 0) {
             ++histogram.shared_stamps;
         } else if (d >= end) {
