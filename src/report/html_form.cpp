@@ -212,7 +212,9 @@ TimeAxis time_axis(const std::vector<PageInput>& inputs, const Stretch& stretch)
     if (stretch.from_ms) span.first_us = *stretch.from_ms * 1000;
     if (stretch.to_ms) span.last_us = *stretch.to_ms * 1000 - 1;
     const double first_ms = static_cast<double>(span.first_us) / 1000;
-    const double end_ms = static_cast<double>(span.last_us + 1) / 1000;
+    // One microsecond past the last, as long as a double can tell it.
+    const double end_ms = std::max((static_cast<double>(span.last_us) + 1) / 1000,
+                                   std::nextafter(first_ms, HUGE_VAL));
     const Scale scale{first_ms, end_ms, kLeft, kLeft + kPlotColumns};
     const FractionTicks values = fraction_ticks(first_ms, end_ms, 8);
     std::vector<Tick> ticks;
@@ -243,8 +245,8 @@ std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, cons
         if (!band.filled) continue;
         const double high = static_cast<double>(band.high) / divisor;
         const double low = static_cast<double>(band.low) / divisor;
-        const double top = y.at(std::min(high, ceiling)) - 0.5;
-        const double bottom = y.at(std::min(low, ceiling)) + 0.5;
+        const double top = y.at(std::clamp(high, y.low, ceiling)) - 0.5;
+        const double bottom = y.at(std::clamp(low, y.low, ceiling)) + 0.5;
         add_stroke(d, kLeft + static_cast<double>(column) + 0.5, top, bottom);
     }
     if (d.empty()) return {};
@@ -294,6 +296,11 @@ std::string movement_plot(const std::vector<PageInput>& inputs, const TimeAxis& 
             high = std::max({high, motion.dx, motion.dy});
         }
     }
+    // A file's counts may be any 64-bit values; beyond this the axis
+    // stops and they are drawn at its edge.
+    constexpr std::int64_t kLongestAxis = std::int64_t{1} << 50;
+    low = std::max(low, -kLongestAxis);
+    high = std::min(high, kLongestAxis);
     const std::vector<std::int64_t> values = axis_ticks(low, high, inputs.size() == 1 ? 6 : 4);
     const Panels panels{inputs.size()};
     std::string svg = svg_start("movement of both axes over time", kViewWidth, panels.view_height());
@@ -370,7 +377,7 @@ std::string speed_plot(const std::vector<PageInput>& inputs, const TimeAxis& tim
         std::vector<ColumnBand> own(kPlotColumns);
         for (const SpeedSample& sample : input.movement->speeds) {
             add_to_band(own[column_of(sample.time_us, time.span, kPlotColumns)],
-                        std::llround(sample.counts_per_s / divisor * 1000));
+                        std::llround(std::min(sample.counts_per_s / divisor * 1000, 1e15)));
         }
         bands.push_back(std::move(own));
         peak = std::max(peak, input.movement->peak_counts_per_s.value_or(0.0) / divisor);
@@ -428,12 +435,14 @@ std::string histogram_plot(const std::vector<PageInput>& inputs) {
         std::vector<std::uint64_t> counts(slots, 0);
         std::uint64_t intervals = 0;
         for (std::size_t i = 1; i < input.motions->size(); ++i) {
-            const std::int64_t d = (*input.motions)[i].time_us - (*input.motions)[i - 1].time_us;
+            const std::int64_t d =
+                interval_between((*input.motions)[i - 1].time_us, (*input.motions)[i].time_us);
             // A reports file's shared stamps are no interval of the mouse;
             // a log's 0 ms is two records in one millisecond, its first bin.
             if (d < 0 || (d == 0 && input.kind == InputKind::reports_file)) continue;
             ++intervals;
-            ++counts[std::min(static_cast<std::size_t>(d / bins.width_us), bins.count)];
+            const std::int64_t bin = std::min(d / bins.width_us, static_cast<std::int64_t>(bins.count));
+            ++counts[static_cast<std::size_t>(bin)];
         }
         std::vector<double> own;
         for (std::uint64_t count : counts) {
@@ -553,7 +562,7 @@ std::string path_plot(const std::vector<PageInput>& inputs, const PageOptions& o
     const double gap = 24;
     const double side = std::min(360.0, std::floor((kPlotColumns - gap * (count - 1)) / count));
     std::vector<PathExtent> extents;
-    std::int64_t span = 1;
+    double span = 1;
     for (const PageInput& input : inputs) {
         extents.push_back(path_extent(*input.motions));
         span = std::max({span, extents.back().max_x - extents.back().min_x,
@@ -568,12 +577,12 @@ std::string path_plot(const std::vector<PageInput>& inputs, const PageOptions& o
         // Cells of one unit, coarser while the outline takes too many runs.
         PathRuns runs;
         for (auto cells = static_cast<std::uint32_t>(side);; cells /= 2) {
-            const double counts_per_cell = static_cast<double>(span) / (cells - 1);
+            const double counts_per_cell = span / (cells - 1);
             // The path centred in its panel.
-            const double origin_x = (cells - 1) / 2.0 -
-                                    static_cast<double>(extent.min_x + extent.max_x) / 2 / counts_per_cell + 0.5;
-            const double origin_y = (cells - 1) / 2.0 -
-                                    static_cast<double>(extent.min_y + extent.max_y) / 2 / counts_per_cell + 0.5;
+            const double origin_x =
+                (cells - 1) / 2.0 - (extent.min_x + extent.max_x) / 2 / counts_per_cell + 0.5;
+            const double origin_y =
+                (cells - 1) / 2.0 - (extent.min_y + extent.max_y) / 2 / counts_per_cell + 0.5;
             const PathGrid grid =
                 path_grid(*inputs[k].motions, cells, counts_per_cell, origin_x, origin_y);
             runs = path_runs(grid, left, top, side / cells);
@@ -595,10 +604,8 @@ std::string path_plot(const std::vector<PageInput>& inputs, const PageOptions& o
             }
         }
     }
-    std::string across = whole(span) + " counts";
-    if (options.cpi) {
-        across += " (" + decimal(counts_to_metres(static_cast<double>(span), *options.cpi), 3) + " m)";
-    }
+    std::string across = decimal(span, 0) + " counts";
+    if (options.cpi) across += " (" + decimal(counts_to_metres(span, *options.cpi), 3) + " m)";
     svg += "<text x=\"" + number(kLeft) + "\" y=\"" + number(top + side + 20) + "\">" +
            escape_html("each panel is " + across + " across") + "</text>\n";
     return figure("Path", svg,

@@ -30,6 +30,11 @@ double counts_to_metres(double counts, std::uint32_t cpi) {
 MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t window_ms) {
     MotionFigures figures{};
     figures.window_ms = window_ms;
+    figures.net_x_counts = 0;
+    figures.net_y_counts = 0;
+    const auto add = [](std::optional<std::int64_t>& sum, std::int64_t value) {
+        if (sum && __builtin_add_overflow(*sum, value, &*sum)) sum.reset();
+    };
     std::vector<MovingReport> moving;
     moving.reserve(motions.size());
     bool after_moving = false;  // the report before ended a moving interval
@@ -37,10 +42,10 @@ MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t
         const Motion& motion = motions[i];
         const double length = length_of(motion);
         figures.distance_counts += length;
-        figures.net_x_counts += motion.dx;
-        figures.net_y_counts += motion.dy;
+        add(figures.net_x_counts, motion.dx);
+        add(figures.net_y_counts, motion.dy);
         if (i == 0) continue;
-        const std::int64_t interval = motion.time_us - motions[i - 1].time_us;
+        const std::int64_t interval = interval_between(motions[i - 1].time_us, motion.time_us);
         // A report sharing the stamp of the one before (a batch, or two
         // records in one millisecond) moved in the same interval as it.
         const bool ends_moving = interval == 0 ? after_moving
@@ -63,13 +68,14 @@ MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t
     std::vector<std::int64_t> intervals_before(moving.size() + 1, 0);
     for (std::size_t k = 0; k < moving.size(); ++k) {
         lengths_before[k + 1] = lengths_before[k] + moving[k].length;
+        // At most 100 ms each, at most 2^31 of them: far inside 64 bits.
         intervals_before[k + 1] = intervals_before[k] + moving[k].interval_us;
     }
     const std::int64_t window_us = std::int64_t{window_ms} * 1000;
     figures.speeds.reserve(moving.size());
     std::size_t first = 0;  // the first report inside the window
     for (std::size_t k = 0; k < moving.size(); ++k) {
-        while (moving[first].time_us <= moving[k].time_us - window_us) ++first;
+        while (interval_between(moving[first].time_us, moving[k].time_us) >= window_us) ++first;
         const std::int64_t time = intervals_before[k + 1] - intervals_before[first];
         if (time == 0) continue;  // reports sharing one stamp, as a batch does
         const double speed =

@@ -25,6 +25,17 @@ inline constexpr std::uint32_t kDefaultWindowMs = 10;
 inline constexpr std::uint32_t kLongestWindowMs = 60'000;
 inline constexpr double kMetresPerInch = 0.0254;
 
+// next - before in microseconds; where that does not fit 64 bits (stamps
+// that no recording has, but a file may hold), the greatest or least value,
+// a rest or a step back.
+inline std::int64_t interval_between(std::int64_t before, std::int64_t next) {
+    std::int64_t interval = 0;
+    if (__builtin_sub_overflow(next, before, &interval)) {
+        return next > before ? INT64_MAX : INT64_MIN;
+    }
+    return interval;
+}
+
 // The speed at one report, for the page.
 struct SpeedSample {
     std::int64_t time_us;
@@ -36,8 +47,9 @@ struct MotionFigures {
     double distance_counts;                    // the path's length, every report
     std::optional<double> peak_counts_per_s;   // empty without a moving interval of time
     std::optional<double> mean_counts_per_s;   // moving length over moving time
-    std::int64_t net_x_counts;                 // the sum of dx: right is positive
-    std::int64_t net_y_counts;                 // the sum of dy: down is positive
+    std::optional<std::int64_t> net_x_counts;  // the sum of dx, right positive; empty
+    std::optional<std::int64_t> net_y_counts;  // the sum of dy, down positive; when it
+                                               // does not fit 64 bits
     std::vector<SpeedSample> speeds;           // in time order
 };
 

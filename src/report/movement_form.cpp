@@ -31,8 +31,10 @@ std::vector<SummaryRow> movement_rows(const MotionFigures& figures,
         {"peak speed over " + window + " (counts/s)",
          optional_decimal(figures.peak_counts_per_s, 1)},
         {"mean speed while moving (counts/s)", optional_decimal(figures.mean_counts_per_s, 1)},
-        {"net displacement x, right (counts)", decimal(figures.net_x_counts)},
-        {"net displacement y, down (counts)", decimal(figures.net_y_counts)},
+        {"net displacement x, right (counts)",
+         figures.net_x_counts ? decimal(*figures.net_x_counts) : kUnknown},
+        {"net displacement y, down (counts)",
+         figures.net_y_counts ? decimal(*figures.net_y_counts) : kUnknown},
     };
     if (!cpi) return rows;
     const auto inches = [&cpi](const std::optional<double>& counts) -> std::optional<double> {
@@ -63,8 +65,8 @@ json movement_json(const MotionFigures& figures, const std::optional<std::uint32
         {"distance_counts", figures.distance_counts},
         {"peak_counts_per_s", or_null(figures.peak_counts_per_s)},
         {"mean_counts_per_s", or_null(figures.mean_counts_per_s)},
-        {"net_x_counts", figures.net_x_counts},
-        {"net_y_counts", figures.net_y_counts},
+        {"net_x_counts", figures.net_x_counts ? json(*figures.net_x_counts) : json(nullptr)},
+        {"net_y_counts", figures.net_y_counts ? json(*figures.net_y_counts) : json(nullptr)},
         {"cpi", cpi ? json(*cpi) : json(nullptr)},
         {"distance_m", or_null(in_metres(figures.distance_counts, cpi))},
         {"peak_m_per_s", or_null(in_metres(figures.peak_counts_per_s, cpi))},

@@ -10,10 +10,15 @@ namespace mousewav {
 std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
     if (t <= span.first_us) return 0;
     if (t >= span.last_us) return columns - 1;
-    // At most 2^41 us (a reports file's longest session is far shorter)
-    // times the columns: inside 64 bits.
-    const std::int64_t width = span.last_us - span.first_us + 1;
-    return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / width);
+    const std::int64_t width = interval_between(span.first_us, span.last_us);
+    if (width < (std::int64_t{1} << 40)) {
+        // Exactly, in whole numbers: at most 2^40 times the columns.
+        return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / (width + 1));
+    }
+    // Stamps far apart, as no recording has them: near enough.
+    const double share = (static_cast<double>(t) - static_cast<double>(span.first_us)) /
+                         (static_cast<double>(span.last_us) - static_cast<double>(span.first_us) + 1);
+    return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
 }
 
 void add_to_band(ColumnBand& band, std::int64_t value) {
@@ -49,7 +54,7 @@ std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const
                                        std::uint32_t columns) {
     std::vector<ColumnBand> bands(columns);
     for (std::size_t i = 1; i < motions.size(); ++i) {
-        const std::int64_t interval = motions[i].time_us - motions[i - 1].time_us;
+        const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
         if (interval < 0) continue;  // a step back is not an interval
         add_to_band(bands[column_of(motions[i].time_us, span, columns)], interval);
     }
@@ -59,7 +64,7 @@ std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const
 std::vector<std::int64_t> moving_intervals_us(const std::vector<Motion>& motions) {
     std::vector<std::int64_t> intervals;
     for (std::size_t i = 1; i < motions.size(); ++i) {
-        const std::int64_t interval = motions[i].time_us - motions[i - 1].time_us;
+        const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
         if (interval >= 0 && interval <= kLongestMovingIntervalUs) intervals.push_back(interval);
     }
     std::sort(intervals.begin(), intervals.end());
@@ -114,12 +119,13 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
 }
 
 PathExtent path_extent(const std::vector<Motion>& motions) {
+    // In doubles: a file's counts may add up beyond 64 bits.
     PathExtent extent{};
-    std::int64_t x = 0;
-    std::int64_t y = 0;
+    double x = 0;
+    double y = 0;
     for (const Motion& motion : motions) {
-        x += motion.dx;
-        y += motion.dy;
+        x += static_cast<double>(motion.dx);
+        y += static_cast<double>(motion.dy);
         extent.min_x = std::min(extent.min_x, x);
         extent.max_x = std::max(extent.max_x, x);
         extent.min_y = std::min(extent.min_y, y);
@@ -137,18 +143,21 @@ PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, doubl
         const auto row = static_cast<std::size_t>(std::clamp(std::floor(cy), 0.0, last));
         grid.visited[row * grid.side + column] = true;
     };
-    std::int64_t x = 0;
-    std::int64_t y = 0;
+    double x = 0;
+    double y = 0;
     double cx = origin_x;
     double cy = origin_y;
     mark(cx, cy);
     for (const Motion& motion : motions) {
-        x += motion.dx;
-        y += motion.dy;
-        const double nx = origin_x + static_cast<double>(x) / counts_per_cell;
-        const double ny = origin_y + static_cast<double>(y) / counts_per_cell;
-        // Half-cell steps along the segment, so that no cell on it is skipped.
-        const double cells = std::max(std::fabs(nx - cx), std::fabs(ny - cy));
+        x += static_cast<double>(motion.dx);
+        y += static_cast<double>(motion.dy);
+        const double nx = origin_x + x / counts_per_cell;
+        const double ny = origin_y + y / counts_per_cell;
+        // Half-cell steps along the segment, so that no cell on it is
+        // skipped; a segment is at most a few grids long, as every position
+        // is on the panel's scale.
+        const double cells = std::min(std::max(std::fabs(nx - cx), std::fabs(ny - cy)),
+                                      4.0 * grid.side);
         const auto steps = static_cast<std::uint64_t>(std::ceil(cells * 2));
         for (std::uint64_t k = 1; k <= steps; ++k) {
             const double at = static_cast<double>(k) / static_cast<double>(steps);

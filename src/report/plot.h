@@ -85,10 +85,10 @@ PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, doubl
 // The least and greatest cumulative position of motions, the start 0, 0
 // included.
 struct PathExtent {
-    std::int64_t min_x;
-    std::int64_t max_x;
-    std::int64_t min_y;
-    std::int64_t max_y;
+    double min_x;
+    double max_x;
+    double min_y;
+    double max_y;
 };
 PathExtent path_extent(const std::vector<Motion>& motions);
 
