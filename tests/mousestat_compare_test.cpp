@@ -273,8 +273,14 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     // A jump across the grid is joined, and a position off it is drawn at
     // its edge.
     const PathGrid far = path_grid({{0, 1000, 0}}, 5, 100, 0.5, 0.5);
-    EXPECT_EQ(std::vector<bool>(far.visited.begin(), far.visited.begin() + 5),
-              std::vector<bool>(5, true));
+    EXPECT_EQ(std::vector<std::uint8_t>(far.visited.begin(), far.visited.begin() + 5),
+              std::vector<std::uint8_t>(5, 1));
+    // Twice as coarse: 6 cells a side, each visited where one of its four was.
+    const PathGrid large = coarser(grid);
+    EXPECT_EQ(large.side, 6u);
+    std::string coarse;
+    for (std::uint8_t cell : large.visited) coarse += cell != 0 ? '#' : '.';
+    EXPECT_EQ(coarse, "......" ".####." ".#..#." ".#..#." ".####." "......");
 }
 
 TEST(MousestatPlot, FractionTicksForSpeeds) {

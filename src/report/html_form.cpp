@@ -574,35 +574,33 @@ std::string path_plot(const std::vector<PageInput>& inputs, const PageOptions& o
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const double left = kLeft + static_cast<double>(k) * (side + gap);
         const PathExtent& extent = extents[k];
-        // Cells of one unit, coarser while the outline takes too many runs.
-        PathRuns runs;
-        for (auto cells = static_cast<std::uint32_t>(side);; cells /= 2) {
-            const double counts_per_cell = span / (cells - 1);
-            // The path centred in its panel.
-            const double origin_x =
-                (cells - 1) / 2.0 - (extent.min_x + extent.max_x) / 2 / counts_per_cell + 0.5;
-            const double origin_y =
-                (cells - 1) / 2.0 - (extent.min_y + extent.max_y) / 2 / counts_per_cell + 0.5;
-            const PathGrid grid =
-                path_grid(*inputs[k].motions, cells, counts_per_cell, origin_x, origin_y);
-            runs = path_runs(grid, left, top, side / cells);
-            if (runs.runs <= kPathRunBudget || cells <= 16) {
-                const double cell = side / cells;
-                svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" +
-                       number(side) + "\" height=\"" + number(side) +
-                       "\" fill=\"none\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
-                if (inputs.size() > 1) {
-                    svg += panel_name(shortened(inputs[k].name, static_cast<std::size_t>(side / 8)),
-                                      colour_of(k), top, left);
-                }
-                svg += "<path d=\"" + runs.d + "\" stroke=\"" + colour_of(k) +
-                       "\" stroke-width=\"" + number(std::max(cell, 1.0)) + "\" fill=\"none\"/>\n";
-                svg += "<circle cx=\"" + number(left + origin_x * cell) + "\" cy=\"" +
-                       number(top + origin_y * cell) + "\" r=\"3.5\" fill=\"#ffffff\" stroke=\"" +
-                       "#1d2330\" stroke-width=\"1.5\"/>\n";
-                break;
-            }
+        // Cells of one unit, made coarser while the outline takes too many runs.
+        const auto cells = static_cast<std::uint32_t>(side);
+        const double counts_per_cell = span / (cells - 1);
+        // The path centred in its panel.
+        const double origin_x =
+            (cells - 1) / 2.0 - (extent.min_x + extent.max_x) / 2 / counts_per_cell + 0.5;
+        const double origin_y =
+            (cells - 1) / 2.0 - (extent.min_y + extent.max_y) / 2 / counts_per_cell + 0.5;
+        PathGrid grid = path_grid(*inputs[k].motions, cells, counts_per_cell, origin_x, origin_y);
+        double cell = 1;
+        PathRuns runs = path_runs(grid, left, top, cell);
+        while (runs.runs > kPathRunBudget && grid.side > 16) {
+            grid = coarser(grid);
+            cell *= 2;
+            runs = path_runs(grid, left, top, cell);
         }
+        svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" +
+               number(side) + "\" height=\"" + number(side) +
+               "\" fill=\"none\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
+        if (inputs.size() > 1) {
+            svg += panel_name(shortened(inputs[k].name, static_cast<std::size_t>(side / 8)),
+                              colour_of(k), top, left);
+        }
+        svg += "<path d=\"" + runs.d + "\" stroke=\"" + colour_of(k) + "\" stroke-width=\"" +
+               number(cell) + "\" fill=\"none\"/>\n";
+        svg += "<circle cx=\"" + number(left + origin_x) + "\" cy=\"" + number(top + origin_y) +
+               "\" r=\"3.5\" fill=\"#ffffff\" stroke=\"#1d2330\" stroke-width=\"1.5\"/>\n";
     }
     std::string across = decimal(span, 0) + " counts";
     if (options.cpi) across += " (" + decimal(counts_to_metres(span, *options.cpi), 3) + " m)";

@@ -136,37 +136,62 @@ PathExtent path_extent(const std::vector<Motion>& motions) {
 
 PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, double counts_per_cell,
                    double origin_x, double origin_y) {
-    PathGrid grid{side, std::vector<bool>(std::size_t{side} * side, false)};
-    const auto mark = [&grid](double cx, double cy) {
-        const auto last = static_cast<double>(grid.side - 1);
-        const auto column = static_cast<std::size_t>(std::clamp(std::floor(cx), 0.0, last));
-        const auto row = static_cast<std::size_t>(std::clamp(std::floor(cy), 0.0, last));
-        grid.visited[row * grid.side + column] = true;
+    PathGrid grid{side, std::vector<std::uint8_t>(std::size_t{side} * side, 0)};
+    const auto n = static_cast<std::int64_t>(side);
+    // The cell of a position, kept within a few grids of this one, so that
+    // a line to it stays short.
+    const double reach = 4.0 * side;
+    const auto cell_of = [reach](double at) {
+        return static_cast<std::int64_t>(std::floor(std::clamp(at, -reach, 1.25 * reach)));
+    };
+    const auto mark = [&grid, n](std::int64_t column, std::int64_t row) {
+        column = std::clamp<std::int64_t>(column, 0, n - 1);
+        row = std::clamp<std::int64_t>(row, 0, n - 1);
+        grid.visited[static_cast<std::size_t>(row * n + column)] = 1;
     };
     double x = 0;
     double y = 0;
-    double cx = origin_x;
-    double cy = origin_y;
-    mark(cx, cy);
+    std::int64_t column = cell_of(origin_x);
+    std::int64_t row = cell_of(origin_y);
+    mark(column, row);
     for (const Motion& motion : motions) {
         x += static_cast<double>(motion.dx);
         y += static_cast<double>(motion.dy);
-        const double nx = origin_x + x / counts_per_cell;
-        const double ny = origin_y + y / counts_per_cell;
-        // Half-cell steps along the segment, so that no cell on it is
-        // skipped; a segment is at most a few grids long, as every position
-        // is on the panel's scale.
-        const double cells = std::min(std::max(std::fabs(nx - cx), std::fabs(ny - cy)),
-                                      4.0 * grid.side);
-        const auto steps = static_cast<std::uint64_t>(std::ceil(cells * 2));
-        for (std::uint64_t k = 1; k <= steps; ++k) {
-            const double at = static_cast<double>(k) / static_cast<double>(steps);
-            mark(cx + (nx - cx) * at, cy + (ny - cy) * at);
+        const std::int64_t to_column = cell_of(origin_x + x / counts_per_cell);
+        const std::int64_t to_row = cell_of(origin_y + y / counts_per_cell);
+        // The cells between, as a line is drawn on a screen (Bresenham).
+        const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
+        const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
+        const std::int64_t step_x = column < to_column ? 1 : -1;
+        const std::int64_t step_y = row < to_row ? 1 : -1;
+        std::int64_t error = dx + dy;
+        while (column != to_column || row != to_row) {
+            const std::int64_t twice = 2 * error;
+            if (twice >= dy) {
+                error += dy;
+                column += step_x;
+            }
+            if (twice <= dx) {
+                error += dx;
+                row += step_y;
+            }
+            mark(column, row);
         }
-        cx = nx;
-        cy = ny;
     }
     return grid;
+}
+
+PathGrid coarser(const PathGrid& grid) {
+    PathGrid large{(grid.side + 1) / 2, {}};
+    large.visited.assign(std::size_t{large.side} * large.side, 0);
+    for (std::uint32_t row = 0; row < grid.side; ++row) {
+        for (std::uint32_t column = 0; column < grid.side; ++column) {
+            if (grid.visited[std::size_t{row} * grid.side + column] != 0) {
+                large.visited[std::size_t{row / 2} * large.side + column / 2] = 1;
+            }
+        }
+    }
+    return large;
 }
 
 }  // namespace mousewav

@@ -77,10 +77,13 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target);
 // x to the right and y down. Consecutive positions are joined.
 struct PathGrid {
     std::uint32_t side;
-    std::vector<bool> visited;  // row by row
+    std::vector<std::uint8_t> visited;  // row by row, 1 where visited
 };
 PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, double counts_per_cell,
                    double origin_x, double origin_y);
+
+// The grid of cells twice as large: each visited when any of its four was.
+PathGrid coarser(const PathGrid& grid);
 
 // The least and greatest cumulative position of motions, the start 0, 0
 // included.
