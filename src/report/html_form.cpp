@@ -574,16 +574,18 @@ std::string path_plot(const std::vector<PageInput>& inputs, const PageOptions& o
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const double left = kLeft + static_cast<double>(k) * (side + gap);
         const PathExtent& extent = extents[k];
-        // Cells of one unit, made coarser while the outline takes too many runs.
-        const auto cells = static_cast<std::uint32_t>(side);
-        const double counts_per_cell = span / (cells - 1);
+        // Cells of one unit, or of one count where the largest extent is
+        // smaller than the panel (a finer cell shows nothing more), made
+        // coarser while the outline takes too many runs.
+        const auto cells = static_cast<std::uint32_t>(std::min(side, std::floor(span) + 1));
+        const double counts_per_cell = std::max(span / (cells - 1), 1.0);
         // The path centred in its panel.
         const double origin_x =
             (cells - 1) / 2.0 - (extent.min_x + extent.max_x) / 2 / counts_per_cell + 0.5;
         const double origin_y =
             (cells - 1) / 2.0 - (extent.min_y + extent.max_y) / 2 / counts_per_cell + 0.5;
         PathGrid grid = path_grid(*inputs[k].motions, cells, counts_per_cell, origin_x, origin_y);
-        double cell = 1;
+        double cell = side / cells;
         PathRuns runs = path_runs(grid, left, top, cell);
         while (runs.runs > kPathRunBudget && grid.side > 16) {
             grid = coarser(grid);
@@ -599,7 +601,8 @@ std::string path_plot(const std::vector<PageInput>& inputs, const PageOptions& o
         }
         svg += "<path d=\"" + runs.d + "\" stroke=\"" + colour_of(k) + "\" stroke-width=\"" +
                number(cell) + "\" fill=\"none\"/>\n";
-        svg += "<circle cx=\"" + number(left + origin_x) + "\" cy=\"" + number(top + origin_y) +
+        svg += "<circle cx=\"" + number(left + origin_x * side / cells) + "\" cy=\"" +
+               number(top + origin_y * side / cells) +
                "\" r=\"3.5\" fill=\"#ffffff\" stroke=\"#1d2330\" stroke-width=\"1.5\"/>\n";
     }
     std::string across = decimal(span, 0) + " counts";
