@@ -195,7 +195,7 @@ std::string legend(const std::vector<std::pair<std::string, const char*>>& entri
 }
 
 // The time axis of every input, in ms: the stretch asked for, or else from
-// the earliest to the latest time of all inputs.
+// 0 (or an earlier stamp) to the latest time of all inputs.
 struct TimeAxis {
     TimeSpan span;
     Scale scale;
@@ -209,6 +209,8 @@ TimeAxis time_axis(const std::vector<PageInput>& inputs, const Stretch& stretch)
         span.first_us = std::min(span.first_us, own.first_us);
         span.last_us = std::max(span.last_us, own.last_us);
     }
+    // From time 0, where every recording starts, unless a stamp is earlier.
+    span.first_us = std::min<std::int64_t>(span.first_us, 0);
     if (stretch.from_ms) span.first_us = *stretch.from_ms * 1000;
     if (stretch.to_ms) span.last_us = *stretch.to_ms * 1000 - 1;
     const double first_ms = static_cast<double>(span.first_us) / 1000;
@@ -630,14 +632,27 @@ std::string summary_table(const std::vector<PageInput>& inputs) {
         }
     }
     std::string table = "<table class=\"summary\">\n";
-    if (inputs.size() > 1) {
-        table += "<thead><tr><th></th>";
-        for (std::size_t k = 0; k < inputs.size(); ++k) {
-            table += std::string("<th scope=\"col\"><span class=\"swatch\" style=\"background:") +
-                     colour_of(k) + "\"></span>" + escape_html(inputs[k].name) + "</th>";
+    if (inputs.size() == 1) {
+        // Two rows of the summary side by side on each line of the table.
+        const std::vector<SummaryRow>& rows = inputs[0].rows;
+        const std::size_t half = (rows.size() + 1) / 2;
+        for (std::size_t k = 0; k < half; ++k) {
+            table += "<tr>";
+            for (std::size_t at : {k, k + half}) {
+                if (at >= rows.size()) continue;
+                table += "<th scope=\"row\">" + escape_html(rows[at].label) + "</th><td>" +
+                         escape_html(rows[at].value) + "</td>";
+            }
+            table += "</tr>\n";
         }
-        table += "</tr></thead>\n";
+        return table + "</table>\n";
     }
+    table += "<thead><tr><th></th>";
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        table += std::string("<th scope=\"col\"><span class=\"swatch\" style=\"background:") +
+                 colour_of(k) + "\"></span>" + escape_html(inputs[k].name) + "</th>";
+    }
+    table += "</tr></thead>\n";
     table += "<tbody>\n";
     for (const std::string& label : labels) {
         table += "<tr><th scope=\"row\">" + escape_html(label) + "</th>";

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Makes docs/mousestat-compare.png, the README's picture of mousestat's page
+# comparing two mice: the sample log (a 125 Hz mouse) beside a 1,000 Hz
+# mouse moved by a hand (most polls carry movement, some do not), both set
+# to 800 CPI, drawn by headless Chromium 1000 pixels wide and cut to the
+# table and the first plots. Needs the native build and chromium
+# (scripts/install-deps.sh report), and netpbm for the cut.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp "$root/samples/mouse.bin" "$scratch/125hz.bin"
+python3 - "$scratch/1000hz.bin" <<'PY'
+import random
+import struct
+import sys
+
+rng = random.Random(1000)
+records = []
+t, vx, vy = 5, 0, 0
+while len(records) < 32768 and t < 40000:
+    if rng.random() < 0.0008:
+        t += rng.randint(300, 1200)  # the hand rests
+    vx = max(-12, min(12, vx + rng.choice((-1, 0, 0, 1))))
+    vy = max(-12, min(12, vy + rng.choice((-1, 0, 0, 1))))
+    records.append((t, vx, vy))
+    t += rng.choice((1, 1, 1, 1, 2, 3))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"".join(struct.pack("<Ihh", *r) for r in records))
+PY
+(cd "$scratch" && "$root/build/native/mousestat" --cpi 800 --html compare.html \
+  125hz.bin 1000hz.bin >/dev/null)
+sandbox=()
+[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium refuses root otherwise
+mkdir "$scratch/profile"
+/usr/bin/chromium --headless --disable-gpu --disable-quic --no-first-run \
+  --disable-background-networking --disable-component-update --disable-sync \
+  "${sandbox[@]}" --user-data-dir="$scratch/profile" --hide-scrollbars \
+  --window-size=1000,6000 --screenshot="$scratch/whole.png" \
+  "file://$scratch/compare.html" 2>/dev/null
+pngtopnm "$scratch/whole.png" | pamcut -top "${TOP:-1130}" -height "${HEIGHT:-1750}" |
+  pnmtopng -compression 9 > "$root/docs/mousestat-compare.png"
+echo "docs/mousestat-compare.png"
