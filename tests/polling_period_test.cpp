@@ -277,6 +277,10 @@ TEST(PollingPeriod, EdgeCases) {
         {"one report", {1234}, Expect{kTooFew}, Expect{kTooFew}},
         {"all on one stamp", one_stamp, Expect{kTooFew}, Expect{kTooFew}},
         {"all on one whole millisecond", one_millisecond, Expect{kTooFew}, Expect{kTooFew}},
+        {"stamps far apart", {INT64_MIN, INT64_MAX, -5, 7, INT64_MIN + 1}, Expect{kTooFew},
+         Expect{kTooFew}},
+        {"whole milliseconds far apart", {-9'223'372'036'854'775'000, 9'223'372'036'854'775'000},
+         Expect{kTooFew}, Expect{kTooFew}},
         {"steps back", stepping_back, period(1000, 1000, 0.95, 1e-9),
          period(1000, 1000, 0.95, 1e-9)},
     };
