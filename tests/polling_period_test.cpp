@@ -96,9 +96,9 @@ std::vector<std::int64_t> report_times(const Mouse& mouse, std::uint32_t seed) {
 std::unique_ptr<MouseLog> mouse_log(const std::vector<std::int64_t>& times_us) {
     auto log = std::make_unique<MouseLog>();
     const std::size_t count = std::min<std::size_t>(times_us.size(), kMaxRecords);
-    const std::int64_t start = times_us.empty() ? 0 : 1000 * (times_us.front() / 1000);
+    const std::int64_t start_ms = times_us.empty() ? 0 : times_us.front() / 1000;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t ms = (times_us[i] - start) / 1000;
+        const std::int64_t ms = times_us[i] / 1000 - start_ms;
         log->records[i] = MouseRecord{static_cast<std::uint32_t>(ms), 1, -1};
     }
     log->length = static_cast<std::uint32_t>(count * sizeof(MouseRecord));
