@@ -150,6 +150,7 @@ const std::vector<double> kTwoToFive = {0, 1, 1, 1, 1};
 const std::vector<double> kEveryPoll = {1};
 const std::vector<double> kOneToThree = {1, 1, 1};
 const std::vector<double> kMostlySecond = {5, 85, 10};  // 1, 2, 3 polls
+const std::vector<double> kMostlyFifth = {2, 2, 2, 2, 90, 2};
 const std::vector<double> kMostlyEach = {80, 15, 5};
 const std::vector<double> kTenToTwenty = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
@@ -201,6 +202,10 @@ const std::vector<Row>& mice() {
         every_poll("8000 Hz every poll", 8000),
         Row{Mouse{"1000 Hz mostly every 2nd", 1000, 100, kMostlySecond, 4000, 300},
             period(1000, 1000), period(1000, 1000, 0.99, 1e-9)},
+        // In a log, mostly 5 ms with 4 and 6 ms beside it may be 200 Hz
+        // with jitter as well.
+        Row{Mouse{"1000 Hz mostly every 5th", 1000, 100, kMostlyFifth, 4000, 300},
+            period(1000, 1000), Expect{kCannotTell}},
         Row{Mouse{"1000 Hz, +-80 us at edge", 1000, 80, kOneToThree, 4000, 0},
             period(1000, 1000), Expect{kCannotTell}},
         Row{Mouse{"Bluetooth 11.25 ms", 11'250, 1000, kMostlyEach, 3000, 400},

@@ -49,16 +49,18 @@
 //   kLongestLogPeriodMs, of which kLogMinExactFit of the moving intervals
 //   (0 ms ones counted as not fitting) are exact multiples; a jitter-free
 //   mouse of up to 1,000 Hz gives exactly that, and a 1,000 Hz mouse moving
-//   mostly every second poll does not pass for 500 Hz. But when a period Q of at least twice
-//   that and at least kLogLooseShortestMs has kMinFit of them within kFitTolerance Q (whole
-//   ms, at least 1) of a multiple, the stamps may be a jittered or
-//   fractional period floored to milliseconds (7, 8 and 9 ms from 125 Hz
-//   with jitter; 11 and 12 ms from 11.25 ms): log_cannot_tell.
-// - What no log can show, and is read as 1,000 Hz: a 500 Hz or 333 Hz mouse
-//   whose jitter crosses millisecond edges, a mouse above 1,000 Hz that
-//   never reports twice in one millisecond, and intervals of no period at
-//   all give the same stamps as a 1,000 Hz mouse moved at varying speed;
-//   only the reports file tells them apart.
+//   mostly every second poll does not pass for 500 Hz. But when a period Q
+//   of at least twice that, and at least kLogLooseShortestMs, has kMinFit
+//   of them within kFitTolerance Q (in whole ms, at least 1) of a multiple,
+//   the stamps may be a jittered or fractional period floored to
+//   milliseconds (7, 8 and 9 ms from 125 Hz with jitter; 11 and 12 ms from
+//   11.25 ms): log_cannot_tell.
+// - What no log can show: a 500 Hz or 333 Hz mouse whose jitter crosses
+//   millisecond edges, a mouse above 1,000 Hz that never reports twice in
+//   one millisecond, and intervals of no period at all give the stamps of
+//   a 1,000 Hz mouse moved at varying speed, and read as 1,000 Hz; a
+//   1,000 Hz mouse whose intervals are all 2 ms but for a stray few reads
+//   as 500 Hz. Only the reports file tells them apart.
 #pragma once
 
 #include <cstddef>
