@@ -108,8 +108,10 @@ std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sa
         states[i] = State{static_cast<std::uint32_t>(first), false};
         events.emplace(d / (first - kFitTolerance), i);
     }
+    // Once fewer than need intervals have multiples left to try, no shorter
+    // P can be fitted by enough of them.
     std::size_t inside = 0;
-    while (!events.empty()) {
+    while (events.size() >= need) {
         const auto [at, i] = events.top();
         if (at < kShortestPeriodUs) break;
         events.pop();
