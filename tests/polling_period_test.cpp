@@ -78,15 +78,14 @@ std::vector<std::int64_t> report_times(const Mouse& mouse, std::uint32_t seed) {
         const double stamp = mouse.whole_ms_stamps ? 1000.0 * std::floor(t / 1000.0) : std::round(t);
         stamps.push_back(static_cast<std::int64_t>(stamp));
     }
-    // A late read stamps all the reports it takes with its own time.
+    // A late read takes every report that came before it, 2 to 4 or more,
+    // and stamps them all with its own time.
     for (std::size_t i = 0; i + 4 < stamps.size(); ++i) {
         if (unit(random) >= mouse.batch_share) continue;
         const auto size = static_cast<std::size_t>(batch_size(random));
         const std::int64_t read_at =
             stamps[i + size - 1] + static_cast<std::int64_t>(unit(random) * 700.0);
-        for (std::size_t j = i; j < i + size; ++j) stamps[j] = read_at;
-        i += size;
-        if (i < stamps.size() && stamps[i] < read_at) stamps[i] = read_at + 1;
+        for (; i < stamps.size() && stamps[i] <= read_at; ++i) stamps[i] = read_at;
     }
     return stamps;
 }

@@ -60,7 +60,9 @@
 //   one millisecond, and intervals of no period at all give the stamps of
 //   a 1,000 Hz mouse moved at varying speed, and read as 1,000 Hz; a
 //   1,000 Hz mouse whose intervals are all 2 ms but for a stray few reads
-//   as 500 Hz. Only the reports file tells them apart.
+//   as 500 Hz. A log whose reports of each millisecond were merged into one
+//   record (mouserec --merge) reads as 1,000 Hz whatever the mouse. Only
+//   the reports file tells them apart.
 #pragma once
 
 #include <cstddef>
