@@ -10,8 +10,10 @@ import json
 import math
 import os
 import random
+import re
 import subprocess
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import mouselog
 from end_to_end_native import Folder
@@ -230,8 +232,16 @@ class Figures(unittest.TestCase):
         folder = Folder(self)
         reports = moved_slowly(125, 300, 6, seed=9) + [(10, 4, -4)]
         folder.write("r.csv", reports_file(reports))
-        code, out, err = run(["--csv", "rows.csv", "r.csv"], folder.path)
+        code, out, err = run(["--csv", "rows.csv", "--html", "page.html", "r.csv"], folder.path)
         self.assertEqual((code, err), (0, ""))
+        page = folder.read("page.html").decode()
+        self.assertIn("<h1>Reports file r.csv</h1>", page)
+        self.assertNotIn("\x1b", page)
+        svgs = re.findall(r"<svg\b.*?</svg>", page, re.S)
+        self.assertEqual(len(svgs), 1)
+        texts = [t.text for t in ElementTree.fromstring(svgs[0]).iter(
+            "{http://www.w3.org/2000/svg}text")]
+        self.assertIn("interval (us)", texts)
         rows = list(csv.reader(io.StringIO(folder.read("rows.csv").decode(), newline="")))
         self.assertEqual(rows[0], ["index", "time_us", "dx", "dy", "interval_us"])
         self.assertEqual(len(rows), len(reports) + 1)
@@ -247,7 +257,7 @@ class Figures(unittest.TestCase):
         self.assertNotIn("\x1b", out)
         self.assertRegex(out, r"\nintervals by length \(299 in all; bins of \d+ us; the last "
                               r"bar: \d+ us or longer\)\n")
-        self.assertEqual(folder.names(), ["r.csv", "rows.csv"])
+        self.assertEqual(folder.names(), ["page.html", "r.csv", "rows.csv"])
 
 
 class Failures(unittest.TestCase):
