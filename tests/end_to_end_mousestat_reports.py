@@ -137,7 +137,7 @@ class PollingPeriod(unittest.TestCase):
         code, out, err = run(["--json", "steady.bin"], folder.path)
         self.assertEqual((code, err), (0, ""))
         got = json.loads(out)
-        self.assertEqual(set(got), LOG_KEYS | {"kind", "polling"})
+        self.assertEqual(set(got), LOG_KEYS | {"kind", "polling", "movement"})
         self.assertEqual(got["kind"], "mouse_log")
         self.assertEqual(got["polling_interval_ms"], 1)
         self.assertEqual(got["nearest_standard_hz"], 1000)
@@ -238,10 +238,11 @@ class Figures(unittest.TestCase):
         self.assertIn("<h1>Reports file r.csv</h1>", page)
         self.assertNotIn("\x1b", page)
         svgs = re.findall(r"<svg\b.*?</svg>", page, re.S)
-        self.assertEqual(len(svgs), 1)
-        texts = [t.text for t in ElementTree.fromstring(svgs[0]).iter(
-            "{http://www.w3.org/2000/svg}text")]
-        self.assertIn("interval (us)", texts)
+        self.assertEqual(len(svgs), 5)  # movement, interval, speed, histogram, path
+        for svg in svgs[1], svgs[3]:
+            texts = [t.text for t in ElementTree.fromstring(svg).iter(
+                "{http://www.w3.org/2000/svg}text")]
+            self.assertIn("interval (us)", texts)
         rows = list(csv.reader(io.StringIO(folder.read("rows.csv").decode(), newline="")))
         self.assertEqual(rows[0], ["index", "time_us", "dx", "dy", "interval_us"])
         self.assertEqual(len(rows), len(reports) + 1)
