@@ -51,7 +51,8 @@ table.summary { border-collapse: collapse; font-size: 0.95rem; overflow-x: auto;
 table.summary th, table.summary td { text-align: left; padding: 0.15rem 1.5rem 0.15rem 0;
        border-bottom: 1px solid #e3e6eb; font-weight: normal; white-space: nowrap; }
 table.summary thead th { font-weight: 600; white-space: normal; word-break: break-all; }
-table.summary td { font-variant-numeric: tabular-nums; white-space: normal; min-width: 7rem; }
+table.summary td { font-variant-numeric: tabular-nums; }
+table.columns td { white-space: normal; min-width: 7rem; }
 p.note { background: #f3f6fa; border-left: 4px solid #5a6f8f; padding: 0.4rem 0.7rem; }
 p.warning { background: #fdf1ef; border-left-color: #c0182b; }
 figure { margin: 0; }
@@ -633,9 +634,13 @@ std::string summary_table(const std::vector<PageInput>& inputs) {
     }
     std::string table = "<table class=\"summary\">\n";
     if (inputs.size() == 1) {
-        // Two rows of the summary side by side on each line of the table.
+        // Two rows of the summary side by side on each line of the table,
+        // unless a value is too long to stand beside another row.
         const std::vector<SummaryRow>& rows = inputs[0].rows;
-        const std::size_t half = (rows.size() + 1) / 2;
+        const bool short_values = std::all_of(rows.begin(), rows.end(), [](const SummaryRow& row) {
+            return row.value.size() <= 28;
+        });
+        const std::size_t half = short_values ? (rows.size() + 1) / 2 : rows.size();
         for (std::size_t k = 0; k < half; ++k) {
             table += "<tr>";
             for (std::size_t at : {k, k + half}) {
@@ -647,7 +652,7 @@ std::string summary_table(const std::vector<PageInput>& inputs) {
         }
         return table + "</table>\n";
     }
-    table += "<thead><tr><th></th>";
+    table = "<table class=\"summary columns\">\n<thead><tr><th></th>";
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         table += std::string("<th scope=\"col\"><span class=\"swatch\" style=\"background:") +
                  colour_of(k) + "\"></span>" + escape_html(inputs[k].name) + "</th>";
