@@ -279,11 +279,10 @@ IntervalUnit interval_unit(const std::vector<PageInput>& inputs) {
 // The interval plot's range from the data: twice the 99th percentile of
 // the moving intervals of every input, at least three times their median and
 // two units.
-std::int64_t interval_range_us(const std::vector<PageInput>& inputs, const IntervalUnit& unit) {
+std::int64_t interval_range_us(const std::vector<IntervalRanks>& ranks, const IntervalUnit& unit) {
     std::int64_t range = 0;
-    for (const PageInput& input : inputs) {
-        const std::vector<std::int64_t> moving = moving_intervals_us(*input.motions);
-        range = std::max({range, 2 * rank_of(moving, 99), 3 * rank_of(moving, 50)});
+    for (const IntervalRanks& own : ranks) {
+        range = std::max({range, 2 * own.p99.value_or(0), 3 * own.median.value_or(0)});
     }
     return std::max(range, static_cast<std::int64_t>(2 * unit.divisor));
 }
@@ -324,9 +323,10 @@ std::string movement_plot(const std::vector<PageInput>& inputs, const TimeAxis& 
                       std::string(inputs.size() > 1 ? " One panel per input, on the same axes." : ""));
 }
 
-std::string interval_plot(const std::vector<PageInput>& inputs, const TimeAxis& time) {
+std::string interval_plot(const std::vector<PageInput>& inputs,
+                          const std::vector<IntervalRanks>& ranks, const TimeAxis& time) {
     const IntervalUnit unit = interval_unit(inputs);
-    const std::int64_t range_us = interval_range_us(inputs, unit);
+    const std::int64_t range_us = interval_range_us(ranks, unit);
     const std::vector<std::int64_t> values =
         axis_ticks(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(range_us) / unit.divisor)),
                    inputs.size() == 1 ? 5 : 4);
@@ -417,20 +417,20 @@ struct Bins {
     IntervalUnit unit;
 };
 
-Bins page_bins(const std::vector<PageInput>& inputs) {
+Bins page_bins(const std::vector<PageInput>& inputs, const std::vector<IntervalRanks>& ranks) {
     const IntervalUnit unit = interval_unit(inputs);
     if (unit.divisor == 1000) return Bins{1000, kHistogramSlots, unit};
     std::optional<std::int64_t> p99;
-    for (const PageInput& input : inputs) {
-        const std::vector<std::int64_t> moving = moving_intervals_us(*input.motions);
-        if (!moving.empty()) p99 = std::max(p99.value_or(0), rank_of(moving, 99));
+    for (const IntervalRanks& own : ranks) {
+        if (own.p99) p99 = std::max(p99.value_or(0), *own.p99);
     }
     const IntervalHistogram bins = histogram_bins(p99);
     return Bins{bins.bin_width_us, bins.counts.size(), unit};
 }
 
-std::string histogram_plot(const std::vector<PageInput>& inputs) {
-    const Bins bins = page_bins(inputs);
+std::string histogram_plot(const std::vector<PageInput>& inputs,
+                           const std::vector<IntervalRanks>& ranks) {
+    const Bins bins = page_bins(inputs, ranks);
     const std::size_t slots = bins.count + 1;
     std::vector<std::vector<double>> shares;
     double highest = 1;
@@ -712,9 +712,11 @@ std::string format_html(const std::vector<PageInput>& inputs, const PageOptions&
     for (const std::string& note : options.notes) page += note_paragraph(note);
     const TimeAxis time = time_axis(inputs, options.stretch);
     page += movement_plot(inputs, time);
-    page += interval_plot(inputs, time);
+    std::vector<IntervalRanks> ranks;
+    for (const PageInput& input : inputs) ranks.push_back(moving_interval_ranks(*input.motions));
+    page += interval_plot(inputs, ranks, time);
     page += speed_plot(inputs, time, options);
-    page += histogram_plot(inputs);
+    page += histogram_plot(inputs, ranks);
     page += path_plot(inputs, options);
     page += "</body>\n</html>\n";
     return page;

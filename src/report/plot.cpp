@@ -61,21 +61,25 @@ std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const
     return bands;
 }
 
-std::vector<std::int64_t> moving_intervals_us(const std::vector<Motion>& motions) {
+IntervalRanks moving_interval_ranks(const std::vector<Motion>& motions) {
     std::vector<std::int64_t> intervals;
+    intervals.reserve(motions.size());
     for (std::size_t i = 1; i < motions.size(); ++i) {
         const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
         if (interval >= 0 && interval <= kLongestMovingIntervalUs) intervals.push_back(interval);
     }
-    std::sort(intervals.begin(), intervals.end());
-    return intervals;
-}
-
-std::int64_t rank_of(const std::vector<std::int64_t>& sorted, std::uint32_t percent) {
-    if (sorted.empty()) return 0;
-    const std::size_t rank =
-        std::max<std::size_t>((std::size_t{percent} * sorted.size() + 99) / 100, 1);
-    return sorted[rank - 1];
+    if (intervals.empty()) return {};
+    // Index rank - 1 of ceil(percent * n / 100), in 64 bits for 2^21 rows.
+    const auto at = [&intervals](std::uint64_t percent) {
+        const std::uint64_t rank = std::max<std::uint64_t>((percent * intervals.size() + 99) / 100, 1);
+        return intervals.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+    };
+    // Partly sorted, no more: the 99th percentile, then the median below it.
+    const auto p99 = at(99);
+    std::nth_element(intervals.begin(), p99, intervals.end());
+    const auto median = at(50);
+    std::nth_element(intervals.begin(), median, p99 + 1);
+    return IntervalRanks{*median, *p99};
 }
 
 std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "report/input.h"
@@ -53,11 +54,14 @@ MovementBands movement_bands(const std::vector<Motion>& motions, const TimeSpan&
 std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const TimeSpan& span,
                                        std::uint32_t columns);
 
-// The moving intervals (0 to 100 ms) in microseconds, sorted.
-std::vector<std::int64_t> moving_intervals_us(const std::vector<Motion>& motions);
-
-// The value at nearest rank ceil(percent * n / 100) of sorted; 0 when empty.
-std::int64_t rank_of(const std::vector<std::int64_t>& sorted, std::uint32_t percent);
+// The median and the 99th percentile of the moving intervals (0 to 100
+// ms) in microseconds, at nearest ranks ceil(p * n / 100); both empty when
+// there is none.
+struct IntervalRanks {
+    std::optional<std::int64_t> median;
+    std::optional<std::int64_t> p99;
+};
+IntervalRanks moving_interval_ranks(const std::vector<Motion>& motions);
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the
