@@ -227,12 +227,19 @@ TEST(MousestatColumns, AlignedUnderTheirHeadings) {
         {"longer name.bin", {{"records", "5"}, {"only in b", "yy"}}, {}, {{"0 ms", "0", 1, 100.0}}},
     };
     EXPECT_EQ(row_labels(columns),
-              (std::vector<std::string>{"records", "only in a", "only in b"}));
+              (std::vector<std::string>{"records", "only in b", "only in a"}));
+    // Rows of another kind of input go after the row before them there.
+    const std::vector<SummaryRow> log{{"rate", ""}, {"records", ""}, {"vx", ""}, {"steps", ""}};
+    const std::vector<SummaryRow> reports{{"rate", ""}, {"reports", ""}, {"dx", ""},
+                                          {"steps", ""}, {"device", ""}};
+    EXPECT_EQ(merged_labels({&log, &reports}),
+              (std::vector<std::string>{"rate", "reports", "dx", "records", "vx", "steps",
+                                        "device"}));
     EXPECT_EQ(format_text_columns(columns),
               "             a.bin  longer name.bin\n"
               "  records     2000                5\n"
-              "  only in a      x                -\n"
               "  only in b      -               yy\n"
+              "  only in a      x                -\n"
               "\n"
               "a.bin: a note\n"
               "\n"

@@ -43,16 +43,27 @@ std::string aligned(const std::vector<std::string>& headings,
 
 }  // namespace
 
-std::vector<std::string> row_labels(const std::vector<Column>& columns) {
+std::vector<std::string> merged_labels(const std::vector<const std::vector<SummaryRow>*>& tables) {
     std::vector<std::string> labels;
-    for (const Column& column : columns) {
-        for (const SummaryRow& row : column.rows) {
-            if (std::find(labels.begin(), labels.end(), row.label) == labels.end()) {
-                labels.push_back(row.label);
+    for (const std::vector<SummaryRow>* rows : tables) {
+        std::size_t after = 0;  // where the next new label goes
+        for (const SummaryRow& row : *rows) {
+            const auto found = std::find(labels.begin(), labels.end(), row.label);
+            if (found != labels.end()) {
+                after = std::max(after, static_cast<std::size_t>(found - labels.begin()) + 1);
+                continue;
             }
+            labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(after), row.label);
+            ++after;
         }
     }
     return labels;
+}
+
+std::vector<std::string> row_labels(const std::vector<Column>& columns) {
+    std::vector<const std::vector<SummaryRow>*> tables;
+    for (const Column& column : columns) tables.push_back(&column.rows);
+    return merged_labels(tables);
 }
 
 std::string value_of(const Column& column, const std::string& label) {

@@ -20,7 +20,12 @@ struct Column {
     std::vector<HistogramBar> bars;
 };
 
-// Every label of the columns, each once, in the order they first appear.
+// Every label of the tables, each once: those of the first in its order,
+// and each label that a later one adds right after the label that comes
+// before it there, so that rows of one kind of input stay together.
+std::vector<std::string> merged_labels(const std::vector<const std::vector<SummaryRow>*>& tables);
+
+// The merged labels of the columns' rows.
 std::vector<std::string> row_labels(const std::vector<Column>& columns);
 
 // The column's value of label, or kNoValue.

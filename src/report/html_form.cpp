@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/columns.h"
 #include "report/escape.h"
 #include "report/movement_form.h"
 #include "report/plot.h"
@@ -624,14 +625,9 @@ std::string heading_of(const PageInput& input) {
 }
 
 std::string summary_table(const std::vector<PageInput>& inputs) {
-    std::vector<std::string> labels;
-    for (const PageInput& input : inputs) {
-        for (const SummaryRow& row : input.rows) {
-            if (std::find(labels.begin(), labels.end(), row.label) == labels.end()) {
-                labels.push_back(row.label);
-            }
-        }
-    }
+    std::vector<const std::vector<SummaryRow>*> tables;
+    for (const PageInput& input : inputs) tables.push_back(&input.rows);
+    const std::vector<std::string> labels = merged_labels(tables);
     std::string table = "<table class=\"summary\">\n";
     if (inputs.size() == 1) {
         // Two rows of the summary side by side on each line of the table,
