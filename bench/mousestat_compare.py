@@ -59,8 +59,8 @@ def main():
     stat = os.path.join(os.path.abspath(args.build), "mousestat")
     sets = {"mouse logs, 32,768 records each": [log_bytes(32768)] * 4,
             "reports files, 262,144 reports each": [reports_bytes(262144, k) for k in range(4)]}
-    print("| inputs | one page ms | four pages ms | ratio | one page bytes | four page bytes |")
-    print("|--------|------------:|--------------:|------:|---------------:|----------------:|")
+    print("| inputs | page of one ms | page of four ms | ratio | page of one bytes | page of four bytes |")
+    print("|--------|---------------:|----------------:|------:|------------------:|-------------------:|")
     over = False
     for label, files in sets.items():
         wall, sizes = measure(stat, files, args.runs)
