@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Makes docs/mousestat-reports.png, the README's picture of mousestat's page
+# of a reports file: an 8,000 Hz mouse moved by a hand for 20 s (each poll
+# carries movement with a chance that follows the hand's speed, stamps with
+# a few microseconds of jitter, a few rests), drawn by headless Chromium
+# 1000 pixels wide and cut to the table's headline and the plots of the
+# intervals. Needs the
+# native build, chromium (scripts/install-deps.sh report) and netpbm.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+python3 - "$scratch/8khz.reports.csv" <<'PY'
+import math
+import random
+import sys
+
+rng = random.Random(8000)
+period_us = 125
+rows = []
+poll = 0
+while poll * period_us < 20_000_000:
+    t = poll * period_us
+    phase = (t % 4_000_000) / 4_000_000
+    if phase > 0.85:                 # the hand rests for 0.6 s of every 4 s
+        poll += 1
+        continue
+    speed = math.sin(math.pi * phase / 0.85)  # 0 to 1 and back in each swipe
+    if rng.random() < 0.15 + 0.8 * speed:
+        dx = max(1, round(3 * speed + rng.gauss(0, 0.4)))
+        dy = round(rng.gauss(0, 0.6))
+        rows.append((t + rng.randint(-6, 6), dx, dy))
+    poll += 1
+start = rows[0][0]
+with open(sys.argv[1], "w", newline="\n") as f:
+    f.write("# mousewav-reports 1\n")
+    for key, value in (("program", "mouserec"), ("device", "an 8,000 Hz mouse"),
+                       ("device_id", ""), ("clock", "CLOCK_MONOTONIC"), ("started", ""),
+                       ("merge", "yes"), ("seconds", "20"), ("stopped", "the --seconds limit"),
+                       ("reports", str(len(rows))), ("dropped_gaps", "0"), ("batched", "0")):
+        f.write("# %s: %s\n" % (key, value))
+    f.write("time_us,dx,dy\n")
+    for t, dx, dy in rows:
+        f.write("%d,%d,%d\n" % (t - start, dx, dy))
+PY
+(cd "$scratch" && "$root/build/native/mousestat" --cpi 1600 --html page.html 8khz.reports.csv >/dev/null)
+sandbox=()
+[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium refuses root otherwise
+mkdir "$scratch/profile"
+/usr/bin/chromium --headless --disable-gpu --disable-quic --no-first-run \
+  --disable-background-networking --disable-component-update --disable-sync \
+  "${sandbox[@]}" --user-data-dir="$scratch/profile" --hide-scrollbars \
+  --window-size=1000,6000 --screenshot="$scratch/whole.png" \
+  "file://$scratch/page.html" 2>/dev/null
+# The headline rows of the table, then the plots of the intervals.
+pngtopnm "$scratch/whole.png" > "$scratch/whole.pnm"
+pamcut -top 0 -height "${HEAD:-240}" "$scratch/whole.pnm" > "$scratch/head.pnm"
+pamcut -top "${TOP:-1625}" -height "${HEIGHT:-1380}" "$scratch/whole.pnm" > "$scratch/plots.pnm"
+pnmcat -tb "$scratch/head.pnm" "$scratch/plots.pnm" | pnmtopng -compression 9 \
+  > "$root/docs/mousestat-reports.png"
+echo "docs/mousestat-reports.png"
