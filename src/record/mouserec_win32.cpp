@@ -179,7 +179,11 @@ void show_status(std::int64_t time_us) {
     };
     const std::string text = "Recording into " + g_capture.output + ".\r\n\r\n" +
                              status_text(g_capture.device_name, facts, kStopHint);
-    SetWindowTextA(g_capture.status, text.c_str());
+    // The name is UTF-8.
+    static wchar_t wide[1024];
+    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0) {
+        SetWindowTextW(g_capture.status, wide);
+    }
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -305,7 +309,7 @@ int record(int argc, const char* const* argv) {
     const CommandLine line =
         parse_record_command_line(options, DeviceOptions::absent, argc, argv);
     if (!line.proceed) {
-        platform::show_message(line.text.c_str(), kProgramName,
+        platform::show_companion_message(line.text.c_str(), kProgramName,
                                line.exit_code == 0 ? platform::MessageIcon::information
                                                    : platform::MessageIcon::error);
         return line.exit_code;
@@ -339,7 +343,8 @@ int record(int argc, const char* const* argv) {
     if (!saved.saved) return fail(saved.message);
     name_device();
     const std::string summary = summary_text(g_recording, g_capture.device_name, options.output);
-    platform::show_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
+    platform::show_companion_message(summary.c_str(), kProgramName,
+                                     platform::MessageIcon::information);
     return 0;
 }
 
