@@ -18,6 +18,7 @@ namespace {
 // The records of the recording, 256 KiB, kept here from the start.
 Recording g_recording;
 LiveStatus g_status;
+PreparedOutputs g_outputs;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
@@ -37,10 +38,13 @@ int run(int argc, const char* const* argv) {
     }
     if (options.list) return list_devices();
 
-    const std::string refusal = output_refusal(options.output, options.force);
-    if (!refusal.empty()) return fail(refusal);
-    platform::OutputFile output{};
-    const std::string unwritable = prepare_output(options.output, output);
+    const OutputNames names{options.output, {}};
+    const OutputCheck check = check_outputs(names, options.force, options.device);
+    if (check.exit_code != 0) {
+        fail(check.message);
+        return check.exit_code;
+    }
+    const std::string unwritable = prepare_outputs(names, g_outputs);
     if (!unwritable.empty()) return fail(unwritable);
 
     catch_stop_signals();
@@ -50,7 +54,7 @@ int run(int argc, const char* const* argv) {
     stop_status_line();
 
     if (!capture.failure.empty()) {
-        abandon_output(output);
+        abandon_outputs(g_outputs);
         return fail(capture.failure);
     }
     if (!capture.read_error.empty()) warn(capture.read_error);
@@ -59,11 +63,11 @@ int run(int argc, const char* const* argv) {
              " bytes are ignored");
     }
     if (g_recording.record_count == 0) {
-        abandon_output(output);
+        abandon_outputs(g_outputs);
         return fail(kNothingMovedText);
     }
-    const std::string write_failure = finish_recording(g_recording, output, options.force);
-    if (!write_failure.empty()) return fail(write_failure);
+    const SaveResult saved = save_outputs(g_recording, {}, g_outputs, options.force);
+    if (!saved.saved) return fail(saved.message);
     std::fputs(summary_text(g_recording, capture.device_name, options.output).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -64,6 +64,7 @@ struct Capture {
 };
 
 Capture g_capture;
+PreparedOutputs g_outputs;
 
 // Microseconds of the performance counter since the program started.
 std::int64_t now_us() {
@@ -178,7 +179,11 @@ void show_status(std::int64_t time_us) {
     };
     const std::string text = "Recording into " + g_capture.output + ".\r\n\r\n" +
                              status_text(g_capture.device_name, facts, kStopHint);
-    SetWindowTextA(g_capture.status, text.c_str());
+    // The name is UTF-8.
+    static wchar_t wide[1024];
+    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0) {
+        SetWindowTextW(g_capture.status, wide);
+    }
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -295,7 +300,7 @@ void run_message_loop() {
 }
 
 int fail(const std::string& text) {
-    platform::show_message(text.c_str(), kProgramName, platform::MessageIcon::error);
+    platform::show_companion_message(text.c_str(), kProgramName, platform::MessageIcon::error);
     return 1;
 }
 
@@ -304,15 +309,18 @@ int record(int argc, const char* const* argv) {
     const CommandLine line =
         parse_record_command_line(options, DeviceOptions::absent, argc, argv);
     if (!line.proceed) {
-        platform::show_message(line.text.c_str(), kProgramName,
+        platform::show_companion_message(line.text.c_str(), kProgramName,
                                line.exit_code == 0 ? platform::MessageIcon::information
                                                    : platform::MessageIcon::error);
         return line.exit_code;
     }
-    const std::string refusal = output_refusal(options.output, options.force);
-    if (!refusal.empty()) return fail(refusal);
-    platform::OutputFile output{};
-    const std::string unwritable = prepare_output(options.output, output);
+    const OutputNames names{options.output, {}};
+    const OutputCheck check = check_outputs(names, options.force, {});
+    if (check.exit_code != 0) {
+        fail(check.message);
+        return check.exit_code;
+    }
+    const std::string unwritable = prepare_outputs(names, g_outputs);
     if (!unwritable.empty()) return fail(unwritable);
 
     QueryPerformanceFrequency(&g_capture.frequency);
@@ -322,25 +330,30 @@ int record(int argc, const char* const* argv) {
     start_recording(g_recording, limits_of(options));
     const std::string window_failure = open_window();
     if (!window_failure.empty()) {
-        abandon_output(output);
+        abandon_outputs(g_outputs);
         return fail(window_failure);
     }
     run_message_loop();
 
     if (g_recording.record_count == 0) {
-        abandon_output(output);
+        abandon_outputs(g_outputs);
         return fail(kNothingMovedText);
     }
-    const std::string write_failure = finish_recording(g_recording, output, options.force);
-    if (!write_failure.empty()) return fail(write_failure);
+    const SaveResult saved = save_outputs(g_recording, {}, g_outputs, options.force);
+    if (!saved.saved) return fail(saved.message);
     name_device();
     const std::string summary = summary_text(g_recording, g_capture.device_name, options.output);
-    platform::show_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
+    platform::show_companion_message(summary.c_str(), kProgramName,
+                                     platform::MessageIcon::information);
     return 0;
 }
 
 }  // namespace
 }  // namespace mousewav::record
 
-// A GUI program: the runtime still hands main the command line.
-int main(int argc, char** argv) { return mousewav::record::record(argc, argv); }
+// A GUI program: the runtime still hands main the command line, which the
+// platform layer gives again in UTF-8.
+int main(int argc, char** argv) {
+    char** arguments = mousewav::platform::utf8_arguments(argc, argv);
+    return mousewav::record::record(argc, arguments);
+}

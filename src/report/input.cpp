@@ -219,7 +219,7 @@ struct FileStart {
 std::string read_start(const std::string& name, std::uint64_t most, FileStart& start,
                        std::uint64_t& size) {
     platform::InputFile file{};
-    if (!platform::open_input(name.c_str(), file)) {
+    if (!platform::open_shared_input(name.c_str(), file)) {
         return load_error_message(LoadError::open_failed, name, platform::last_error_text());
     }
     std::string error;
@@ -240,7 +240,7 @@ std::string read_start(const std::string& name, std::uint64_t most, FileStart& s
 std::string load_log(const std::string& name, Input& input) {
     input.kind = InputKind::mouse_log;
     input.log = std::make_unique<MouseLog>();
-    const LoadError error = load_mouse_log(*input.log, name.c_str());
+    const LoadError error = load_mouse_log(*input.log, name.c_str(), LogReading::shared);
     if (error != LoadError::none) {
         input.log.reset();
         return load_error_message(error, name, platform::last_error_text());

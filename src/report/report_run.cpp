@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "companion/command_line.h"
 #include "companion/display.h"
+#include "companion/outputs.h"
 #include "platform/platform.h"
 #include "report/columns.h"
 #include "report/csv_form.h"
@@ -47,21 +49,34 @@ void say(const std::string& text, std::FILE* stream) {
     std::fflush(stream);
 }
 
-// Refuses outputs that would replace the log or each other; empty when the
-// names are fine. Names are compared as written.
-std::string clashing_names(const Options& options) {
-    for (const std::string& input : options.inputs) {
-        if (options.wants_csv && options.csv == input) {
-            return "--csv " + options.csv + " would replace the log";
-        }
-        if (options.wants_html && options.html == input) {
-            return "--html " + options.html + " would replace the log";
-        }
+// The outputs asked for, checked and refused before anything is written:
+// a name no output may take (exit 1) or one that reaches an input or the
+// other output, by file identity (a usage error). Empty when all is well.
+struct OutputPlan {
+    Output csv{{}, "--csv"};
+    Output html{{}, "--html"};
+    std::vector<Output*> outputs;
+};
+
+std::string plan_outputs(const Options& options, OutputPlan& plan, int& exit_code) {
+    plan.csv.name = options.csv;
+    plan.html.name = options.html;
+    if (options.wants_csv) plan.outputs.push_back(&plan.csv);
+    if (options.wants_html) plan.outputs.push_back(&plan.html);
+    const OutputRules rules{true, false, {}};
+    exit_code = kReportFailure;
+    for (Output* output : plan.outputs) {
+        if (std::string refusal = examine_output(*output, rules); !refusal.empty()) return refusal;
     }
-    if (options.wants_csv && options.wants_html && options.csv == options.html) {
-        return "--csv and --html name the same file " + options.csv;
+    exit_code = kUsageExitCode;
+    return identity_clash({plan.outputs.begin(), plan.outputs.end()}, options.inputs);
+}
+
+bool writes_standard_output(const OutputPlan& plan) {
+    for (const Output* output : plan.outputs) {
+        if (output->way == OutputWay::standard_output) return true;
     }
-    return {};
+    return false;
 }
 
 std::vector<SummaryRow> movement_and_stretch_rows(const InputReport& report,
@@ -91,47 +106,21 @@ std::string page_text(const std::vector<InputReport>& reports, const Options& op
     return format_html(inputs, PageOptions{options.cpi, options.stretch, movement_notes(options.cpi)});
 }
 
-// One output written whole to its temporary file; false, with the message
-// in error, when it cannot be created or written, and then nothing is left.
-bool write_whole(const std::string& name, const std::string& text, platform::OutputFile& file,
-                 std::string& error) {
-    if (!platform::create_output(name.c_str(), file)) {
-        error = prefixed("cannot create " + name + ": " + platform::last_error_text() + "\n");
-        return false;
-    }
-    if (text.size() > 0xFFFF'FFFFu ||
-        !platform::write_output(file, text.data(), static_cast<std::uint32_t>(text.size()))) {
-        error = prefixed("cannot write " + name + ": " + platform::last_error_text() + "\n");
-        platform::discard_output(file);
-        return false;
-    }
-    return true;
-}
-
 // Writes the files asked for, both in full before either is put in place.
 bool write_files(const Options& options, const std::vector<InputReport>& reports,
-                 std::string& error) {
-    platform::OutputFile csv{};
-    platform::OutputFile html{};
-    if (options.wants_csv && !write_whole(options.csv, format_csv(reports[0].input), csv, error)) {
+                 OutputPlan& plan, std::string& error) {
+    std::vector<std::string> texts;
+    if (options.wants_csv) texts.push_back(format_csv(reports[0].input));
+    if (options.wants_html) texts.push_back(page_text(reports, options));
+    if (std::string failure = create_temporaries(plan.outputs); !failure.empty()) {
+        error = prefixed(failure + "\n");
         return false;
     }
-    if (options.wants_html && !write_whole(options.html, page_text(reports, options), html, error)) {
-        if (options.wants_csv) platform::discard_output(csv);
-        return false;
-    }
-    // The rows are put in place first; when that fails, the page is dropped
-    // too, so that neither name changes.
-    if (options.wants_csv && !platform::finish_output(csv)) {
-        error = prefixed("cannot write " + options.csv + ": " + platform::last_error_text() + "\n");
-        if (options.wants_html) platform::discard_output(html);
-        return false;
-    }
-    if (options.wants_html && !platform::finish_output(html)) {
-        error = prefixed("cannot write " + options.html + ": " + platform::last_error_text() + "\n");
-        return false;
-    }
-    return true;
+    const FinishResult finished =
+        finish_outputs(plan.outputs, {texts.begin(), texts.end()}, platform::Existing::replace,
+                       platform::Durability::normal, Unplaced::discard);
+    if (finished.failed >= 0) error = prefixed(finished.message + "\n");
+    return finished.failed < 0;
 }
 
 std::string input_heading(const Input& input) { return printable(input.name); }
@@ -215,7 +204,7 @@ int run_report(int argc, const char* const* argv) {
     if (from->count() > 0) options.stretch.from_ms = from_ms;
     if (to->count() > 0) options.stretch.to_ms = to_ms;
     if (options.inputs.empty()) options.inputs.push_back(kMouseLogName);
-    std::string usage_error = clashing_names(options);
+    std::string usage_error;
     if (options.inputs.size() > kMaxInputs) {
         usage_error = "at most " + std::to_string(kMaxInputs) + " inputs, not " +
                       std::to_string(options.inputs.size());
@@ -230,6 +219,13 @@ int run_report(int argc, const char* const* argv) {
     if (!usage_error.empty()) {
         say(prefixed(usage_error + "\n") + app.help(), stderr);
         return kUsageExitCode;
+    }
+    OutputPlan plan;
+    int refusal_code = 0;
+    if (const std::string refusal = plan_outputs(options, plan, refusal_code); !refusal.empty()) {
+        say(prefixed(refusal + "\n") + (refusal_code == kUsageExitCode ? app.help() : ""),
+            stderr);
+        return refusal_code;
     }
 
     std::vector<InputReport> reports(options.inputs.size());
@@ -253,10 +249,12 @@ int run_report(int argc, const char* const* argv) {
     }
 
     std::string write_error;
-    if (!write_files(options, reports, write_error)) {
+    if (!write_files(options, reports, plan, write_error)) {
         say(write_error, stderr);
         return kReportFailure;
     }
+    // The standard output carries a file: no summary to mix into it.
+    if (writes_standard_output(plan)) return 0;
 
     const std::string shown = shown_text(reports, options);
     errno = 0;
