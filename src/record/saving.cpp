@@ -52,4 +52,59 @@ std::string save_recording(const Recording& recording, const std::string& name, 
     return failure;
 }
 
+OutputCheck check_outputs(const OutputNames& names, bool force, const std::string& input_path) {
+    for (const std::string* name : {&names.log, &names.reports}) {
+        if (name->empty()) continue;
+        if (*name == input_path) return OutputCheck{2, *name + " is the input; name another output"};
+        const std::string refusal = output_refusal(*name, force);
+        if (!refusal.empty()) return OutputCheck{1, refusal};
+    }
+    if (names.log == names.reports) return OutputCheck{2, names.log + " is named for both outputs"};
+    return {};
+}
+
+std::string prepare_outputs(const OutputNames& names, PreparedOutputs& outputs) {
+    std::string failure = prepare_output(names.log, outputs.log);
+    if (!failure.empty() || names.reports.empty()) return failure;
+    failure = prepare_output(names.reports, outputs.reports);
+    if (!failure.empty()) {
+        abandon_output(outputs.log);
+        return failure;
+    }
+    outputs.has_reports = true;
+    return {};
+}
+
+SaveResult save_outputs(const Recording& recording, const std::string& reports_text,
+                        PreparedOutputs& outputs, bool force) {
+    if (outputs.has_reports) {
+        const std::string name = outputs.reports.name;
+        const auto size = static_cast<std::uint32_t>(reports_text.size());
+        if (!platform::write_output(outputs.reports, reports_text.data(), size)) {
+            const std::string failure = write_failure(name);
+            abandon_outputs(outputs);
+            return SaveResult{false, failure};
+        }
+    }
+    const std::string failure = finish_recording(recording, outputs.log, force);
+    if (!failure.empty()) {
+        if (outputs.has_reports) abandon_output(outputs.reports);
+        return SaveResult{false, failure};
+    }
+    if (outputs.has_reports) {
+        const std::string name = outputs.reports.name;
+        const platform::Existing existing = force ? platform::Existing::replace : platform::Existing::keep;
+        if (!platform::finish_output(outputs.reports, existing, platform::Durability::synced)) {
+            return SaveResult{false, write_failure(name)};
+        }
+    }
+    return SaveResult{true, {}};
+}
+
+void abandon_outputs(PreparedOutputs& outputs) {
+    abandon_output(outputs.log);
+    if (outputs.has_reports) abandon_output(outputs.reports);
+    outputs.has_reports = false;
+}
+
 }  // namespace mousewav::record

@@ -31,6 +31,45 @@ std::string finish_recording(const Recording& recording, platform::OutputFile& f
 // Removes a prepared output that is not to be written.
 inline void abandon_output(platform::OutputFile& file) { platform::discard_output(file); }
 
+// The log and the reports file beside it, saved as a pair.
+struct OutputNames {
+    std::string log;
+    std::string reports;  // empty: no reports file
+};
+
+// 0: both names may be written; otherwise the exit code and the message.
+struct OutputCheck {
+    int exit_code = 0;
+    std::string message;
+};
+
+// Checks both names before recording: an existing file is refused
+// without force, and so is an output named like the input.
+OutputCheck check_outputs(const OutputNames& names, bool force, const std::string& input_path);
+
+// The temporaries of both outputs, made before recording.
+struct PreparedOutputs {
+    platform::OutputFile log{};
+    platform::OutputFile reports{};
+    bool has_reports = false;
+};
+
+// Creates the temporaries beside both names: empty, or the message.
+std::string prepare_outputs(const OutputNames& names, PreparedOutputs& outputs);
+
+struct SaveResult {
+    bool saved;
+    std::string message;
+};
+
+// Writes the log and the reports text into the prepared temporaries and
+// puts them in place.
+SaveResult save_outputs(const Recording& recording, const std::string& reports_text,
+                        PreparedOutputs& outputs, bool force);
+
+// Removes prepared outputs that are not to be written.
+void abandon_outputs(PreparedOutputs& outputs);
+
 // Writes the records as the log called name, synced to the disk, keeping
 // or replacing a file of that name as force says. Empty on success,
 // otherwise the message ("cannot write mouse.bin: No space left on device");
