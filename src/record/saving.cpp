@@ -77,6 +77,13 @@ std::string prepare_outputs(const OutputNames& names, PreparedOutputs& outputs) 
 
 SaveResult save_outputs(const Recording& recording, const std::string& reports_text,
                         PreparedOutputs& outputs, bool force) {
+    const std::string log_name = outputs.log.name;
+    encode_log(recording);
+    if (!platform::write_output(outputs.log, g_log_bytes, log_size(recording))) {
+        const std::string failure = write_failure(log_name);
+        abandon_outputs(outputs);
+        return SaveResult{false, failure};
+    }
     if (outputs.has_reports) {
         const std::string name = outputs.reports.name;
         const auto size = static_cast<std::uint32_t>(reports_text.size());
@@ -86,14 +93,14 @@ SaveResult save_outputs(const Recording& recording, const std::string& reports_t
             return SaveResult{false, failure};
         }
     }
-    const std::string failure = finish_recording(recording, outputs.log, force);
-    if (!failure.empty()) {
+    const platform::Existing existing = force ? platform::Existing::replace : platform::Existing::keep;
+    if (!platform::finish_output(outputs.log, existing, platform::Durability::synced)) {
+        const std::string failure = write_failure(log_name);
         if (outputs.has_reports) abandon_output(outputs.reports);
         return SaveResult{false, failure};
     }
     if (outputs.has_reports) {
         const std::string name = outputs.reports.name;
-        const platform::Existing existing = force ? platform::Existing::replace : platform::Existing::keep;
         if (!platform::finish_output(outputs.reports, existing, platform::Durability::synced)) {
             return SaveResult{false, write_failure(name)};
         }
