@@ -266,16 +266,17 @@ TEST_F(Saving, RecordsAreWrittenByteForByte) {
 
 TEST_F(Saving, AnExistingFileIsRefusedUnlessForced) {
     testing::write_file("taken.bin", {1, 2, 3});
-    EXPECT_EQ(output_refusal("taken.bin", false), "taken.bin exists; --force replaces it, --output names another file");
-    EXPECT_EQ(output_refusal("taken.bin", true), "");
-    EXPECT_EQ(output_refusal("free.bin", false), "");
+    EXPECT_EQ(check_outputs({"taken.bin", {}}, false, {}).message,
+              "taken.bin exists; --force replaces it, --output names another file");
+    EXPECT_EQ(check_outputs({"taken.bin", {}}, true, {}).exit_code, 0);
+    EXPECT_EQ(check_outputs({"free.bin", {}}, false, {}).exit_code, 0);
     std::filesystem::create_directory("folder.bin");
-    EXPECT_NE(output_refusal("folder.bin", false), "");
+    EXPECT_EQ(check_outputs({"folder.bin", {}}, true, {}).exit_code, 1);
 
     start_recording(g_recording, RecordingLimits{});
     add_report(g_recording, Report{0, 1, 1});
-    // Taken after the check: kept all the same.
-    EXPECT_EQ(save_recording(g_recording, "taken.bin", false), "cannot write taken.bin: File exists");
+    EXPECT_EQ(save_recording(g_recording, "taken.bin", false),
+              "taken.bin exists; --force replaces it, --output names another file");
     EXPECT_EQ(testing::read_file("taken.bin"), (testing::Bytes{1, 2, 3}));
     EXPECT_EQ(save_recording(g_recording, "taken.bin", true), "");
     EXPECT_EQ(testing::read_file("taken.bin"), testing::encode_log({{0, 1, 1}}));
@@ -283,19 +284,39 @@ TEST_F(Saving, AnExistingFileIsRefusedUnlessForced) {
 }
 
 TEST_F(Saving, PreparedBeforeRecordingWrittenAfter) {
-    platform::OutputFile file{};
-    const std::string name = "later.bin";
-    ASSERT_EQ(prepare_output(name, file), "");
+    PreparedOutputs prepared;
+    const OutputNames names{"later.bin", {}};
+    ASSERT_EQ(prepare_outputs(names, prepared), "");
     EXPECT_EQ(listing(), std::vector<std::string>{});  // unnamed while it is written
     start_recording(g_recording, RecordingLimits{});
     add_report(g_recording, Report{0, -1, 1});
-    ASSERT_EQ(finish_recording(g_recording, file, false), "");
+    ASSERT_TRUE(save_outputs(g_recording, {}, prepared, false).saved);
     EXPECT_EQ(testing::read_file("later.bin"), testing::encode_log({{0, -1, 1}}));
 
-    ASSERT_EQ(prepare_output(name, file), "");
-    abandon_output(file);
+    PreparedOutputs again;
+    ASSERT_EQ(prepare_outputs(names, again), "");
+    abandon_outputs(again);
     EXPECT_EQ(listing(), std::vector<std::string>{"later.bin"});
     EXPECT_EQ(testing::read_file("later.bin"), testing::encode_log({{0, -1, 1}}));
+}
+
+TEST_F(Saving, ANameTakenDuringTheRecordingKeepsBothFilesBesideIt) {
+    PreparedOutputs prepared;
+    ASSERT_EQ(prepare_outputs({"take.bin", "take.reports.csv"}, prepared), "");
+    testing::write_file("take.reports.csv", {9});  // made by another program meanwhile
+    start_recording(g_recording, RecordingLimits{});
+    add_report(g_recording, Report{0, 2, 3});
+    const SaveResult saved = save_outputs(g_recording, "rows\n", prepared, false);
+    EXPECT_FALSE(saved.saved);
+    const std::vector<std::string> names = listing();
+    ASSERT_EQ(names.size(), 3u) << saved.message;
+    EXPECT_EQ(testing::read_file("take.reports.csv"), testing::Bytes{9});
+    EXPECT_EQ(names[0].rfind("take.bin.", 0), 0u);
+    EXPECT_EQ(testing::read_file(names[0]), testing::encode_log({{0, 2, 3}}));
+    EXPECT_EQ(names[2].rfind("take.reports.csv.", 0), 0u);
+    EXPECT_EQ(testing::read_file(names[2]), (testing::Bytes{'r', 'o', 'w', 's', '\n'}));
+    EXPECT_EQ(saved.message, "cannot write take.reports.csv: File exists; what was recorded is kept as " +
+                                 names[0] + " and " + names[2]);
 }
 
 TEST_F(Saving, AFailureSaysWhy) {

@@ -38,10 +38,12 @@ bool time_stamps_fit(const MouseLog& log) {
     return (all & kTimeHighHalf) == 0;
 }
 
-LoadError load_mouse_log(MouseLog& log, const char* name) {
+LoadError load_mouse_log(MouseLog& log, const char* name, LogReading reading) {
     log.length = 0;
     platform::InputFile file{};
-    if (!platform::open_input(name, file)) return LoadError::open_failed;
+    const bool opened = reading == LogReading::exclusive ? platform::open_input(name, file)
+                                                         : platform::open_shared_input(name, file);
+    if (!opened) return LoadError::open_failed;
     const LoadError error = read_open_log(file, log);
     platform::close_input(file);
     if (error != LoadError::none) return error;

@@ -25,6 +25,7 @@ namespace {
 Recording g_recording;
 ReportTrail g_trail;
 LiveStatus g_status;
+PreparedOutputs g_outputs;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, printable(message).c_str());
@@ -78,8 +79,7 @@ int run(int argc, const char* const* argv) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, printable(check.message).c_str());
         return check.exit_code;
     }
-    PreparedOutputs outputs;
-    const std::string unwritable = prepare_outputs(names, outputs);
+    const std::string unwritable = prepare_outputs(names, g_outputs);
     if (!unwritable.empty()) return fail(unwritable);
 
     catch_stop_signals();
@@ -90,7 +90,7 @@ int run(int argc, const char* const* argv) {
     stop_status_line();
 
     if (!capture.failure.empty()) {
-        abandon_outputs(outputs);
+        abandon_outputs(g_outputs);
         return fail(capture.failure);
     }
     if (!capture.read_error.empty()) warn(capture.read_error);
@@ -99,12 +99,12 @@ int run(int argc, const char* const* argv) {
              " bytes are ignored");
     }
     if (g_recording.record_count == 0) {
-        abandon_outputs(outputs);
+        abandon_outputs(g_outputs);
         return fail(kNothingMovedText);
     }
     const std::string reports_text =
         names.reports.empty() ? std::string() : reports_file_text(g_recording, g_trail, reports_facts(capture));
-    const SaveResult saved = save_outputs(g_recording, reports_text, outputs, options.force);
+    const SaveResult saved = save_outputs(g_recording, reports_text, g_outputs, options.force);
     if (!saved.saved) return fail(saved.message);
     return show_summary(summary_text(g_recording, capture.device_name, names.log, names.reports), names);
 }

@@ -69,6 +69,7 @@ struct Capture {
 };
 
 Capture g_capture;
+PreparedOutputs g_outputs;
 
 // Microseconds of the performance counter since the program started.
 std::int64_t now_us() {
@@ -105,7 +106,7 @@ std::string device_name_of(HANDLE device, const std::string& path) {
     char name[4 * 127];
     const bool named = HidD_GetProductString(hid, product, sizeof product - sizeof product[0]) &&
                        product[0] != L'\0' &&
-                       WideCharToMultiByte(CP_ACP, 0, product, -1, name, sizeof name, nullptr,
+                       WideCharToMultiByte(CP_UTF8, 0, product, -1, name, sizeof name, nullptr,
                                            nullptr) > 1;
     CloseHandle(hid);
     return named ? std::string(name) : path;
@@ -189,7 +190,14 @@ void show_status(std::int64_t time_us) {
     };
     const std::string text = "Recording into " + printable(g_capture.output) + ".\r\n\r\n" +
                              status_text(g_capture.device_name, facts, kStopHint);
-    SetWindowTextA(g_capture.status, text.c_str());
+    // The names are UTF-8, as the companions take them.
+    wchar_t wide[1024];
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024);
+    if (length > 0) {
+        SetWindowTextW(g_capture.status, wide);
+    } else {
+        SetWindowTextA(g_capture.status, text.c_str());
+    }
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -306,7 +314,7 @@ void run_message_loop() {
 }
 
 int fail(const std::string& text, int exit_code = 1) {
-    platform::show_message(printable(text).c_str(), kProgramName, platform::MessageIcon::error);
+    platform::show_companion_message(printable(text).c_str(), kProgramName, platform::MessageIcon::error);
     return exit_code;
 }
 
@@ -343,8 +351,7 @@ int record(int argc, const char* const* argv) {
     const OutputNames names{options.output, reports_name_of(options)};
     const OutputCheck check = check_outputs(names, options.force, std::string());
     if (check.exit_code != 0) return fail(check.message, check.exit_code);
-    PreparedOutputs outputs;
-    const std::string unwritable = prepare_outputs(names, outputs);
+    const std::string unwritable = prepare_outputs(names, g_outputs);
     if (!unwritable.empty()) return fail(unwritable);
 
     QueryPerformanceFrequency(&g_capture.frequency);
@@ -355,28 +362,32 @@ int record(int argc, const char* const* argv) {
     start_recording(g_recording, limits_of(options), names.reports.empty() ? nullptr : &g_trail);
     const std::string window_failure = open_window();
     if (!window_failure.empty()) {
-        abandon_outputs(outputs);
+        abandon_outputs(g_outputs);
         return fail(window_failure);
     }
     run_message_loop();
 
     if (g_recording.record_count == 0) {
-        abandon_outputs(outputs);
+        abandon_outputs(g_outputs);
         return fail(kNothingMovedText);
     }
     name_device();
     const std::string reports_text =
         names.reports.empty() ? std::string() : reports_file_text(g_recording, g_trail, reports_facts());
-    const SaveResult saved = save_outputs(g_recording, reports_text, outputs, options.force);
+    const SaveResult saved = save_outputs(g_recording, reports_text, g_outputs, options.force);
     if (!saved.saved) return fail(saved.message);
     const std::string summary = summary_text(g_recording, g_capture.device_name, names.log,
                                              names.reports, SummaryLayout::one_space);
-    platform::show_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
+    platform::show_companion_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
     return 0;
 }
 
 }  // namespace
 }  // namespace mousewav::record
 
-// A GUI program: the runtime still hands main the command line.
-int main(int argc, char** argv) { return mousewav::record::record(argc, argv); }
+// A GUI program: the runtime still hands main the command line, which the
+// platform layer gives again in UTF-8.
+int main(int argc, char** argv) {
+    char** arguments = mousewav::platform::utf8_arguments(argc, argv);
+    return mousewav::record::record(argc, arguments);
+}

@@ -1,79 +1,74 @@
-// Writing a recording: checked before recording starts, so that nothing
-// captured is lost to a name that is taken, and written through a
-// temporary file that is on the disk before it takes the name.
+// Writing a recording: every name checked before recording starts, so that
+// nothing captured is lost to a name that cannot be taken; the temporary
+// files made then too; at the end the log and its reports file written as
+// a pair, each on the disk before it takes its name. Where a name still
+// cannot be taken at the end, what was captured is kept beside it under a
+// fresh name.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "companion/outputs.h"
 #include "record/recording.h"
 
 namespace mousewav::record {
-
-// Empty when the recording may be written to name; otherwise why not:
-// "mouse.bin exists; --force replaces it, --output names another file".
-std::string output_refusal(const std::string& name, bool force);
 
 // The bytes of the log: record_count records of 8 bytes, little-endian.
 inline std::uint32_t log_size(const Recording& recording) {
     return recording.record_count * static_cast<std::uint32_t>(sizeof(MouseRecord));
 }
 
-// The same in two steps, so that a folder where nothing can be written is
-// found before anything is captured: prepare_output creates the temporary
-// file beside name before recording starts (empty on success, else the
-// message), finish_recording writes the records into it and puts it in
-// place, or removes it and says why. file must not outlive name.
-std::string prepare_output(const std::string& name, platform::OutputFile& file);
-std::string finish_recording(const Recording& recording, platform::OutputFile& file, bool force);
-
-// Removes a prepared output that is not to be written.
-inline void abandon_output(platform::OutputFile& file) { platform::discard_output(file); }
-
-// The log and the reports file beside it, saved as a pair.
+// The files of one recording, as named on the command line.
 struct OutputNames {
     std::string log;
-    std::string reports;  // empty: no reports file
+    std::string reports;  // empty: none
 };
 
-// 0: both names may be written; otherwise the exit code and the message.
+// 0 when the outputs may be written; otherwise the exit code (1, or 2 for a
+// usage error) and the message, without the program's name.
 struct OutputCheck {
     int exit_code = 0;
     std::string message;
 };
 
-// Checks both names before recording: an existing file is refused
-// without force, and so is an output named like the input.
+// Checks both names before anything is recorded: a folder or something
+// else that no file may replace, an existing file without force ("mouse.bin
+// exists; --force replaces it, --output names another file"), a name the
+// system cannot create or whose temporary would be too long, the input
+// itself (input_path, the --device path; empty for none) by file identity,
+// and the two naming one file; the last two are usage errors.
 OutputCheck check_outputs(const OutputNames& names, bool force, const std::string& input_path);
 
-// The temporaries of both outputs, made before recording.
+// The temporary files, made before recording starts.
 struct PreparedOutputs {
-    platform::OutputFile log{};
-    platform::OutputFile reports{};
+    Output log;
+    Output reports;  // unused when there is no reports file
     bool has_reports = false;
 };
 
-// Creates the temporaries beside both names: empty, or the message.
-std::string prepare_outputs(const OutputNames& names, PreparedOutputs& outputs);
+// Makes the temporaries beside the names (a FIFO or a character device
+// needs none: it is written into at the end). Empty on success, otherwise
+// the message; nothing is then left. prepared must not move afterwards.
+std::string prepare_outputs(const OutputNames& names, PreparedOutputs& prepared);
 
 struct SaveResult {
-    bool saved;
-    std::string message;
+    bool saved = false;
+    std::string message;  // when not saved: why, and where the recording is kept
 };
 
-// Writes the log and the reports text into the prepared temporaries and
-// puts them in place.
+// Writes the log and the reports text into the prepared temporaries,
+// synced, and puts both in place, replacing existing files only with force.
+// Where a name cannot be taken now, both files are kept under fresh names
+// beside theirs and the message says where.
 SaveResult save_outputs(const Recording& recording, const std::string& reports_text,
-                        PreparedOutputs& outputs, bool force);
+                        PreparedOutputs& prepared, bool force);
 
-// Removes prepared outputs that are not to be written.
-void abandon_outputs(PreparedOutputs& outputs);
+// Removes the temporaries of outputs that are not to be written.
+void abandon_outputs(PreparedOutputs& prepared);
 
-// Writes the records as the log called name, synced to the disk, keeping
-// or replacing a file of that name as force says. Empty on success,
-// otherwise the message ("cannot write mouse.bin: No space left on device");
-// a previous file is then as it was and no temporary file is left.
+// The whole sequence for the log alone, for a recording already made:
+// checked, prepared and saved. Empty on success, else the message.
 std::string save_recording(const Recording& recording, const std::string& name, bool force);
 
 }  // namespace mousewav::record

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "companion/command_line.h"
+#include "companion/outputs.h"
 #include "platform/platform.h"
 #include "report/csv_form.h"
 #include "report/figures.h"
@@ -34,60 +36,51 @@ void say(const std::string& text, std::FILE* stream) {
     std::fflush(stream);
 }
 
-// Refuses outputs that would replace the log or each other; empty when the
-// names are fine. Names are compared as written.
-std::string clashing_names(const Options& options) {
-    if (options.wants_csv && options.csv == options.log) {
-        return "--csv " + options.csv + " would replace the log";
+// The outputs asked for, checked and refused before anything is written:
+// a name no output may take (exit 1) or one that reaches the log or the
+// other output, by file identity (a usage error). Empty when all is well.
+struct OutputPlan {
+    Output csv{{}, "--csv"};
+    Output html{{}, "--html"};
+    std::vector<Output*> outputs;
+};
+
+std::string plan_outputs(const Options& options, OutputPlan& plan, int& exit_code) {
+    plan.csv.name = options.csv;
+    plan.html.name = options.html;
+    if (options.wants_csv) plan.outputs.push_back(&plan.csv);
+    if (options.wants_html) plan.outputs.push_back(&plan.html);
+    const OutputRules rules{true, false, {}};
+    exit_code = kReportFailure;
+    for (Output* output : plan.outputs) {
+        if (std::string refusal = examine_output(*output, rules); !refusal.empty()) return refusal;
     }
-    if (options.wants_html && options.html == options.log) {
-        return "--html " + options.html + " would replace the log";
-    }
-    if (options.wants_csv && options.wants_html && options.csv == options.html) {
-        return "--csv and --html name the same file " + options.csv;
-    }
-    return {};
+    exit_code = kUsageExitCode;
+    return identity_clash({plan.outputs.begin(), plan.outputs.end()}, {options.log});
 }
 
-// One output written whole to its temporary file; false, with the message
-// in error, when it cannot be created or written, and then nothing is left.
-bool write_whole(const std::string& name, const std::string& text, platform::OutputFile& file,
-                 std::string& error) {
-    if (!platform::create_output(name.c_str(), file)) {
-        error = prefixed("cannot create " + name + ": " + platform::last_error_text() + "\n");
-        return false;
+bool writes_standard_output(const OutputPlan& plan) {
+    for (const Output* output : plan.outputs) {
+        if (output->way == OutputWay::standard_output) return true;
     }
-    if (text.size() > 0xFFFF'FFFFu ||
-        !platform::write_output(file, text.data(), static_cast<std::uint32_t>(text.size()))) {
-        error = prefixed("cannot write " + name + ": " + platform::last_error_text() + "\n");
-        platform::discard_output(file);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // Writes the files asked for, both in full before either is put in place.
-bool write_files(const Options& options, const LogFigures& figures, std::string& error) {
-    platform::OutputFile csv{};
-    platform::OutputFile html{};
-    if (options.wants_csv && !write_whole(options.csv, format_csv(g_log), csv, error)) return false;
-    if (options.wants_html &&
-        !write_whole(options.html, format_html(g_log, figures, options.log), html, error)) {
-        if (options.wants_csv) platform::discard_output(csv);
+bool write_files(const Options& options, const LogFigures& figures, OutputPlan& plan,
+                 std::string& error) {
+    std::vector<std::string> texts;
+    if (options.wants_csv) texts.push_back(format_csv(g_log));
+    if (options.wants_html) texts.push_back(format_html(g_log, figures, options.log));
+    if (std::string failure = create_temporaries(plan.outputs); !failure.empty()) {
+        error = prefixed(failure + "\n");
         return false;
     }
-    // The rows are put in place first; when that fails, the page is dropped
-    // too, so that neither name changes.
-    if (options.wants_csv && !platform::finish_output(csv)) {
-        error = prefixed("cannot write " + options.csv + ": " + platform::last_error_text() + "\n");
-        if (options.wants_html) platform::discard_output(html);
-        return false;
-    }
-    if (options.wants_html && !platform::finish_output(html)) {
-        error = prefixed("cannot write " + options.html + ": " + platform::last_error_text() + "\n");
-        return false;
-    }
-    return true;
+    const FinishResult finished =
+        finish_outputs(plan.outputs, {texts.begin(), texts.end()}, platform::Existing::replace,
+                       platform::Durability::normal, Unplaced::discard);
+    if (finished.failed >= 0) error = prefixed(finished.message + "\n");
+    return finished.failed < 0;
 }
 
 }  // namespace
@@ -138,12 +131,15 @@ int run_report(int argc, const char* const* argv) {
     }
     options.wants_csv = csv->count() > 0;
     options.wants_html = html->count() > 0;
-    if (const std::string clash = clashing_names(options); !clash.empty()) {
-        say(prefixed(clash + "\n") + app.help(), stderr);
-        return kUsageExitCode;
+    OutputPlan plan;
+    int refusal_code = 0;
+    if (const std::string refusal = plan_outputs(options, plan, refusal_code); !refusal.empty()) {
+        say(prefixed(refusal + "\n") + (refusal_code == kUsageExitCode ? app.help() : ""),
+            stderr);
+        return refusal_code;
     }
 
-    const LoadError error = load_mouse_log(g_log, options.log.c_str());
+    const LoadError error = load_mouse_log(g_log, options.log.c_str(), LogReading::shared);
     if (error != LoadError::none) {
         say(load_error_message(error, options.log, platform::last_error_text()), stderr);
         return kReportFailure;
@@ -152,10 +148,12 @@ int run_report(int argc, const char* const* argv) {
 
     const LogFigures figures = compute_figures(g_log);
     std::string write_error;
-    if (!write_files(options, figures, write_error)) {
+    if (!write_files(options, figures, plan, write_error)) {
         say(write_error, stderr);
         return kReportFailure;
     }
+    // The standard output carries a file: no summary to mix into it.
+    if (writes_standard_output(plan)) return 0;
 
     const std::string shown =
         options.json ? format_json(figures, options.log) : format_text(figures, options.log);

@@ -117,6 +117,8 @@ bool open_input(const char* name, InputFile& file) {
     return true;
 }
 
+bool open_shared_input(const char* name, InputFile& file) { return open_input(name, file); }
+
 bool input_size(const InputFile&, std::uint64_t& size) {
     if (faulted(Fault::size)) return false;
     size = g_log_size;
