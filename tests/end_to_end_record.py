@@ -3,6 +3,7 @@ tests write, in temporary folders: the log it writes byte for byte, what
 mousewav makes of it, a fast pipe, Ctrl+C, and the faults that must leave
 what was there."""
 
+import datetime
 import fcntl
 import glob
 import os
@@ -647,6 +648,18 @@ class Devices(unittest.TestCase):
         self.assertEqual(devices.folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
         self.assertEqual(summary_field(out, "device"), "Fake Mouse B")
         self.assertEqual(summary_field(out, "stopped"), "the device went away")
+        # The reports file names the device, its clock and when time 0 was.
+        meta, gaps, rows = read_reports_file(devices.folder.read("mouse.reports.csv"))
+        self.assertEqual(rows, expected_rows(reports))
+        self.assertEqual((meta["device"], meta["device_id"], meta["clock"], meta["stopped"]),
+                         ("Fake Mouse B", "bus 0003, vendor 1d57, product ad03", "CLOCK_MONOTONIC",
+                          "device_gone"))
+        # The stamps are the test's monotonic clock: time 0 on the wall
+        # clock follows from it.
+        started = datetime.datetime.strptime(meta["started"], "%Y-%m-%dT%H:%M:%S.%fZ").replace(
+            tzinfo=datetime.timezone.utc).timestamp()
+        expected_start = time.time() - (now_us() - reports[0][0]) / 1e6
+        self.assertLess(abs(started - expected_start), 5)
         # The keyboard and the pad are no candidates; each mouse was asked
         # for monotonic time stamps; nothing was grabbed.
         self.assertEqual(sorted(int(words[2]) for words in devices.log_lines("clock")),
@@ -684,6 +697,8 @@ class Devices(unittest.TestCase):
         out, err = process.communicate(timeout=60)
         self.assertEqual((process.returncode, err), (0, b""))
         self.assertEqual(devices.folder.read("mouse.bin"), mouselog.encode(expected_log(before + after)))
+        _, gaps, rows = read_reports_file(devices.folder.read("mouse.reports.csv"))
+        self.assertEqual((gaps, rows), ([100_000], expected_rows(before + after)))
         self.assertEqual(summary_field(out, "dropped gaps"), "1")
         self.assertEqual(summary_field(out, "stopped"), "stopped by the user")
         self.assertIn("warning: the system lost reports in 1 place;", out.decode())
