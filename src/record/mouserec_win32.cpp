@@ -191,9 +191,8 @@ void show_status(std::int64_t time_us) {
     const std::string text = "Recording into " + printable(g_capture.output) + ".\r\n\r\n" +
                              status_text(g_capture.device_name, facts, kStopHint);
     // The names are UTF-8, as the companions take them.
-    wchar_t wide[1024];
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024);
-    if (length > 0) {
+    static wchar_t wide[1024];
+    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0) {
         SetWindowTextW(g_capture.status, wide);
     } else {
         SetWindowTextA(g_capture.status, text.c_str());
@@ -343,7 +342,7 @@ int record(int argc, const char* const* argv) {
     const CommandLine line =
         parse_record_command_line(options, DeviceOptions::absent, argc, argv);
     if (!line.proceed) {
-        platform::show_message(line.text.c_str(), kProgramName,
+        platform::show_companion_message(line.text.c_str(), kProgramName,
                                line.exit_code == 0 ? platform::MessageIcon::information
                                                    : platform::MessageIcon::error);
         return line.exit_code;
