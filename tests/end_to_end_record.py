@@ -6,6 +6,7 @@ what was there."""
 import datetime
 import fcntl
 import glob
+import json
 import os
 import pty
 import select
@@ -26,6 +27,7 @@ from end_to_end_native import RAW, SUM, Folder
 
 RECORDER = os.environ["MOUSEREC"]
 CONVERTER = os.environ["MOUSEWAV"]
+REPORTER = os.environ.get("MOUSESTAT")
 
 EV_SYN, EV_KEY, EV_REL, EV_MSC = 0, 1, 2, 4
 SYN_REPORT, SYN_DROPPED = 0, 3
@@ -335,6 +337,13 @@ class Pipes(unittest.TestCase):
                 meta, _, rows = read_reports_file(folder.read("mouse.reports.csv"))
                 self.assertEqual(rows, expected_rows(reports))
                 self.assertEqual(meta["reports"], "32000")
+                if REPORTER:
+                    # What the log cannot show, the reports file tells.
+                    done = subprocess.run([REPORTER, "--json", "mouse.reports.csv"], cwd=folder.path,
+                                          capture_output=True, timeout=30)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    polling = json.loads(done.stdout)["polling"]
+                    self.assertEqual((polling["rate_hz"], polling["nearest_standard_hz"]), (8000, 8000))
 
     def test_a_stop_signal_while_the_pipe_is_open_writes_what_was_captured(self):
         for sig, in ((signal.SIGINT,), (signal.SIGTERM,), (signal.SIGHUP,)):
