@@ -2,6 +2,7 @@
 moves sent through the X server become the records of "mouse.bin", which
 the real mousewav.exe then converts."""
 
+import json
 import os
 import re
 import struct
@@ -16,6 +17,7 @@ from end_to_end_native import RAW, SUM, Folder
 
 EXE = os.environ["MOUSEREC_EXE"]
 CONVERTER = os.environ["MOUSEWAV_EXE"]
+REPORTER = os.environ["MOUSESTAT_EXE"]
 BOX_TEXT = os.environ["MOUSEWAV_BOX_TEXT_EXE"]
 ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "hid.dll", "msvcrt.dll"}
@@ -26,7 +28,7 @@ PARK = (795, 595)
 
 
 def setUpModule():
-    for path in (EXE, CONVERTER, BOX_TEXT):
+    for path in (EXE, CONVERTER, REPORTER, BOX_TEXT):
         if not os.path.isfile(path):
             raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
     wine_session.start(ARTIFACTS, tools=(wine_session.OBJDUMP,))
@@ -280,6 +282,15 @@ class Recordings(unittest.TestCase):
         self.assertNotIn("  ", text)
         self.assertEqual(folder.names(), ["mouse.bin", "mouse.reports.csv"])
         self.assert_reports_file(folder.read("mouse.reports.csv"), records, merge=False)
+
+        # mousestat.exe reads the reports file: its reports and its device.
+        done = subprocess.run(["wine", REPORTER, "--json", "mouse.reports.csv"], cwd=folder.path,
+                              env=wine_session.env, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        stats = json.loads(done.stdout)
+        self.assertEqual(stats["reports"], len(records))
+        self.assertEqual(stats["format_version"], 1)
+        self.assertIn("Wine HID mouse", done.stdout.decode())
 
         raw, summed, interval = mouselog.expected_outputs(records)
         code, boxes = Run(self, folder, CONVERTER).finish("Rezult of operation")
