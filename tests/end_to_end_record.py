@@ -242,8 +242,9 @@ class Recording(unittest.TestCase):
                 folder.write("cut.dump", b"".join(report(*r) for r in reports) + event(0, 2, 0, 5)[:tail])
                 code, out, err = run_recorder(folder, "--device", "cut.dump")
                 self.assertEqual(code, 0)
-                self.assertEqual(err, "mouserec: warning: the input ends inside an event; "
-                                      "its last %d bytes are ignored\n" % tail)
+                self.assertEqual(err, "mouserec: warning: the input ends inside an event; " +
+                                 ("its last byte is ignored\n" if tail == 1 else
+                                  "its last %d bytes are ignored\n" % tail))
                 self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
 
     def test_nothing_moved_writes_nothing(self):

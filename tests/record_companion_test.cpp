@@ -180,7 +180,8 @@ TEST(Summary, OneSpaceLayoutForABoxEscapedNamesAndRightPlurals) {
         "reports file: mouse.reports.csv\n"
         "warning: the system lost reports in 1 place; the log misses reports there\n";
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(status_text("a\nb", StatusFacts{1, 0, 0, 1, true}, "stop").rfind("a\\x0ab: ", 0), 0U);
+    EXPECT_EQ(status_text("a\nb", StatusFacts{1, 0, 0, 1, true}, "stop"),
+              "a\\x0ab: 1 report, 0.0 s, 0/s, 1 record left; stop");
 }
 
 TEST(Summary, HowToConvertALogOfAnotherName) {

@@ -95,8 +95,10 @@ int run(int argc, const char* const* argv) {
     }
     if (!capture.read_error.empty()) warn(capture.read_error);
     if (capture.partial_bytes > 0) {
-        warn("the input ends inside an event; its last " + std::to_string(capture.partial_bytes) +
-             " bytes are ignored");
+        warn(capture.partial_bytes == 1
+                 ? std::string("the input ends inside an event; its last byte is ignored")
+                 : "the input ends inside an event; its last " + std::to_string(capture.partial_bytes) +
+                       " bytes are ignored");
     }
     if (g_recording.record_count == 0) {
         abandon_outputs(g_outputs);

@@ -130,11 +130,11 @@ double update_live_rate(LiveRate& rate, std::uint64_t reports, std::int64_t now_
 std::string status_text(const std::string& device_name, const StatusFacts& facts,
                         const char* stop_hint) {
     if (!facts.moved) return "move the mouse you want to record; " + std::string(stop_hint);
-    char line[160];
-    std::snprintf(line, sizeof line, ": %" PRIu64 " reports, %.1f s, %.0f/s, %" PRIu32
-                  " records left; ", facts.reports, static_cast<double>(facts.elapsed_ms) / 1e3,
-                  facts.reports_per_second, facts.records_left);
-    return printable(device_name) + line + stop_hint;
+    char figures[80];
+    std::snprintf(figures, sizeof figures, ", %.1f s, %.0f/s, ",
+                  static_cast<double>(facts.elapsed_ms) / 1e3, facts.reports_per_second);
+    return printable(device_name) + ": " + counted(facts.reports, "report", "reports") + figures +
+           counted(facts.records_left, "record", "records") + " left; " + stop_hint;
 }
 
 }  // namespace mousewav::record
