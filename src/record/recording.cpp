@@ -84,6 +84,8 @@ void reserve_trail(ReportTrail& trail) {
     trail.reports.clear();
     trail.gaps_us.clear();
     trail.reports.reserve(kMaxReportRows);
+    // Gaps are rare; where many come, the system loses reports anyway.
+    trail.gaps_us.reserve(1024);
 }
 
 void start_recording(Recording& recording, const RecordingLimits& limits, ReportTrail* trail) {
