@@ -68,7 +68,7 @@ int run(int argc, const char* const* argv) {
     RecordOptions options;
     const CommandLine line = parse_record_command_line(options, DeviceOptions::offered, argc, argv);
     if (!line.proceed) {
-        std::fputs(line.text.c_str(), line.exit_code == 0 ? stdout : stderr);
+        std::fputs(printable_lines(line.text).c_str(), line.exit_code == 0 ? stdout : stderr);
         return line.exit_code;
     }
     if (options.list) return list_devices();
