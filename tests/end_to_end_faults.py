@@ -68,7 +68,7 @@ class Faults(unittest.TestCase):
     def test_small_file_system_fills_on_the_second_output(self):
         if shutil.which("unshare") is None:
             self.skipTest("unshare is not installed")
-        probe = subprocess.run(["unshare", "-rm", "true"], capture_output=True)
+        probe = subprocess.run(["unshare", "-rm", "true"], capture_output=True, timeout=30)
         if probe.returncode != 0:
             self.skipTest("this machine allows no private mount: " + probe.stderr.decode().strip())
         folder = self.folder_with_outputs()

@@ -95,7 +95,7 @@ class Conversion(unittest.TestCase):
         # flock and the shell under it both hold the lock: end them as a group.
         holder = subprocess.Popen(["flock", "mouse.bin", "sh", "-c", "echo held; exec sleep 30"],
                                   cwd=folder.path, stdout=subprocess.PIPE, start_new_session=True)
-        release = lambda: (os.killpg(holder.pid, 9), holder.wait())
+        release = lambda: (os.killpg(holder.pid, 9), holder.wait(timeout=30))
         self.assertEqual(holder.stdout.readline(), b"held\n")
         try:
             self.assertEqual(folder.run(), (1, b"", box("Error", "error", "File Open Error")))
@@ -105,7 +105,8 @@ class Conversion(unittest.TestCase):
         holder.stdout.close()
         # The killed sleep may hold the lock a moment longer than flock.
         for _ in range(100):
-            if subprocess.run(["flock", "-n", "mouse.bin", "true"], cwd=folder.path).returncode == 0:
+            if subprocess.run(["flock", "-n", "mouse.bin", "true"], cwd=folder.path,
+                              timeout=30).returncode == 0:
                 break
             time.sleep(0.05)
         self.assertEqual(folder.run()[0], 1)

@@ -73,7 +73,7 @@ def hold(path, how="alone", seconds=60):
 class WineTest(unittest.TestCase):
     def release(self, proc):
         proc.kill()
-        proc.wait()
+        proc.wait(timeout=60)
         proc.stdout.close()
 
 

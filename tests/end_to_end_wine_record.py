@@ -105,7 +105,7 @@ class Run:
     def _end(self):
         if self.proc.poll() is None:
             self.proc.kill()
-        self.proc.wait()
+        self.proc.wait(timeout=60)
 
     def window(self):
         """The program's window once it shows."""

@@ -66,7 +66,7 @@ def expected_tree():
 def deb_members():
     """path -> (mode, owner, group, sha256 or None) of the .deb's files."""
     data = subprocess.run(["dpkg-deb", "--fsys-tarfile", DEB], capture_output=True,
-                          check=True).stdout
+                          check=True, timeout=120).stdout
     return tar_members(tarfile.open(fileobj=io.BytesIO(data)), "./")
 
 
@@ -327,10 +327,11 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
     @unittest.skipUnless(os.geteuid() == 0, "installing a package needs root")
     def test_installed_programs_run_and_removal_leaves_nothing(self):
         status = subprocess.run(["dpkg-query", "-W", "-f", "${Status}", "mousewav"],
-                                capture_output=True, text=True)
+                                capture_output=True, text=True, timeout=60)
         if "installed" in status.stdout and "not-installed" not in status.stdout:
             self.skipTest("a mousewav package is installed already; it is left alone")
-        self.addCleanup(subprocess.run, ["dpkg", "-r", "mousewav"], capture_output=True)
+        self.addCleanup(subprocess.run, ["dpkg", "-r", "mousewav"], capture_output=True,
+                        timeout=300)
         command("dpkg", "-i", DEB)
         self.check_programs("/usr/bin")
         self.assertEqual(command("man", "-w", "mouserec").strip(),

@@ -327,6 +327,33 @@ TEST_F(Saving, ANameTakenDuringTheRecordingKeepsBothFilesBesideIt) {
                                  names[0] + " and " + names[2]);
 }
 
+TEST_F(Saving, TheInputAndTheTwoOutputsAreComparedByIdentity) {
+    testing::write_file("in.dump", {1, 2});
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_hard_link("in.dump", "linked.dump");
+    // (names, input, exit code, message)
+    const struct {
+        OutputNames names;
+        std::string input;
+        int exit_code;
+        std::string message;
+    } rows[] = {
+        {{"sub/../in.dump", {}}, "in.dump", 2, "--output sub/../in.dump is the input in.dump; it would be replaced"},
+        {{"linked.dump", {}}, "./in.dump", 2, "--output linked.dump is the input ./in.dump; it would be replaced"},
+        {{"a.bin", "in.dump"}, "in.dump", 2, "the reports file in.dump is the input in.dump; it would be replaced"},
+        {{"a.bin", "./a.bin"}, "in.dump", 2, "--output a.bin and the reports file ./a.bin name one file"},
+        {{"a.bin", "sub/../a.bin"}, {}, 2, "--output a.bin and the reports file sub/../a.bin name one file"},
+        {{"a.bin", "a.reports.csv"}, "in.dump", 0, ""},
+        {{"a.bin", "sub"}, {}, 1, "cannot write sub: it is a folder"},
+    };
+    for (const auto& row : rows) {
+        const OutputCheck check = check_outputs(row.names, true, row.input);
+        EXPECT_EQ(check.exit_code, row.exit_code) << row.names.log << " " << row.names.reports;
+        EXPECT_EQ(check.message, row.message);
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in.dump", "linked.dump", "sub"}));
+}
+
 TEST_F(Saving, AFailureSaysWhy) {
     start_recording(g_recording, RecordingLimits{});
     add_report(g_recording, Report{0, 1, 1});

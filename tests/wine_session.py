@@ -50,13 +50,13 @@ def stop():
         subprocess.run(["wineserver", "-k"], env=env, timeout=60)
     if _display is not None:
         _display.kill()
-        _display.wait()
+        _display.wait(timeout=30)
 
 
 def windows_named(caption):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
                             "^%s$" % re.escape(caption)],
-                           env=env, capture_output=True, text=True)
+                           env=env, capture_output=True, text=True, timeout=30)
     return found.stdout.split()
 
 
@@ -65,7 +65,7 @@ def press_return(window):
     see a sent press without its release, once the press has closed the box,
     as a key held down, and the next run's box would close on its own."""
     subprocess.run(["xdotool", "windowfocus", window, "key", "Return"], env=env,
-                   capture_output=True)
+                   capture_output=True, timeout=30)
 
 
 def screenshot(path):
@@ -86,7 +86,7 @@ def pe_facts(exe):
     """What the PE header of exe says: whether it is PE32, its subsystem
     ("Windows GUI" or "Windows CUI") and the DLLs it imports, in lower case."""
     dump = subprocess.run([OBJDUMP, "-p", exe], capture_output=True, text=True,
-                          check=True).stdout
+                          check=True, timeout=60).stdout
     subsystem = re.search(r"Subsystem\s+\S+\s+\((.*)\)", dump)
     return (re.search(r"Magic\s+010b\s+\(PE32\)", dump) is not None,
             subsystem.group(1) if subsystem else None,
@@ -127,7 +127,7 @@ def run_pressing_return(args, cwd, caption, debug="-all", shot=None, preexec_fn=
     finally:
         if proc.poll() is None:
             proc.kill()
-            proc.wait()
+            proc.wait(timeout=60)
         reader.join(timeout=60)
         proc.stderr.close()
     if shot is not None and not shot_taken:
