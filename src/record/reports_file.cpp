@@ -155,13 +155,17 @@ std::string reports_file_text(const Recording& recording, const ReportTrail& tra
     }
     text += kReportsHeaderRow;
     text += '\n';
+    // Each row made in a buffer of its own and added at once: three numbers
+    // of at most 20 characters, two commas and the line break.
+    char row[3 * 20 + 3];
     for (const Report& report : trail.reports) {
-        add_number(text, since(report.time_us, recording.start_us));
-        text += ',';
-        add_number(text, report.dx);
-        text += ',';
-        add_number(text, report.dy);
-        text += '\n';
+        char* end = std::to_chars(row, row + 20, since(report.time_us, recording.start_us)).ptr;
+        *end++ = ',';
+        end = std::to_chars(end, end + 20, report.dx).ptr;
+        *end++ = ',';
+        end = std::to_chars(end, end + 20, report.dy).ptr;
+        *end++ = '\n';
+        text.append(row, end);
     }
     return text;
 }
