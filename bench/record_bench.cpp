@@ -1,12 +1,15 @@
 // The portable path of mouserec on what an 8,000 Hz mouse sends in 4 s:
 // 32,000 reports of REL_X, REL_Y and SYN_REPORT as the kernel writes them,
-// 125 us apart, decoded, assembled and recorded; the time per report.
+// 125 us apart, decoded, assembled and recorded, with or without the
+// reports kept for the reports file; the time per report. And the text of
+// the reports file that those reports make, written once at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "record/evdev_stream.h"
+#include "record/reports_file.h"
 
 namespace mousewav::record {
 namespace {
@@ -37,11 +40,30 @@ std::vector<unsigned char> stream_of_8000_hz() {
 }
 
 Recording g_recording;
+ReportTrail g_trail;
+
+void record_stream(const std::vector<unsigned char>& bytes, bool merge, bool reports) {
+    reserve_trail(g_trail);
+    start_recording(g_recording, RecordingLimits{0, merge}, reports ? &g_trail : nullptr);
+    EventDecoder decoder;
+    ReportAssembler assembler;
+    constexpr std::size_t kPiece = kInputEventBytes * 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::size_t size = bytes.size() - at < kPiece ? bytes.size() - at : kPiece;
+        decode_events(decoder, bytes.data() + at, size, [&](const InputEvent& event) {
+            return record_event(g_recording, assembler, event);
+        });
+    }
+}
 
 void BM_StreamPath8000Hz(benchmark::State& state) {
     const std::vector<unsigned char> bytes = stream_of_8000_hz();
     for (auto _ : state) {
-        start_recording(g_recording, RecordingLimits{0, state.range(0) != 0});
+        // The trail's rows are reserved before the recording, as mouserec
+        // does, and kept from one iteration to the next.
+        reserve_trail(g_trail);
+        start_recording(g_recording, RecordingLimits{0, state.range(0) != 0},
+                        state.range(1) != 0 ? &g_trail : nullptr);
         EventDecoder decoder;
         ReportAssembler assembler;
         // In pieces of one kernel read of 4,096 events, as mouserec reads.
@@ -61,7 +83,23 @@ void BM_StreamPath8000Hz(benchmark::State& state) {
         static_cast<double>(state.iterations()) * kReports,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_StreamPath8000Hz)->Arg(0)->Arg(1)->ArgName("merge");
+BENCHMARK(BM_StreamPath8000Hz)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"merge", "reports"});
+
+void BM_ReportsFileText8000Hz(benchmark::State& state) {
+    record_stream(stream_of_8000_hz(), true, true);
+    stop_recording(g_recording, StopReason::end_of_input);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = reports_file_text(g_recording, g_trail, ReportsFacts{});
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["ns_per_report"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kReports,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReportsFileText8000Hz);
 
 }  // namespace
 }  // namespace mousewav::record

@@ -6,7 +6,10 @@ CPU time (user + system, from the kernel's accounting of the process) per
 report, beside `cat` reading the same pipe into /dev/null as the cost of
 the reads alone.
 
-    python3 bench/record_process.py [--build build/bench] [--runs 5]
+    python3 bench/record_process.py [--build build/bench] [--runs 5] [--merge] [--no-reports]
+
+--merge records with --merge, as an 8,000 Hz mouse is recorded;
+--no-reports leaves out the reports file that mouserec writes beside the log.
 """
 
 import argparse
@@ -75,8 +78,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build/bench")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--merge", action="store_true")
+    parser.add_argument("--no-reports", action="store_true")
     args = parser.parse_args()
-    recorder = os.path.join(os.path.abspath(args.build), "src", "record", "mouserec")
+    # Beside mousewav at the top of the build folder.
+    recorder = os.path.join(os.path.abspath(args.build), "mouserec")
+    options = (["--merge"] if args.merge else []) + (["--no-reports"] if args.no_reports else [])
     data = [report_bytes(i) for i in range(REPORTS)]
     per_chunk = 8  # a write a millisecond, as a USB host controller completes them
     chunks = [b"".join(data[i:i + per_chunk]) for i in range(0, REPORTS, per_chunk)]
@@ -88,17 +95,19 @@ def main():
         paced, baseline, whole = [], [], []
         summary = ""
         for _ in range(args.runs):
-            seconds, summary = cpu_seconds([recorder, "--device", "/dev/stdin", "--force"],
+            seconds, summary = cpu_seconds([recorder, "--device", "/dev/stdin", "--force", *options],
                                            folder, chunks, per_chunk)
             paced.append(seconds)
             baseline.append(cpu_seconds(["sh", "-c", "exec cat > /dev/null"], folder,
                                         chunks, per_chunk)[0])
-            whole.append(cpu_seconds([recorder, "--device", dump, "--force"], folder)[0])
+            whole.append(cpu_seconds([recorder, "--device", dump, "--force", *options], folder)[0])
         recorded = field(summary, "records written")
 
     per_report = lambda seconds: statistics.median(seconds) / REPORTS * 1e9
-    print("%d reports fed at %d a second (%d s), in writes of %d; records written: %s; stopped: %s"
-          % (REPORTS, RATE, REPORTS // RATE, per_chunk, recorded, field(summary, "stopped")))
+    print("%d reports fed at %d a second (%d s), in writes of %d, options %s; records written: %s; "
+          "stopped: %s; reports file: %s"
+          % (REPORTS, RATE, REPORTS // RATE, per_chunk, " ".join(options) or "none", recorded,
+             field(summary, "stopped"), field(summary, "reports file")))
     print("median of %d runs, CPU time (user + system) per report:" % args.runs)
     print("  mouserec on the paced pipe:      %7.0f ns" % per_report(paced))
     print("  cat on the same pipe, baseline:  %7.0f ns" % per_report(baseline))

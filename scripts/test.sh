@@ -47,6 +47,19 @@ if ! build/fuzz/fuzz/fuzz_conversion -runs="$fuzz_runs" -max_len=262160 -print_f
   exit 1
 fi
 grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/fuzz.log"
+# The recording's stream path: events into reports, records and the reports
+# file. Each input runs the whole recording, so fewer runs take as long.
+record_runs=${MOUSEWAV_RECORD_FUZZ_RUNS:-10000}
+echo "== bounded fuzz run of the recording ($record_runs runs)"
+mkdir -p "$scratch/record"
+if ! build/fuzz/fuzz/fuzz_record_stream -runs="$record_runs" -max_len=262160 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/artifacts/ "$scratch/record" fuzz/corpus-fuzz_record_stream \
+    >"$scratch/fuzz-record.log" 2>&1; then
+  tail -n 40 "$scratch/fuzz-record.log"
+  echo "the recording's fuzzer found a fault; the input is in build/fuzz/artifacts" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/fuzz-record.log"
 # mousestat's reader of reports files, and its figures and forms over any
 # log or reports file: briefly, from their own seeds.
 for target in fuzz_reports_reader fuzz_mousestat_forms; do

@@ -276,12 +276,15 @@ class RecorderOutputs(unittest.TestCase):
         os.close(write_end)
         out, err = process.communicate(timeout=30)
         kept = [name for name in folder.names() if name != "take.bin"]
-        self.assertEqual(len(kept), 1, folder.names())
+        self.assertEqual(len(kept), 2, folder.names())
         self.assertEqual((process.returncode, out, err.decode()),
                          (1, b"", "mouserec: cannot write take.bin: File exists; what was "
-                                  "recorded is kept as %s\n" % kept[0]))
+                                  "recorded is kept as %s and %s\n" % (kept[0], kept[1])))
         self.assertRegex(kept[0], r"^take\.bin\.[0-9a-f]{6}$")
         self.assertEqual(folder.read(kept[0]), mouselog.encode(expected_log(REPORTS)))
+        # The reports file beside the log is kept with it.
+        self.assertRegex(kept[1], r"^take\.reports\.csv\.[0-9a-f]{6}$")
+        self.assertTrue(folder.read(kept[1]).startswith(b"# mousewav-reports 1\n"))
         self.assertEqual(folder.read("take.bin"), b"theirs")
 
     def test_the_log_is_on_the_disk_before_its_name_and_the_name_after(self):

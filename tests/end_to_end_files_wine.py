@@ -169,7 +169,7 @@ class MouserecNames(unittest.TestCase):
         recording.send(moves(10))
         recording.stop_with_escape()
         self.assertEqual(self.press_until_it_ends(recording), 0)
-        self.assertEqual(folder.names(), ["日本.bin"])
+        self.assertEqual(folder.names(), ["日本.bin", "日本.reports.csv"])
         self.assertEqual(len(folder.read("日本.bin")) % 8, 0)
         self.assertGreater(len(folder.read("日本.bin")), 0)
 
@@ -178,9 +178,11 @@ class MouserecNames(unittest.TestCase):
         recording = Recording(self, folder, "--output", "take.bin")
         recording.move_onto_window()
         recording.send(moves(4))
-        # While it records, its temporary file stands beside the name.
-        self.assertEqual(len(folder.names()), 1)
+        # While it records, the temporary files of the log and of its
+        # reports file stand beside their names.
+        self.assertEqual(len(folder.names()), 2)
         self.assertTrue(folder.names()[0].startswith("take.bin."), folder.names())
+        self.assertTrue(folder.names()[1].startswith("take.reports.csv."), folder.names())
         recording.run.proc.kill()
         recording.run.proc.wait(timeout=60)
         deadline = time.monotonic() + 30

@@ -3,13 +3,16 @@ tests write, in temporary folders: the log it writes byte for byte, what
 mousewav makes of it, a fast pipe, Ctrl+C, and the faults that must leave
 what was there."""
 
+import datetime
 import fcntl
 import glob
+import json
 import os
 import pty
 import select
 import random
 import signal
+import stat
 import struct
 import subprocess
 import termios
@@ -24,6 +27,7 @@ from end_to_end_native import RAW, SUM, Folder
 
 RECORDER = os.environ["MOUSEREC"]
 CONVERTER = os.environ["MOUSEWAV"]
+REPORTER = os.environ.get("MOUSESTAT")
 
 EV_SYN, EV_KEY, EV_REL, EV_MSC = 0, 1, 2, 4
 SYN_REPORT, SYN_DROPPED = 0, 3
@@ -68,6 +72,42 @@ def expected_log(reports, merge=False):
     return [(ms, clamp(sx), clamp(sy)) for ms, _, _, sx, sy in records]
 
 
+REPORTS_KEYS = ["program", "device", "device_id", "clock", "started", "merge", "seconds", "stopped",
+                "reports", "dropped_gaps", "batched"]
+STREAM_CLOCK = "the input's own stamps (a dump or pipe)"
+
+
+def read_reports_file(data):
+    """A reports file's metadata (a dict, its keys checked in their order),
+    its gap_at_us values and its rows, each checked as the format says."""
+    text = data.decode("utf-8")
+    assert text.endswith("\n") and "\r" not in text, "not LF-ended text"
+    lines = text[:-1].split("\n")
+    assert lines[0] == "# mousewav-reports 1", lines[0]
+    meta, gaps, at = [], [], 1
+    while lines[at].startswith("# "):
+        key, _, value = lines[at][2:].partition(":")
+        assert value == "" or value.startswith(" "), lines[at]
+        if key == "gap_at_us":
+            gaps.append(int(value))
+        else:
+            meta.append((key, value[1:]))
+        at += 1
+    assert [key for key, _ in meta] == REPORTS_KEYS, meta
+    assert lines[at] == "time_us,dx,dy", lines[at]
+    rows = [tuple(int(v) for v in line.split(",")) for line in lines[at + 1:]]
+    assert all(len(row) == 3 for row in rows)
+    return dict(meta), gaps, rows
+
+
+def expected_rows(reports):
+    """The rows of the reports file for reports [(t_us, dx, dy)] that stay
+    within every limit: each motion report as it came, its time since the
+    first."""
+    moving = [(t, dx, dy) for t, dx, dy in reports if dx or dy]
+    return [(t - moving[0][0], dx, dy) for t, dx, dy in moving]
+
+
 def summary_field(stdout, label):
     for line in stdout.decode().splitlines():
         if line.startswith(label + ":"):
@@ -87,6 +127,7 @@ def typical_session(seed=8):
     the kernel dropped. Returns the event bytes and the reports that count."""
     rng = random.Random(seed)
     t = 7_123_456_789
+    gap_at = None
     data, reports = b"", []
     vx, vy = 0, 0
     for i in range(6000):
@@ -115,11 +156,13 @@ def typical_session(seed=8):
             # The kernel's buffer overflowed: half a report, SYN_DROPPED,
             # the rest up to the next SYN_REPORT is lost.
             data += event(t, EV_REL, REL_X, 99) + event(t, EV_SYN, SYN_DROPPED, 0)
+            gap_at = t
             data += event(t, EV_REL, REL_Y, 77) + event(t, EV_SYN, SYN_REPORT, 0)
         else:
             data += report(t, vx, vy if vx or vy else 1)
             reports.append((t, vx, vy if vx or vy else 1))
         t += 1000 + rng.randint(-180, 180)
+    typical_session.gap_at = gap_at
     return data, reports
 
 
@@ -137,11 +180,22 @@ class Recording(unittest.TestCase):
                 self.assertEqual((code, err), (0, ""))
                 expected = expected_log(reports, merge)
                 self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected))
-                self.assertEqual(folder.names(), ["mouse.bin", "session.dump"])
+                self.assertEqual(folder.names(), ["mouse.bin", "mouse.reports.csv", "session.dump"])
+                # Every motion report as the events say, the one beyond
+                # 16 bits, the merged ones and the step back included.
+                meta, gaps, rows = read_reports_file(folder.read("mouse.reports.csv"))
+                self.assertEqual(rows, expected_rows(reports))
+                self.assertIn(60000, [dx for _, dx, _ in rows])
+                self.assertEqual(gaps, [typical_session.gap_at - reports[0][0]])
+                self.assertEqual(meta, dict(zip(REPORTS_KEYS, [
+                    meta["program"], "", "", STREAM_CLOCK, "", "yes" if merge else "no", "none",
+                    "end_of_input", str(len(rows)), "1", "0"])))
+                self.assertRegex(meta["program"], r"^mouserec \d+\.\d+\.\d+$")
+                self.assertEqual(summary_field(out, "reports file"), "mouse.reports.csv")
                 self.assertEqual(summary_field(out, "records written"), "%d of 32768" % len(expected))
                 self.assertEqual(summary_field(out, "dropped gaps"), "1")
                 self.assertEqual(summary_field(out, "steps back"), "1")
-                self.assertEqual(summary_field(out, "clamped").split(",")[0], "1 reports")
+                self.assertEqual(summary_field(out, "clamped").split(",")[0], "1 report")
                 self.assertEqual(summary_field(out, "stopped"), "end of the input")
                 self.assertEqual(summary_field(out, "file written"), "mouse.bin")
                 self.assertEqual(summary_field(out, "device"), "session.dump")
@@ -177,6 +231,8 @@ class Recording(unittest.TestCase):
                 self.assertEqual((code, err), (0, ""))
                 self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(kept)))
                 self.assertEqual(summary_field(out, "stopped"), stopped)
+                # The same first report and the same stop.
+                self.assertEqual(read_reports_file(folder.read("mouse.reports.csv"))[2], expected_rows(kept))
 
     def test_a_trailing_partial_event_is_ignored_with_a_warning(self):
         reports = [(1_000_000 + 1000 * i, i + 1, -i) for i in range(10)]
@@ -186,8 +242,9 @@ class Recording(unittest.TestCase):
                 folder.write("cut.dump", b"".join(report(*r) for r in reports) + event(0, 2, 0, 5)[:tail])
                 code, out, err = run_recorder(folder, "--device", "cut.dump")
                 self.assertEqual(code, 0)
-                self.assertEqual(err, "mouserec: warning: the input ends inside an event; "
-                                      "its last %d bytes are ignored\n" % tail)
+                self.assertEqual(err, "mouserec: warning: the input ends inside an event; " +
+                                 ("its last byte is ignored\n" if tail == 1 else
+                                  "its last %d bytes are ignored\n" % tail))
                 self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
 
     def test_nothing_moved_writes_nothing(self):
@@ -202,6 +259,35 @@ class Recording(unittest.TestCase):
                 self.assertTrue(err.endswith(
                     "mouserec: nothing moved before the recording ended; nothing was written\n"), err)
                 self.assertEqual(folder.names(), ["quiet.dump"])
+
+    def test_with_merge_the_last_record_takes_its_whole_millisecond(self):
+        at = lambda us: 50_000_000 + us
+        # Two reports a millisecond of opposite big moves: each sum is
+        # exact, then clamped; 32,768 records, then one report too many.
+        fed = [(at(ms * 1000 + half * 500), (-40000, 40000)[half], 7) for ms in range(32769) for half in (0, 1)]
+        folder = Folder(self)
+        folder.write("in.dump", b"".join(report(*r) for r in fed))
+        code, out, err = run_recorder(folder, "--device", "in.dump", "--merge")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(folder.read("mouse.bin"), mouselog.encode([(ms, 0, 14) for ms in range(32768)]))
+        self.assertEqual(summary_field(out, "stopped"), "the log is full (32,768 records)")
+        self.assertEqual(summary_field(out, "clamped"), "65536 reports, 0 merged records")
+        self.assertEqual(read_reports_file(folder.read("mouse.reports.csv"))[2], expected_rows(fed[:65536]))
+
+    def test_names_are_shown_with_control_characters_escaped(self):
+        folder = Folder(self)
+        name = "odd\x1b[2Jname\x07.dump"
+        folder.write(name, DUMP)
+        code, out, err = run_recorder(folder, "--device", name, "--output", "take\x1b.bin")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(summary_field(out, "device"), "odd\\x1b[2Jname\\x07.dump")
+        self.assertEqual(summary_field(out, "file written"), "take\\x1b.bin")
+        self.assertEqual(summary_field(out, "reports file"), "take\\x1b.reports.csv")
+        self.assertIn('rename or copy take\\x1b.bin to "mouse.bin"', out.decode())
+        self.assertNotIn("\x1b", out.decode())
+        code, out, err = run_recorder(folder, "--device", "missing\x1b.dump", "--output", "x.bin")
+        self.assertEqual((code, out), (1, b""))
+        self.assertEqual(err, "mouserec: cannot open missing\\x1b.dump: No such file or directory\n")
 
 
 def unread_bytes(pipe_fd):
@@ -220,33 +306,48 @@ class Pipes(unittest.TestCase):
         return process, write_end
 
     def test_8000_reports_a_second_for_4_s_lose_none(self):
-        folder = Folder(self)
-        process, write_end = self.start(folder)
         reports = [(900_000_000 + 125 * i, 1 + i % 3, -(i % 5) - 1) for i in range(32000)]
         data = [report(*r) for r in reports]
+        for merge in (False, True):
+            with self.subTest(merge=merge):
+                folder = Folder(self)
+                process, write_end = self.start(folder, *(["--merge"] if merge else []))
 
-        def feed():
-            # In real time: 80 reports every 10 ms.
-            begin = time.monotonic()
-            for step in range(0, len(data), 80):
-                os.write(write_end, b"".join(data[step:step + 80]))
-                delay = begin + (step + 80) / 8000 - time.monotonic()
-                if delay > 0:
-                    time.sleep(delay)
-            os.close(write_end)
+                def feed():
+                    # In real time: 80 reports every 10 ms.
+                    begin = time.monotonic()
+                    for step in range(0, len(data), 80):
+                        os.write(write_end, b"".join(data[step:step + 80]))
+                        delay = begin + (step + 80) / 8000 - time.monotonic()
+                        if delay > 0:
+                            time.sleep(delay)
+                    os.close(write_end)
 
-        writer = threading.Thread(target=feed)
-        writer.start()
-        out, err = process.communicate(timeout=60)
-        writer.join()
-        self.assertEqual((process.returncode, err), (0, b""))
-        self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
-        self.assertEqual(summary_field(out, "records written"), "32000 of 32768")
-        self.assertEqual(summary_field(out, "reports/s moving"), "8000.0")
-        self.assertEqual(summary_field(out, "stopped"), "end of the input")
+                writer = threading.Thread(target=feed)
+                writer.start()
+                out, err = process.communicate(timeout=60)
+                writer.join()
+                self.assertEqual((process.returncode, err), (0, b""))
+                expected = expected_log(reports, merge)
+                self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected))
+                self.assertEqual(len(expected), 4000 if merge else 32000)
+                self.assertEqual(summary_field(out, "records written"), "%d of 32768" % len(expected))
+                self.assertEqual(summary_field(out, "reports/s moving"), "8000.0")
+                self.assertEqual(summary_field(out, "stopped"), "end of the input")
+                # Every one of the 32,000 reports, merged or not.
+                meta, _, rows = read_reports_file(folder.read("mouse.reports.csv"))
+                self.assertEqual(rows, expected_rows(reports))
+                self.assertEqual(meta["reports"], "32000")
+                if REPORTER:
+                    # What the log cannot show, the reports file tells.
+                    done = subprocess.run([REPORTER, "--json", "mouse.reports.csv"], cwd=folder.path,
+                                          capture_output=True, timeout=30)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    polling = json.loads(done.stdout)["polling"]
+                    self.assertEqual((polling["rate_hz"], polling["nearest_standard_hz"]), (8000, 8000))
 
     def test_a_stop_signal_while_the_pipe_is_open_writes_what_was_captured(self):
-        for sig, in ((signal.SIGINT,), (signal.SIGTERM,)):
+        for sig, in ((signal.SIGINT,), (signal.SIGTERM,), (signal.SIGHUP,)):
             with self.subTest(signal=sig.name):
                 folder = Folder(self)
                 process, write_end = self.start(folder, "--merge")
@@ -263,6 +364,60 @@ class Pipes(unittest.TestCase):
                 self.assertEqual((process.returncode, err), (0, b""))
                 self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports, merge=True)))
                 self.assertEqual(summary_field(out, "stopped"), "stopped by the user")
+                meta, _, rows = read_reports_file(folder.read("mouse.reports.csv"))
+                self.assertEqual((meta["stopped"], rows), ("user", expected_rows(reports)))
+
+    def test_a_stop_signal_ends_it_on_input_that_is_always_ready(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to make a device node")
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                folder = Folder(self)
+                os.mknod(folder.file("zero"), 0o600 | stat.S_IFCHR, os.makedev(1, 5))
+                process = subprocess.Popen([RECORDER, "--device", "zero"], cwd=folder.path,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(process.kill)
+                time.sleep(0.3)  # reading zeros: reports that never move
+                self.assertIsNone(process.poll())
+                process.send_signal(sig)
+                out, err = process.communicate(timeout=10)
+                self.assertEqual((process.returncode, out), (1, b""))
+                self.assertEqual(err, b"mouserec: nothing moved before the recording ended; "
+                                      b"nothing was written\n")
+                self.assertEqual(folder.names(), ["zero"])
+
+    def test_a_standard_output_that_fails_loses_only_the_summary(self):
+        folder = Folder(self)
+        folder.write("in.dump", DUMP)
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # nobody reads the summary
+        done = subprocess.run([RECORDER, "--device", "in.dump"], cwd=folder.path, stdout=write_end,
+                              stderr=subprocess.PIPE, timeout=30)
+        os.close(write_end)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(), "mouserec: the recording is saved in mouse.bin and "
+                         "mouse.reports.csv, but its summary was lost: standard output failed: "
+                         "Broken pipe\n")
+        self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(REPORTS)))
+        self.assertEqual(read_reports_file(folder.read("mouse.reports.csv"))[2], expected_rows(REPORTS))
+
+    def test_an_existing_output_is_refused_before_recording_a_fed_pipe(self):
+        for name, args in (("mouse.bin", ()), ("mouse.reports.csv", ()),
+                           ("take.reports.csv", ("--output", "take.bin")), ("r.csv", ("--reports", "r.csv"))):
+            with self.subTest(name):
+                folder = Folder(self)
+                folder.write(name, OLD_LOG)
+                process, write_end = self.start(folder, *args)
+                # The pipe stays open and fed: only a refusal before
+                # recording ends the program.
+                os.write(write_end, DUMP[:2400])
+                out, err = process.communicate(timeout=10)
+                os.close(write_end)
+                self.assertEqual((process.returncode, out), (1, b""))
+                self.assertEqual(err.decode(), "mouserec: %s exists; --force replaces it, --output names "
+                                               "another file\n" % name)
+                self.assertEqual(folder.names(), [name])
+                self.assertEqual(folder.read(name), OLD_LOG)
 
 
     def test_on_a_terminal_a_status_line_is_redrawn_and_cleared(self):
@@ -330,10 +485,27 @@ class Outputs(unittest.TestCase):
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(folder.read("other.bin"), mouselog.encode(expected_log(REPORTS)))
         self.assertEqual(summary_field(out, "file written"), "other.bin")
+        self.assertEqual(summary_field(out, "reports file"), "other.reports.csv")
+        self.assertEqual(read_reports_file(folder.read("other.reports.csv"))[2], expected_rows(REPORTS))
         code, out, err = run_recorder(folder, "--device", "in.dump", "--force")
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(REPORTS)))
-        self.assertEqual(folder.names(), ["in.dump", "mouse.bin", "other.bin"])
+        self.assertEqual(folder.names(), ["in.dump", "mouse.bin", "mouse.reports.csv", "other.bin",
+                                          "other.reports.csv"])
+
+    def test_the_reports_file_named_or_left_out(self):
+        for args, written in ((("--output", "take2"), ["take2", "take2.reports.csv"]),
+                              (("--reports", "all.csv"), ["all.csv", "mouse.bin"]),
+                              (("--no-reports",), ["mouse.bin"]),
+                              (("--output", "t.bin", "--no-reports"), ["t.bin"])):
+            with self.subTest(args=args):
+                folder = Folder(self)
+                folder.write("in.dump", DUMP)
+                code, out, err = run_recorder(folder, "--device", "in.dump", *args)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(folder.names(), sorted(["in.dump"] + written))
+                if "--no-reports" in args:
+                    self.assertNotIn("reports file:", out.decode())
 
     def test_a_folder_where_nothing_can_be_created_leaves_what_was_there(self):
         folder = self.folder_with_old_log()
@@ -486,6 +658,18 @@ class Devices(unittest.TestCase):
         self.assertEqual(devices.folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
         self.assertEqual(summary_field(out, "device"), "Fake Mouse B")
         self.assertEqual(summary_field(out, "stopped"), "the device went away")
+        # The reports file names the device, its clock and when time 0 was.
+        meta, gaps, rows = read_reports_file(devices.folder.read("mouse.reports.csv"))
+        self.assertEqual(rows, expected_rows(reports))
+        self.assertEqual((meta["device"], meta["device_id"], meta["clock"], meta["stopped"]),
+                         ("Fake Mouse B", "bus 0003, vendor 1d57, product ad03", "CLOCK_MONOTONIC",
+                          "device_gone"))
+        # The stamps are the test's monotonic clock: time 0 on the wall
+        # clock follows from it.
+        started = datetime.datetime.strptime(meta["started"], "%Y-%m-%dT%H:%M:%S.%fZ").replace(
+            tzinfo=datetime.timezone.utc).timestamp()
+        expected_start = time.time() - (now_us() - reports[0][0]) / 1e6
+        self.assertLess(abs(started - expected_start), 5)
         # The keyboard and the pad are no candidates; each mouse was asked
         # for monotonic time stamps; nothing was grabbed.
         self.assertEqual(sorted(int(words[2]) for words in devices.log_lines("clock")),
@@ -523,6 +707,8 @@ class Devices(unittest.TestCase):
         out, err = process.communicate(timeout=60)
         self.assertEqual((process.returncode, err), (0, b""))
         self.assertEqual(devices.folder.read("mouse.bin"), mouselog.encode(expected_log(before + after)))
+        _, gaps, rows = read_reports_file(devices.folder.read("mouse.reports.csv"))
+        self.assertEqual((gaps, rows), ([100_000], expected_rows(before + after)))
         self.assertEqual(summary_field(out, "dropped gaps"), "1")
         self.assertEqual(summary_field(out, "stopped"), "stopped by the user")
         self.assertIn("warning: the system lost reports in 1 place;", out.decode())

@@ -2,6 +2,7 @@
 moves sent through the X server become the records of "mouse.bin", which
 the real mousewav.exe then converts."""
 
+import json
 import os
 import re
 import struct
@@ -16,6 +17,7 @@ from end_to_end_native import RAW, SUM, Folder
 
 EXE = os.environ["MOUSEREC_EXE"]
 CONVERTER = os.environ["MOUSEWAV_EXE"]
+REPORTER = os.environ["MOUSESTAT_EXE"]
 BOX_TEXT = os.environ["MOUSEWAV_BOX_TEXT_EXE"]
 ARTIFACTS = os.environ["MOUSEWAV_ARTIFACTS"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "hid.dll", "msvcrt.dll"}
@@ -26,7 +28,7 @@ PARK = (795, 595)
 
 
 def setUpModule():
-    for path in (EXE, CONVERTER, BOX_TEXT):
+    for path in (EXE, CONVERTER, REPORTER, BOX_TEXT):
         if not os.path.isfile(path):
             raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
     wine_session.start(ARTIFACTS, tools=(wine_session.OBJDUMP,))
@@ -270,17 +272,57 @@ class Recordings(unittest.TestCase):
         self.assertEqual(len(boxes), 1)
         text, icon = boxes[0]
         self.assertEqual(icon, "information")
-        self.assertIn("device:            Wine HID mouse\n", text)
-        self.assertIn("records written:   %d of 32768\n" % len(records), text)
-        self.assertRegex(text, r"\nreports: +\d+, %d with movement\n" % len(records))
-        self.assertIn("stopped:           stopped by the user\n", text)
-        self.assertIn("file written:      mouse.bin\n", text)
-        self.assertEqual(folder.names(), ["mouse.bin"])
+        # One "label: value" line each, for the box's proportional font.
+        self.assertIn("device: Wine HID mouse\n", text)
+        self.assertIn("records written: %d of 32768\n" % len(records), text)
+        self.assertRegex(text, r"\nreports: \d+, %d with movement\n" % len(records))
+        self.assertIn("stopped: stopped by the user\n", text)
+        self.assertIn("file written: mouse.bin\n", text)
+        self.assertIn("reports file: mouse.reports.csv\n", text)
+        self.assertNotIn("  ", text)
+        self.assertEqual(folder.names(), ["mouse.bin", "mouse.reports.csv"])
+        self.assert_reports_file(folder.read("mouse.reports.csv"), records, merge=False)
+
+        # mousestat.exe reads the reports file: its reports and its device.
+        done = subprocess.run(["wine", REPORTER, "--json", "mouse.reports.csv"], cwd=folder.path,
+                              env=wine_session.env, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        stats = json.loads(done.stdout)
+        self.assertEqual(stats["reports"], len(records))
+        self.assertEqual(stats["format_version"], 1)
+        self.assertIn("Wine HID mouse", done.stdout.decode())
 
         raw, summed, interval = mouselog.expected_outputs(records)
         code, boxes = Run(self, folder, CONVERTER).finish("Rezult of operation")
         self.assertEqual((code, boxes), (1, [(mouselog.result_text(interval), "information")]))
         self.assertEqual((folder.read(RAW), folder.read(SUM)), (raw, summed))
+
+    def assert_reports_file(self, text, records, merge):
+        """The reports file of a recording whose log holds records: its
+        metadata, and rows that give the log again."""
+        lines = text.decode().split("\n")
+        self.assertEqual(lines[0], "# mousewav-reports 1")
+        self.assertEqual(lines[-1], "")
+        meta = [line[2:].split(":", 1) for line in lines[1:] if line.startswith("#")]
+        keys = [key for key, _ in meta]
+        self.assertEqual(keys, ["program", "device", "device_id", "clock", "started", "merge", "seconds",
+                                "stopped", "reports", "dropped_gaps", "batched"])
+        values = {key: value.strip() for key, value in meta}
+        self.assertRegex(values["program"], r"^mouserec \d+\.\d+\.\d+$")
+        self.assertEqual(values["device"], "Wine HID mouse")
+        self.assertTrue(values["device_id"].startswith("\\\\?\\"), values["device_id"])
+        self.assertRegex(values["clock"], r"^QueryPerformanceCounter at \d+ Hz$")
+        self.assertRegex(values["started"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z$")
+        self.assertEqual(values["merge"], "yes" if merge else "no")
+        rows_at = lines.index("time_us,dx,dy") + 1
+        rows = [tuple(int(v) for v in line.split(",")) for line in lines[rows_at:-1]]
+        self.assertEqual(values["reports"], str(len(rows)))
+        self.assertEqual(int(values["batched"]) <= len(rows), True)
+        # Without --merge each report is a record: the same movement, the
+        # time in whole milliseconds.
+        self.assertEqual(rows[0][0], 0)
+        if not merge:
+            self.assertEqual([(t // 1000, dx, dy) for t, dx, dy in rows], records)
 
     def test_closing_the_window_stops_and_writes(self):
         folder = Folder(self)
@@ -291,12 +333,15 @@ class Recordings(unittest.TestCase):
         recording.close_window()
         code, boxes = recording.finish()
         self.assertEqual(code, 0, boxes)
-        self.assertIn("stopped:           stopped by the user\n", boxes[0][0])
-        self.assertIn("file written:      take.bin\n", boxes[0][0])
+        self.assertIn("stopped: stopped by the user\n", boxes[0][0])
+        self.assertIn("file written: take.bin\n", boxes[0][0])
+        self.assertIn("reports file: take.reports.csv\n", boxes[0][0])
+        # mousewav.exe reads mouse.bin only: the box says so.
+        self.assertIn('rename or copy take.bin to "mouse.bin"', boxes[0][0])
         # The way to the close button is recorded too.
         records = decode(folder.read("take.bin"))
         recording.assert_moves(records[:-1], sent)
-        self.assertEqual(folder.names(), ["take.bin"])
+        self.assertEqual(folder.names(), ["take.bin", "take.reports.csv"])
 
     def test_seconds_ends_a_recording_of_a_mouse_held_still(self):
         folder = Folder(self)
@@ -309,18 +354,19 @@ class Recordings(unittest.TestCase):
         self.assertEqual(code, 0, boxes)
         text, icon = boxes[0]
         self.assertEqual(icon, "information")
-        self.assertIn("stopped:           --seconds 2 reached\n", text)
+        self.assertIn("stopped: --seconds 2 reached\n", text)
         recording.assert_moves(decode(folder.read("mouse.bin")), sent)
 
     def test_seconds_leaves_out_what_comes_at_or_after_the_limit(self):
         folder = Folder(self)
-        recording = Recording(self, folder, "--seconds", "1", "--merge")
+        recording = Recording(self, folder, "--seconds", "1", "--merge", "--no-reports")
         recording.move_onto_window()
         sent = moves(60)
         recording.send(sent, pause=0.04)  # over two seconds
         code, boxes = recording.finish()
         self.assertEqual(code, 0, boxes)
-        self.assertIn("stopped:           --seconds 1 reached\n", boxes[0][0])
+        self.assertIn("stopped: --seconds 1 reached\n", boxes[0][0])
+        self.assertEqual(folder.names(), ["mouse.bin"])
         records = decode(folder.read("mouse.bin"))
         self.assertTrue(all(t < 1000 for t, _, _ in records), records)
         kept = [(vx, vy) for _, vx, vy in records[1:]]

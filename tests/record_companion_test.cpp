@@ -45,6 +45,34 @@ TEST(RecordOptions, EveryOptionIsTaken) {
     EXPECT_TRUE(limits.merge);
 }
 
+TEST(RecordOptions, TheReportsFileFollowsTheLogUnlessNamedOrLeftOut) {
+    struct Row {
+        std::vector<const char*> args;
+        const char* reports;
+    };
+    const Row rows[] = {
+        {{}, "mouse.reports.csv"},
+        {{"--output", "take2"}, "take2.reports.csv"},
+        {{"--output", "take2.bin"}, "take2.reports.csv"},
+        {{"--output", "dir/x.bin.bin"}, "dir/x.bin.reports.csv"},
+        {{"--output", "take.BIN"}, "take.BIN.reports.csv"},
+        {{"--output", ".bin"}, ".bin.reports.csv"},
+        {{"--output", "t.bin", "--reports", "r.txt"}, "r.txt"},
+        {{"--no-reports"}, ""},
+    };
+    for (const Row& row : rows) {
+        RecordOptions options;
+        const CommandLine line = parse(options, row.args);
+        ASSERT_TRUE(line.proceed) << line.text;
+        EXPECT_EQ(reports_name_of(options), row.reports);
+    }
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--reports", ""}, {"--reports"}, {"--reports", "r", "--no-reports"}}) {
+        RecordOptions options;
+        EXPECT_EQ(parse(options, args).exit_code, 2) << args.size();
+    }
+}
+
 TEST(RecordOptions, UsageErrorsEndWith2AndTheUsage) {
     struct Row {
         const char* what;
@@ -104,8 +132,8 @@ TEST(Summary, SaysEveryCountAndWhyItStopped) {
     for (std::int64_t i = 0; i < 1000; ++i) add_report(g_recording, Report{7'000'000 + i * 1000, 40000, -1});
     add_report(g_recording, Report{8'000'000, 0, 0});
     add_report(g_recording, Report{7'500'000, 1, 1});
-    count_dropped_gap(g_recording);
-    count_dropped_gap(g_recording);
+    count_dropped_gap(g_recording, 0);
+    count_dropped_gap(g_recording, 0);
     stop_recording(g_recording, StopReason::user);
     const std::string text = summary_text(g_recording, "Wired Mouse", "take 1.bin");
     const char* expected =
@@ -121,8 +149,67 @@ TEST(Summary, SaysEveryCountAndWhyItStopped) {
         "batched:           0 reports sharing a time stamp\n"
         "stopped:           stopped by the user\n"
         "file written:      take 1.bin\n"
-        "warning: the system lost reports in 2 places; the log misses reports there\n";
+        "warning: the system lost reports in 2 places; the log misses reports there\n"
+        "to convert it: mousewav reads only \"mouse.bin\" of the folder it runs in; rename or copy "
+        "take 1.bin to \"mouse.bin\" there first\n";
     EXPECT_EQ(text, expected);
+}
+
+TEST(Summary, OneSpaceLayoutForABoxEscapedNamesAndRightPlurals) {
+    start_recording(g_recording, RecordingLimits{0, true});
+    add_report(g_recording, Report{0, 40000, 1});
+    add_report(g_recording, Report{10, 1, 1});
+    count_dropped_gap(g_recording, 20);
+    count_batched_reports(g_recording, 1);
+    stop_recording(g_recording, StopReason::user);
+    const std::string text =
+        summary_text(g_recording, "Mouse\x1b[2J", "mouse.bin", "mouse.reports.csv", SummaryLayout::one_space);
+    const char* expected =
+        "device: Mouse\\x1b[2J\n"
+        "records written: 1 of 32768\n"
+        "duration: 0.000 s\n"
+        "reports/s moving: 100000.0\n"
+        "reports: 2, 2 with movement, 1 merged into the record before\n"
+        "dropped gaps: 1\n"
+        "clamped: 1 report, 1 merged record\n"
+        "skipped: 0 without movement, 0 absolute\n"
+        "steps back: 0\n"
+        "batched: 1 report sharing a time stamp\n"
+        "stopped: stopped by the user\n"
+        "file written: mouse.bin\n"
+        "reports file: mouse.reports.csv\n"
+        "warning: the system lost reports in 1 place; the log misses reports there\n";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(status_text("a\nb", StatusFacts{1, 0, 0, 1, true}, "stop"),
+              "a\\x0ab: 1 report, 0.0 s, 0/s, 1 record left; stop");
+}
+
+TEST(Summary, PrintableLinesKeepTheirBreaks) {
+    EXPECT_EQ(printable_lines("mouserec: bad \x1b[2J\nUsage: mouserec\n"),
+              "mouserec: bad \\x1b[2J\nUsage: mouserec\n");
+    EXPECT_EQ(printable_lines(""), "");
+    EXPECT_EQ(printable_lines("a\tb"), "a\\x09b");
+}
+
+TEST(Summary, HowToConvertALogOfAnotherName) {
+    struct Row {
+        const char* name;
+        const char* hint;
+    };
+    const Row rows[] = {
+        {"mouse.bin", ""},
+        {"take2.bin", "to convert it: mousewav reads only \"mouse.bin\" of the folder it runs in; "
+                      "rename or copy take2.bin to \"mouse.bin\" there first"},
+        {"takes/mouse.bin", "to convert it: run mousewav in the folder of takes/mouse.bin; it reads "
+                            "only \"mouse.bin\" of the folder it runs in"},
+        {"C:\\takes\\mouse.bin", "to convert it: run mousewav in the folder of C:\\takes\\mouse.bin; "
+                                 "it reads only \"mouse.bin\" of the folder it runs in"},
+        {"MOUSE.BIN", "to convert it: mousewav reads only \"mouse.bin\" of the folder it runs in; "
+                      "rename or copy MOUSE.BIN to \"mouse.bin\" there first"},
+        {"odd\x07.bin", "to convert it: mousewav reads only \"mouse.bin\" of the folder it runs in; "
+                         "rename or copy odd\\x07.bin to \"mouse.bin\" there first"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(conversion_hint(row.name), row.hint) << row.name;
 }
 
 TEST(Summary, EachReasonInWords) {
@@ -136,6 +223,7 @@ TEST(Summary, EachReasonInWords) {
         {StopReason::seconds, 7, "--seconds 7 reached"},
         {StopReason::time_limit, 0, "65,536 ms reached, the longest a log can hold"},
         {StopReason::record_limit, 0, "the log is full (32,768 records)"},
+        {StopReason::report_limit, 0, "the reports file is full (2,097,152 reports)"},
         {StopReason::end_of_input, 0, "end of the input"},
         {StopReason::device_gone, 0, "the device went away"},
         {StopReason::input_failed, 0, "reading the input failed"},

@@ -138,10 +138,17 @@ TEST(RecordingMerge, ReportsOfOneMillisecondBecomeOneRecord) {
         {"the sum is clamped, once per record", true,
          {at_us(0, 30000, -30000), at_us(100, 30000, -30000), at_us(200, 30000, 1), at_us(300, -30000, 0)},
          {{0, 32767, -32768}}, 3, 0, 1},
-        {"each report clamped first, then the sum", true,
-         {at_us(0, 40000, 0), at_us(500, -40000, 0)}, {{0, -1, 0}}, 1, 2, 0},
+        {"the exact sum is clamped, not each report", true,
+         {at_us(0, -40000, 40000), at_us(500, 40000, -40000)}, {{0, 0, 0}}, 1, 2, 0},
+        {"reports beyond 32 bits sum exactly", true,
+         {at_us(0, 5'000'000'000, -1), at_us(10, -4'999'999'990, -2)}, {{0, 10, -3}}, 1, 2, 0},
         {"a sum back in range is clamped no more", true,
-         {at_us(0, 30000, 0), at_us(100, 30000, 0), at_us(200, -30000, 0)}, {{0, 30000, 0}}, 2, 0, 1},
+         {at_us(0, 30000, 0), at_us(100, 30000, 0), at_us(200, -30000, 0)}, {{0, 30000, 0}}, 2, 0, 0},
+        {"a clamped sum counts once per record", true,
+         {at_us(0, 30000, 0), at_us(100, 30000, 0), at_us(1000, 30000, 0), at_us(1100, 30000, 0)},
+         {{0, 32767, 0}, {1, 32767, 0}}, 2, 0, 2},
+        {"sums beyond 64 bits stay at its end", true,
+         {at_us(0, INT64_MAX, INT64_MIN), at_us(1, INT64_MAX, INT64_MIN)}, {{0, 32767, -32768}}, 1, 2, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -205,9 +212,48 @@ TEST(RecordingStop, The32768thRecordIsRecordedAndEndsIt) {
         const Outcome outcome = record_all(reports, RecordingLimits{0, merge});
         ASSERT_EQ(outcome.records.size(), 32768U);
         EXPECT_EQ(outcome.stop, StopReason::record_limit);
-        const Rec last = merge ? Rec{32767, 1, -1} : Rec{16383, 1, -1};
+        // With --merge the last record takes both reports of its millisecond.
+        const Rec last = merge ? Rec{32767, 2, -2} : Rec{16383, 1, -1};
         EXPECT_EQ(outcome.records.back(), last);
-        EXPECT_EQ(outcome.counts.motion_reports, merge ? 2 * 32768U - 1 : 32768U);
+        EXPECT_EQ(outcome.counts.motion_reports, merge ? 2 * 32768U : 32768U);
+        // With --merge the report of the next millisecond is handed in and not recorded.
+        EXPECT_EQ(outcome.counts.reports, outcome.counts.motion_reports + (merge ? 1 : 0));
+    }
+}
+
+TEST(RecordingStop, WithMergeTheFullLogEndsWithItsLastMillisecond) {
+    struct Row {
+        const char* what;
+        std::vector<std::int64_t> after_us;  // stamps after the 32,768th record's first report
+        StopReason stop_by;                  // what the platform layer says next
+        Rec last;
+        std::uint64_t motion_reports;
+    };
+    // The 32,768th record starts at 32,767,250 us: its millisecond ends at 32,768,000.
+    const Row rows[] = {
+        {"reports of its millisecond merge, the next one ends it", {32'767'500, 32'767'999, 32'768'000},
+         StopReason::end_of_input, {32767, 3, -3}, 32770},
+        {"a step back merges too", {32'767'100, 32'769'000}, StopReason::end_of_input, {32767, 2, -2}, 32769},
+        {"the input ends within it", {32'767'600}, StopReason::end_of_input, {32767, 2, -2}, 32769},
+        {"the user stops within it", {}, StopReason::user, {32767, 1, -1}, 32768},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        start_recording(g_recording, RecordingLimits{0, true});
+        for (std::int64_t ms = 0; ms < 32767; ++ms) ASSERT_TRUE(add_report(g_recording, at_us(ms * 1000, 1, -1)));
+        ASSERT_TRUE(add_report(g_recording, at_us(32'767'250, 1, -1)));
+        EXPECT_EQ(g_recording.record_count, 32768U);
+        EXPECT_EQ(end_time_us(g_recording), kBase + 32'768'000);
+        EXPECT_EQ(time_limit_at(g_recording, kBase + 32'767'999), StopReason::none);
+        EXPECT_EQ(time_limit_at(g_recording, kBase + 32'768'000), StopReason::record_limit);
+        for (const std::int64_t t : row.after_us) {
+            if (!add_report(g_recording, at_us(t, 1, -1))) break;
+        }
+        stop_recording(g_recording, row.stop_by);
+        EXPECT_EQ(g_recording.stop, StopReason::record_limit);
+        const MouseRecord& last = g_recording.records[32767];
+        EXPECT_EQ((Rec{last.time_ms, last.vx, last.vy}), row.last);
+        EXPECT_EQ(g_recording.counts.motion_reports, row.motion_reports);
     }
 }
 
@@ -217,7 +263,7 @@ TEST(RecordingStop, TheFirstReasonStaysAndNothingIsAddedAfter) {
     stop_recording(g_recording, StopReason::user);
     stop_recording(g_recording, StopReason::device_gone);
     EXPECT_FALSE(add_report(g_recording, at_us(1000, 1, 1)));
-    count_dropped_gap(g_recording);
+    count_dropped_gap(g_recording, 0);
     EXPECT_EQ(g_recording.stop, StopReason::user);
     EXPECT_EQ(g_recording.record_count, 1U);
     EXPECT_EQ(g_recording.counts.reports, 1U);
@@ -264,9 +310,84 @@ TEST(RecordingRate, IntervalsOver100MsAreRests) {
     }
 }
 
+// The reports kept beside the log: every motion report that the log takes,
+// as it came, and nothing else.
+TEST(RecordingTrail, EveryMotionReportTheLogTakesAsItCame) {
+    struct Row {
+        const char* what;
+        RecordingLimits limits;
+        std::vector<Report> reports;
+        std::size_t kept;  // the first this many motion reports of reports
+    };
+    const Row rows[] = {
+        {"merged reports and those beyond a clamp", RecordingLimits{0, true},
+         {at_us(0, 40000, -1), at_us(125, -40000, 2), at_us(250, 0, 0), at_us(1000, 1, 1)}, 3},
+        {"a step back keeps its own stamp", RecordingLimits{},
+         {at_us(0, 1, 1), at_us(2000, 2, 2), at_us(-500, 3, 3)}, 3},
+        {"buttons before time 0 are not reports of the trail", RecordingLimits{},
+         {at_us(-3000, 0, 0), at_us(0, 1, 1)}, 1},
+        {"a report at --seconds is neither in the log nor beside it", RecordingLimits{1, false},
+         {at_us(0, 1, 1), at_us(999'999, 1, 1), at_us(1'000'000, 1, 1)}, 2},
+        {"nor one at 65,536 ms", RecordingLimits{0, true},
+         {at_us(0, 1, 1), at_us(65'535'999, 1, 1), at_us(65'536'000, 1, 1)}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ReportTrail trail;
+        reserve_trail(trail);
+        start_recording(g_recording, row.limits, &trail);
+        for (const Report& report : row.reports) {
+            if (!add_report(g_recording, report)) break;
+        }
+        std::vector<Report> expected;
+        for (const Report& report : row.reports) {
+            if ((report.dx != 0 || report.dy != 0) && expected.size() < row.kept) expected.push_back(report);
+        }
+        ASSERT_EQ(trail.reports.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(trail.reports[i].time_us, expected[i].time_us);
+            EXPECT_EQ(trail.reports[i].dx, expected[i].dx);
+            EXPECT_EQ(trail.reports[i].dy, expected[i].dy);
+        }
+        EXPECT_EQ(trail.reports.size(), g_recording.counts.motion_reports);
+        EXPECT_EQ(trail.reports.capacity(), kMaxReportRows);
+    }
+}
+
+TEST(RecordingTrail, GapsAreKeptWithTheirStamps) {
+    ReportTrail trail;
+    reserve_trail(trail);
+    start_recording(g_recording, RecordingLimits{}, &trail);
+    count_dropped_gap(g_recording, kBase - 10);  // before time 0
+    add_report(g_recording, at_us(0, 1, 1));
+    count_dropped_gap(g_recording, kBase + 5000);
+    stop_recording(g_recording, StopReason::user);
+    count_dropped_gap(g_recording, kBase + 6000);  // after the stop: not a gap of the recording
+    EXPECT_EQ(trail.gaps_us, (std::vector<std::int64_t>{kBase - 10, kBase + 5000}));
+    EXPECT_EQ(g_recording.counts.dropped_gaps, 2U);
+}
+
+TEST(RecordingTrail, AFullTrailStopsTheRecordingWithItsOwnReason) {
+    // Every report in one millisecond merges into one record, so only the
+    // trail can fill.
+    ReportTrail trail;
+    reserve_trail(trail);
+    start_recording(g_recording, RecordingLimits{0, true}, &trail);
+    std::uint32_t taken = 0;
+    while (add_report(g_recording, at_us(taken % 1000, 1, -1))) ++taken;
+    EXPECT_EQ(taken + 1, kMaxReportRows);  // the last one is kept, then it stops
+    EXPECT_EQ(g_recording.stop, StopReason::report_limit);
+    EXPECT_EQ(trail.reports.size(), kMaxReportRows);
+    EXPECT_EQ(g_recording.counts.motion_reports, kMaxReportRows);
+    EXPECT_EQ(g_recording.record_count, 1U);
+    EXPECT_EQ(trail.reports.capacity(), kMaxReportRows);
+    EXPECT_FALSE(add_report(g_recording, at_us(1, 1, 1)));
+    EXPECT_EQ(trail.reports.size(), kMaxReportRows);
+}
+
 TEST(RecordingCounts, GapsAbsoluteAndBatchedReports) {
     start_recording(g_recording, RecordingLimits{});
-    count_dropped_gap(g_recording);
+    count_dropped_gap(g_recording, 0);
     count_absolute_report(g_recording);
     count_absolute_report(g_recording);
     count_batched_reports(g_recording, 5);

@@ -22,7 +22,9 @@
 #include <limits>
 #include <vector>
 
+#include "companion/display.h"
 #include "record/evdev_stream.h"
+#include "record/reports_file.h"
 
 namespace mousewav::record {
 namespace {
@@ -35,10 +37,25 @@ sigset_t g_wait_mask;  // the signal mask while waiting: stop signals let throug
 
 void on_stop_signal(int) { g_stop_requested = 1; }
 
-std::int64_t monotonic_us() {
+std::int64_t clock_us(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+std::int64_t monotonic_us() { return clock_us(CLOCK_MONOTONIC); }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A stop signal that waits, blocked, while ppoll returned at once: input
+// that is always there (a zero device) never lets ppoll deliver it.
+bool stop_signal_pending() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    for (const int stop : kStopSignals) {
+        if (sigismember(&pending, stop) == 1) return true;
+    }
+    return false;
 }
 
 enum class Wait { ready, stop_signal, deadline };
@@ -58,7 +75,7 @@ Wait wait_for_input(pollfd* fds, nfds_t count, std::int64_t deadline_us) {
             limit = &timeout;
         }
         const int ready = ::ppoll(fds, count, limit, &g_wait_mask);
-        if (ready > 0) return Wait::ready;
+        if (ready > 0) return stop_signal_pending() ? Wait::stop_signal : Wait::ready;
         if (ready == 0) return Wait::deadline;
         // EINTR: a stop signal, seen above; anything else cannot happen
         // with valid descriptors, and waiting again is safe.
@@ -68,7 +85,7 @@ Wait wait_for_input(pollfd* fds, nfds_t count, std::int64_t deadline_us) {
 std::string error_text(int error) { return std::strerror(error); }
 
 std::string permission_text(const std::vector<std::string>& paths) {
-    std::string where = paths.front();
+    std::string where = printable(paths.front());
     if (paths.size() > 1) where += " and " + std::to_string(paths.size() - 1) + " more";
     return "permission denied on " + where +
            ": give your user the mouse with a udev rule that says TAG+=\"uaccess\" (the README "
@@ -84,6 +101,7 @@ struct Device {
     libevdev* evdev = nullptr;  // null for a stream of events
     std::string path;
     std::string name;
+    std::string id;  // bus, vendor and product of an evdev device
     ReportAssembler assembler;
 };
 
@@ -111,12 +129,12 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
     device.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (device.fd < 0) {
         const int error = errno;
-        failure = "cannot open " + path + ": " + error_text(error);
+        failure = "cannot open " + printable(path) + ": " + error_text(error);
         return error == EACCES || error == EPERM ? Opened::denied : Opened::failed;
     }
     struct stat info {};
     if (::fstat(device.fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        failure = "cannot read " + path + ": " + error_text(EISDIR);
+        failure = "cannot read " + printable(path) + ": " + error_text(EISDIR);
         close_device(device);
         return Opened::failed;
     }
@@ -131,14 +149,21 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
     }
     if (rc < 0) {
         device.evdev = nullptr;
-        failure = "cannot read " + path + " as an input device: " + error_text(-rc);
+        failure = "cannot read " + printable(path) + " as an input device: " + error_text(-rc);
         close_device(device);
         return Opened::failed;
     }
     // libevdev's own notes ("you're not keeping up") would break into the
     // status line; what matters of them the summary says.
     libevdev_set_log_priority(LIBEVDEV_LOG_ERROR);
-    device.name = libevdev_get_name(device.evdev);
+    const char* name = libevdev_get_name(device.evdev);
+    device.name = name != nullptr ? name : "";
+    char id[64];
+    std::snprintf(id, sizeof id, "bus %04x, vendor %04x, product %04x",
+                  static_cast<unsigned>(libevdev_get_id_bustype(device.evdev)) & 0xFFFFU,
+                  static_cast<unsigned>(libevdev_get_id_vendor(device.evdev)) & 0xFFFFU,
+                  static_cast<unsigned>(libevdev_get_id_product(device.evdev)) & 0xFFFFU);
+    device.id = id;
     return Opened::evdev;
 }
 
@@ -147,7 +172,7 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
 bool use_monotonic_clock(Device& device, std::string& failure) {
     const int clock = libevdev_set_clock_id(device.evdev, CLOCK_MONOTONIC);
     if (clock == 0) return true;
-    failure = "cannot use the monotonic clock for " + device.path + ": " + error_text(-clock);
+    failure = "cannot use the monotonic clock for " + printable(device.path) + ": " + error_text(-clock);
     return false;
 }
 
@@ -295,7 +320,7 @@ void record_device(Device& device, Recording& recording, LiveStatus& status, std
             stop_recording(recording, StopReason::device_gone);
         }
         if (drained == Drained::failed) {
-            read_error = "reading " + device.path + " failed: " + error_text(error);
+            read_error = "reading " + printable(device.path) + " failed: " + error_text(error);
             stop_recording(recording, StopReason::input_failed);
         }
         if (!recording_goes_on(recording)) return;
@@ -330,7 +355,7 @@ void record_stream(Device& device, Recording& recording, LiveStatus& status, Cap
             if (error == ENODEV) {
                 stop_recording(recording, StopReason::device_gone);
             } else {
-                capture.read_error = "reading " + device.path + " failed: " + error_text(error);
+                capture.read_error = "reading " + printable(device.path) + " failed: " + error_text(error);
                 stop_recording(recording, StopReason::input_failed);
             }
             break;
@@ -354,24 +379,27 @@ void catch_stop_signals() {
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: the wait returns at once
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
+    for (const int stop : kStopSignals) {
+        ::sigaction(stop, &action, nullptr);
+        sigaddset(&stop_signals, stop);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     // Blocked from here on, in every thread started later too; ppoll lets
     // them through while it waits.
     ::pthread_sigmask(SIG_BLOCK, &stop_signals, &g_wait_mask);
-    sigdelset(&g_wait_mask, SIGINT);
-    sigdelset(&g_wait_mask, SIGTERM);
+    for (const int stop : kStopSignals) sigdelset(&g_wait_mask, stop);
 }
 
 // Says which devices stay out of reach while others can be read: one of
 // them may be the mouse that is moved.
 void warn_of_denied(const std::vector<std::string>& denied) {
     if (denied.empty()) return;
-    std::fprintf(stderr, "mouserec: warning: %s\n", permission_text(denied).c_str());
+    std::fprintf(stderr, "mouserec: warning: %s\n", printable(permission_text(denied)).c_str());
 }
 
 int list_devices() {
@@ -379,12 +407,12 @@ int list_devices() {
     std::vector<std::string> denied;
     std::vector<Device> mice = open_mice(denied, failure);
     if (mice.empty()) {
-        std::fprintf(stderr, "mouserec: %s\n", failure.c_str());
+        std::fprintf(stderr, "mouserec: %s\n", printable(failure).c_str());
         return 1;
     }
     warn_of_denied(denied);
     for (Device& mouse : mice) {
-        std::printf("%s\t%s\n", mouse.path.c_str(), mouse.name.c_str());
+        std::printf("%s\t%s\n", printable(mouse.path).c_str(), printable(mouse.name).c_str());
         close_device(mouse);
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -408,7 +436,7 @@ Capture capture_recording(Recording& recording, const std::string& path, LiveSta
                 return capture;
             case Opened::evdev:
                 if (!is_mouse(device)) {
-                    capture.failure = path + " (" + device.name +
+                    capture.failure = printable(path) + " (" + printable(device.name) +
                                       ") does not report relative X and Y motion; --list shows the "
                                       "devices that do";
                     close_device(device);
@@ -422,6 +450,7 @@ Capture capture_recording(Recording& recording, const std::string& path, LiveSta
             case Opened::stream:
                 set_device_name(status, device.name);
                 capture.device_name = device.name;
+                capture.stream = true;
                 record_stream(device, recording, status, capture);
                 close_device(device);
                 return capture;
@@ -438,10 +467,14 @@ Capture capture_recording(Recording& recording, const std::string& path, LiveSta
     if (chosen < 0) return capture;
     Device& mouse = devices[static_cast<std::size_t>(chosen)];
     capture.device_name = mouse.name;
+    capture.device_id = mouse.id;
     set_device_name(status, mouse.name);
     add_report(recording, first);
     record_device(mouse, recording, status, capture.read_error);
     close_device(mouse);
+    // Time 0 on the wall clock: the stamps are on the monotonic clock,
+    // which runs at the wall clock's pace but from another origin.
+    capture.started = iso8601_utc(clock_us(CLOCK_REALTIME) - (monotonic_us() - recording.start_us));
     return capture;
 }
 

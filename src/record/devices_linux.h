@@ -10,8 +10,11 @@
 
 namespace mousewav::record {
 
-// Makes SIGINT and SIGTERM stop a recording: from here on they are
-// delivered only while waiting for input, and set the stop flag then.
+// Makes SIGINT, SIGTERM and SIGHUP (the terminal closed) stop a
+// recording: from here on they are delivered only while waiting for
+// input, and set the stop flag then; one that is pending when the input
+// is ready at once stops it too. SIGPIPE is ignored, so that a standard
+// output that nobody reads is a failed write, after the recording is saved.
 void catch_stop_signals();
 
 // Prints each device that could be recorded, its path and name, on
@@ -19,7 +22,10 @@ void catch_stop_signals();
 int list_devices();
 
 struct Capture {
-    std::string device_name;       // what was recorded
+    std::string device_name;       // what was recorded: a device's name, or the path of a stream
+    bool stream = false;           // a dump or pipe, with stamps of its own
+    std::string device_id;         // a device's bus, vendor and product
+    std::string started;           // the wall-clock time of time 0, ISO 8601; empty for a stream
     std::string failure;           // before recording: why nothing could be recorded
     std::string read_error;        // why reading ended early; what came before counts
     std::size_t partial_bytes = 0;  // of a trailing partial event of a stream

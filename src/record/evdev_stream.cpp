@@ -48,7 +48,7 @@ bool record_event(Recording& recording, ReportAssembler& assembler, const InputE
         case Assembled::report:
             return add_report(recording, report);
         case Assembled::gap:
-            count_dropped_gap(recording);
+            count_dropped_gap(recording, event.time_us);
             break;
         case Assembled::nothing:
             break;

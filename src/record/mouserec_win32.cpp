@@ -16,12 +16,15 @@ extern "C" {
 #include <string>
 
 #include "companion/command_line.h"
+#include "companion/display.h"
 #include "platform/platform.h"
 #include "record/raw_input.h"
 #include "record/record_options.h"
 #include "record/recording.h"
+#include "record/reports_file.h"
 #include "record/saving.h"
 #include "record/summary.h"
+#include "version.h"
 
 namespace mousewav::record {
 namespace {
@@ -50,6 +53,7 @@ alignas(8) unsigned char g_blocks[32768];
 alignas(8) unsigned char g_in_hand[256];
 
 Recording g_recording;
+ReportTrail g_trail;
 
 struct Capture {
     HWND window;
@@ -59,6 +63,7 @@ struct Capture {
     LARGE_INTEGER start;
     RawDeviceChoice choice;
     std::string device_name;  // asked for outside the reading of input, once it is chosen
+    std::string device_path;  // the raw input device name, the same way
     std::string output;
     LiveRate rate;
 };
@@ -74,21 +79,26 @@ std::int64_t now_us() {
                                  g_capture.frequency.QuadPart);
 }
 
-// What the summary calls a device: the product's own name where it gives
-// one ("USB Optical Mouse"), else the system's path of it
-// ("\\?\HID#VID_046D&PID_C077#..."); input injected by a program comes from
-// no device.
-std::string device_name_of(HANDLE device) {
-    if (device == nullptr) return "input from no device (sent by a program)";
+// The raw input device name of a device, the system's path of it
+// ("\\?\HID#VID_046D&PID_C077#..."); empty where it has none.
+std::string device_path_of(HANDLE device) {
+    if (device == nullptr) return {};
     char path[512];
     UINT size = sizeof path;
     const UINT got = GetRawInputDeviceInfoA(device, RIDI_DEVICENAME, path, &size);
-    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == '\0') {
-        return "a mouse without a name";
-    }
+    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == '\0') return {};
     path[sizeof path - 1] = '\0';
+    return path;
+}
+
+// What the summary calls a device: the product's own name where it gives
+// one ("USB Optical Mouse"), else its path; input injected by a program
+// comes from no device.
+std::string device_name_of(HANDLE device, const std::string& path) {
+    if (device == nullptr) return "input from no device (sent by a program)";
+    if (path.empty()) return "a mouse without a name";
     // No access asked: a mouse that the system holds still answers this.
-    const HANDLE hid = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE hid = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
     if (hid == INVALID_HANDLE_VALUE) return path;
     // A HID string is at most 126 wide characters and a terminator.
@@ -96,10 +106,10 @@ std::string device_name_of(HANDLE device) {
     char name[4 * 127];
     const bool named = HidD_GetProductString(hid, product, sizeof product - sizeof product[0]) &&
                        product[0] != L'\0' &&
-                       WideCharToMultiByte(CP_ACP, 0, product, -1, name, sizeof name, nullptr,
+                       WideCharToMultiByte(CP_UTF8, 0, product, -1, name, sizeof name, nullptr,
                                            nullptr) > 1;
     CloseHandle(hid);
-    return named ? std::string(name) : std::string(path);
+    return named ? std::string(name) : path;
 }
 
 void end_capture(StopReason reason);
@@ -163,7 +173,8 @@ void on_input(HRAWINPUT input) {
 // asking the device takes a while.
 void name_device() {
     if (g_capture.choice.chosen && g_capture.device_name.empty()) {
-        g_capture.device_name = device_name_of(device_handle());
+        g_capture.device_path = device_path_of(device_handle());
+        g_capture.device_name = device_name_of(device_handle(), g_capture.device_path);
     }
 }
 
@@ -177,12 +188,14 @@ void show_status(std::int64_t time_us) {
         records_left(g_recording),
         g_recording.started,
     };
-    const std::string text = "Recording into " + g_capture.output + ".\r\n\r\n" +
+    const std::string text = "Recording into " + printable(g_capture.output) + ".\r\n\r\n" +
                              status_text(g_capture.device_name, facts, kStopHint);
-    // The name is UTF-8.
+    // The names are UTF-8, as the companions take them.
     static wchar_t wide[1024];
     if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0) {
         SetWindowTextW(g_capture.status, wide);
+    } else {
+        SetWindowTextA(g_capture.status, text.c_str());
     }
 }
 
@@ -299,9 +312,29 @@ void run_message_loop() {
     }
 }
 
-int fail(const std::string& text) {
-    platform::show_companion_message(text.c_str(), kProgramName, platform::MessageIcon::error);
-    return 1;
+int fail(const std::string& text, int exit_code = 1) {
+    platform::show_companion_message(printable(text).c_str(), kProgramName, platform::MessageIcon::error);
+    return exit_code;
+}
+
+// Microseconds since 1970 on the system's wall clock.
+std::int64_t unix_now_us() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // 100 ns ticks since 1601-01-01; 11,644,473,600 s lie between the two origins.
+    const std::uint64_t ticks = (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10) - 11'644'473'600'000'000;
+}
+
+ReportsFacts reports_facts() {
+    ReportsFacts facts;
+    facts.program = std::string(kProgramName) + " " + kVersion;
+    facts.device = g_capture.device_name;
+    facts.device_id = g_capture.device_path;
+    facts.clock = "QueryPerformanceCounter at " + std::to_string(g_capture.frequency.QuadPart) + " Hz";
+    // Time 0 on the wall clock: the stamps are the performance counter's.
+    facts.started = iso8601_utc(unix_now_us() - (now_us() - g_recording.start_us));
+    return facts;
 }
 
 int record(int argc, const char* const* argv) {
@@ -309,17 +342,14 @@ int record(int argc, const char* const* argv) {
     const CommandLine line =
         parse_record_command_line(options, DeviceOptions::absent, argc, argv);
     if (!line.proceed) {
-        platform::show_companion_message(line.text.c_str(), kProgramName,
+        platform::show_companion_message(printable_lines(line.text).c_str(), kProgramName,
                                line.exit_code == 0 ? platform::MessageIcon::information
                                                    : platform::MessageIcon::error);
         return line.exit_code;
     }
-    const OutputNames names{options.output, {}};
-    const OutputCheck check = check_outputs(names, options.force, {});
-    if (check.exit_code != 0) {
-        fail(check.message);
-        return check.exit_code;
-    }
+    const OutputNames names{options.output, reports_name_of(options)};
+    const OutputCheck check = check_outputs(names, options.force, std::string());
+    if (check.exit_code != 0) return fail(check.message, check.exit_code);
     const std::string unwritable = prepare_outputs(names, g_outputs);
     if (!unwritable.empty()) return fail(unwritable);
 
@@ -327,7 +357,8 @@ int record(int argc, const char* const* argv) {
     QueryPerformanceCounter(&g_capture.start);
     g_capture.buffer_layout = buffer_layout();
     g_capture.output = options.output;
-    start_recording(g_recording, limits_of(options));
+    if (!names.reports.empty()) reserve_trail(g_trail);
+    start_recording(g_recording, limits_of(options), names.reports.empty() ? nullptr : &g_trail);
     const std::string window_failure = open_window();
     if (!window_failure.empty()) {
         abandon_outputs(g_outputs);
@@ -339,12 +370,14 @@ int record(int argc, const char* const* argv) {
         abandon_outputs(g_outputs);
         return fail(kNothingMovedText);
     }
-    const SaveResult saved = save_outputs(g_recording, {}, g_outputs, options.force);
-    if (!saved.saved) return fail(saved.message);
     name_device();
-    const std::string summary = summary_text(g_recording, g_capture.device_name, options.output);
-    platform::show_companion_message(summary.c_str(), kProgramName,
-                                     platform::MessageIcon::information);
+    const std::string reports_text =
+        names.reports.empty() ? std::string() : reports_file_text(g_recording, g_trail, reports_facts());
+    const SaveResult saved = save_outputs(g_recording, reports_text, g_outputs, options.force);
+    if (!saved.saved) return fail(saved.message);
+    const std::string summary = summary_text(g_recording, g_capture.device_name, names.log,
+                                             names.reports, SummaryLayout::one_space);
+    platform::show_companion_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "record/reports_file.h"
+
 namespace mousewav::record {
 namespace {
 
@@ -24,6 +26,10 @@ std::string some_name(std::string& text) {
     return text.empty() ? "FILE is the name of the log to write" : std::string();
 }
 
+std::string some_reports_name(std::string& text) {
+    return text.empty() ? "FILE is the name of the reports file to write" : std::string();
+}
+
 }  // namespace
 
 void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions device_options) {
@@ -37,10 +43,21 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
                    "S*1000 ms is not recorded. A log holds at most 65.5 s")
         ->type_name("S")
         ->check(CLI::Validator(whole_seconds, ""));
-    app.add_option("--output", options.output, "The log to write (default \"mouse.bin\")")
+    app.add_option("--output", options.output,
+                   "The log to write (default \"mouse.bin\"). mousewav reads only "
+                   "\"mouse.bin\" of the folder it runs in: rename or copy a log of "
+                   "another name to that before converting it")
         ->type_name("FILE")
         ->check(CLI::Validator(some_name, ""));
-    app.add_flag("--force", options.force, "Replace an existing log of that name");
+    CLI::Option* reports =
+        app.add_option("--reports", options.reports,
+                       "The reports file to write beside the log: every report in "
+                       "microseconds, as the device sent it (default: the log's name with "
+                       "\".reports.csv\" for a final \".bin\", or added)")
+            ->type_name("FILE")
+            ->check(CLI::Validator(some_reports_name, ""));
+    app.add_flag("--no-reports", options.no_reports, "Write no reports file")->excludes(reports);
+    app.add_flag("--force", options.force, "Replace an existing log or reports file of those names");
     app.add_flag("--merge", options.merge,
                  "Merge consecutive reports of the same millisecond into one record. A 4,000 "
                  "or 8,000 Hz mouse sends 4 or 8 reports a millisecond and fills the 32,768 "
@@ -57,7 +74,15 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
                      "List the devices that report relative motion, with their names, and exit")
             ->excludes(device);
     }
-    app.footer("Exit status: 0 after a recording, 1 after a failure, 2 for a usage error.");
+    app.footer(
+        "Exit status: 0 after a recording, 1 after a failure (also when the recording was "
+        "saved but the summary could not be written; standard error says so), 2 for a "
+        "usage error.");
+}
+
+std::string reports_name_of(const RecordOptions& options) {
+    if (options.no_reports) return {};
+    return options.reports.empty() ? reports_name_for(options.output) : options.reports;
 }
 
 CommandLine parse_record_command_line(RecordOptions& options, DeviceOptions device_options,

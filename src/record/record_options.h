@@ -20,7 +20,17 @@ struct RecordOptions {
     bool merge = false;
     std::string device;  // empty: the first device that moves
     bool list = false;
+    std::string reports;      // the reports file; empty: named after the log
+    bool no_reports = false;  // no reports file
 };
+
+// The exit code when the recording is saved but the summary could not be
+// written to standard output.
+inline constexpr int kSummaryLostExitCode = 1;
+
+// The reports file to write beside the log, named by --reports or after
+// the log; empty with --no-reports.
+std::string reports_name_of(const RecordOptions& options);
 
 // Whether the options that name devices by path (--device, --list) are offered.
 enum class DeviceOptions { offered, absent };

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mouse_log/mouse_log.h"
+#include "mouse_log/reports_format.h"
 
 namespace mousewav::record {
 
@@ -29,7 +31,9 @@ enum class StopReason {
     user,          // Ctrl+C, SIGTERM, Esc or the window closed
     seconds,       // the --seconds limit: a report at or past it is not recorded
     time_limit,    // a report at 65,536 ms or later, which no record can hold
-    record_limit,  // the 32,768th record, which is recorded
+    record_limit,  // the 32,768th record, which is recorded (with --merge, with
+                   // every report of its millisecond)
+    report_limit,  // the last row the reports kept beside the log can hold, which is recorded
     end_of_input,  // a dump or pipe ended
     device_gone,   // the device was unplugged
     input_failed,  // reading the device or stream failed otherwise
@@ -57,6 +61,22 @@ struct RecordingCounts {
     std::int64_t moving_us = 0;
 };
 
+// Every motion report of a recording as the device sent it, for the
+// reports file beside the log: its own stamp and its movement before
+// clamping and before --merge, and where the system lost reports. The rows
+// are reserved for kMaxReportRows before recording starts, so that keeping
+// a report never reallocates between two reads of the device.
+struct ReportTrail {
+    std::vector<Report> reports;
+    std::vector<std::int64_t> gaps_us;  // device stamps of the places reports were lost
+};
+
+// Gap stamps kept at most; more gaps are counted, but not placed.
+inline constexpr std::size_t kMaxGapStamps = 65'536;
+
+// Clears trail and reserves its rows.
+void reserve_trail(ReportTrail& trail);
+
 // A longer pause between two motion reports is a rest, not an interval of
 // the report rate.
 inline constexpr std::int64_t kRestMicroseconds = 100'000;
@@ -74,11 +94,15 @@ struct Recording {
     std::int64_t last_us;        // the latest stamp of a motion report so far
     std::int64_t merged_dx;      // the last record's movement before clamping
     std::int64_t merged_dy;
-    bool last_record_clamped;    // counted in clamped_records already
+    bool last_record_clamped;    // counted in clamped_records now
+    ReportTrail* trail;          // null: no reports kept beside the log
 };
 
-// Clears recording and starts it with limits.
-void start_recording(Recording& recording, const RecordingLimits& limits);
+// Clears recording and starts it with limits. Every motion report that the
+// log takes goes into trail too, where one is given (reserved already);
+// a trail that is full stops the recording.
+void start_recording(Recording& recording, const RecordingLimits& limits,
+                     ReportTrail* trail = nullptr);
 
 // Takes one report. A motion report becomes a record or is merged into the
 // last one; a report without movement is counted as skipped; a report at
@@ -86,8 +110,8 @@ void start_recording(Recording& recording, const RecordingLimits& limits);
 // nothing once the recording has stopped. Returns true while it goes on.
 bool add_report(Recording& recording, const Report& report);
 
-// Counts a place where the system lost reports.
-void count_dropped_gap(Recording& recording);
+// Counts a place where the system lost reports, at device time time_us.
+void count_dropped_gap(Recording& recording, std::int64_t time_us);
 
 // Counts a report skipped because it holds an absolute position.
 void count_absolute_report(Recording& recording);
@@ -95,7 +119,9 @@ void count_absolute_report(Recording& recording);
 // Counts reports that arrived together under one time stamp.
 void count_batched_reports(Recording& recording, std::uint64_t count);
 
-// Ends the recording for reason, unless it has ended already.
+// Ends the recording for reason, unless it has ended already. A full log
+// (with --merge, still taking the reports of its last millisecond) ends
+// for record_limit, whatever ends its last millisecond.
 void stop_recording(Recording& recording, StopReason reason);
 
 inline bool recording_goes_on(const Recording& recording) {
@@ -107,13 +133,14 @@ inline std::uint32_t records_left(const Recording& recording) {
 }
 
 // The device time at which the recording ends by its time limits
-// (--seconds or 65,536 ms after time 0), for a platform layer that waits
+// (--seconds or 65,536 ms after time 0; with --merge and a full log, the
+// end of the last record's millisecond), for a platform layer that waits
 // with a timeout; the largest int64 before the first motion report.
 std::int64_t end_time_us(const Recording& recording);
 
 // The limit that a recording still going on has reached at device time
-// now_us: seconds, time_limit or none. A platform layer that sees no
-// reports while the clock runs stops the recording with it.
+// now_us: seconds, time_limit, record_limit or none. A platform layer that
+// sees no reports while the clock runs stops the recording with it.
 StopReason time_limit_at(const Recording& recording, std::int64_t now_us);
 
 // Reports per second while moving, from the counted intervals; 0 when none

@@ -1,15 +1,20 @@
 #include "record/summary.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+
+#include "companion/display.h"
+#include "mouse_log/mouse_log.h"
 
 namespace mousewav::record {
 namespace {
 
-// One aligned line: "label:" padded to the same column for every line.
-void add_line(std::string& text, const char* label, const std::string& value) {
+// One line: "label:" padded to the same column for every line, or
+// followed by one space.
+void add_line(std::string& text, SummaryLayout layout, const char* label, const std::string& value) {
     char line[64];
-    std::snprintf(line, sizeof line, "%-18s ", label);
+    std::snprintf(line, sizeof line, layout == SummaryLayout::aligned ? "%-18s " : "%s ", label);
     text += line;
     text += value;
     text += '\n';
@@ -26,6 +31,9 @@ std::string seconds_text(std::int64_t microseconds) {
     std::snprintf(digits, sizeof digits, "%.3f s", static_cast<double>(microseconds) / 1e6);
     return digits;
 }
+
+// Where a name's folder ends; Windows takes both.
+constexpr char kFolderSeparators[] = "/\\";
 
 std::string rate_text(double per_second) {
     if (per_second <= 0.0) return "unknown (no two reports close enough)";
@@ -48,6 +56,8 @@ std::string stop_reason_text(StopReason reason, const RecordingLimits& limits) {
             return "65,536 ms reached, the longest a log can hold";
         case StopReason::record_limit:
             return "the log is full (32,768 records)";
+        case StopReason::report_limit:
+            return "the reports file is full (2,097,152 reports)";
         case StopReason::end_of_input:
             return "end of the input";
         case StopReason::device_gone:
@@ -58,33 +68,65 @@ std::string stop_reason_text(StopReason reason, const RecordingLimits& limits) {
     return "unknown";
 }
 
+std::string printable_lines(const std::string& text) {
+    std::string shown;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        shown += printable(std::string_view(text).substr(at, end - at));
+        if (end < text.size()) shown += '\n';
+        at = end + 1;
+    }
+    return shown;
+}
+
+std::string conversion_hint(const std::string& output_name) {
+    const std::size_t slash = output_name.find_last_of(kFolderSeparators);
+    const std::string file = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
+    const std::string shown = printable(output_name);
+    if (file != kMouseLogName) {
+        return "to convert it: mousewav reads only \"" + std::string(kMouseLogName) +
+               "\" of the folder it runs in; rename or copy " + shown + " to \"" + kMouseLogName +
+               "\" there first";
+    }
+    if (slash != std::string::npos) {
+        return "to convert it: run mousewav in the folder of " + shown + "; it reads only \"" +
+               kMouseLogName + "\" of the folder it runs in";
+    }
+    return {};
+}
+
 std::string summary_text(const Recording& recording, const std::string& device_name,
-                         const std::string& output_name) {
+                         const std::string& output_name, const std::string& reports_name,
+                         SummaryLayout layout) {
     const RecordingCounts& counts = recording.counts;
     std::string text;
-    add_line(text, "device:", device_name);
-    add_line(text, "records written:", number(recording.record_count) + " of " + number(kMaxRecords));
-    add_line(text, "duration:", seconds_text(duration_us(recording)));
-    add_line(text, "reports/s moving:", rate_text(reports_per_second_moving(counts)));
-    add_line(text, "reports:", number(counts.reports) + ", " + number(counts.motion_reports) +
-                                   " with movement" +
-                                   (recording.limits.merge
-                                        ? ", " + number(counts.merged) + " merged into the record before"
-                                        : std::string()));
-    add_line(text, "dropped gaps:", number(counts.dropped_gaps));
-    add_line(text, "clamped:", number(counts.clamped_reports) + " reports, " +
-                                   number(counts.clamped_records) + " merged records");
-    add_line(text, "skipped:", number(counts.skipped) + " without movement, " +
-                                   number(counts.absolute) + " absolute");
-    add_line(text, "steps back:", number(counts.steps_back));
-    add_line(text, "batched:", number(counts.batched) + " reports sharing a time stamp");
-    add_line(text, "stopped:", stop_reason_text(recording.stop, recording.limits));
-    add_line(text, "file written:", output_name);
+    const auto line = [&](const char* label, const std::string& value) {
+        add_line(text, layout, label, value);
+    };
+    line("device:", printable(device_name));
+    line("records written:", number(recording.record_count) + " of " + number(kMaxRecords));
+    line("duration:", seconds_text(duration_us(recording)));
+    line("reports/s moving:", rate_text(reports_per_second_moving(counts)));
+    line("reports:", number(counts.reports) + ", " + number(counts.motion_reports) + " with movement" +
+                         (recording.limits.merge
+                              ? ", " + number(counts.merged) + " merged into the record before"
+                              : std::string()));
+    line("dropped gaps:", number(counts.dropped_gaps));
+    line("clamped:", counted(counts.clamped_reports, "report", "reports") + ", " +
+                         counted(counts.clamped_records, "merged record", "merged records"));
+    line("skipped:", number(counts.skipped) + " without movement, " + number(counts.absolute) + " absolute");
+    line("steps back:", number(counts.steps_back));
+    line("batched:", counted(counts.batched, "report", "reports") + " sharing a time stamp");
+    line("stopped:", stop_reason_text(recording.stop, recording.limits));
+    line("file written:", printable(output_name));
+    if (!reports_name.empty()) line("reports file:", printable(reports_name));
     if (counts.dropped_gaps > 0) {
-        text += "warning: the system lost reports in " + number(counts.dropped_gaps) +
-                (counts.dropped_gaps == 1 ? " place" : " places") +
+        text += "warning: the system lost reports in " + counted(counts.dropped_gaps, "place", "places") +
                 "; the log misses reports there\n";
     }
+    const std::string hint = conversion_hint(output_name);
+    if (!hint.empty()) text += hint + "\n";
     return text;
 }
 
@@ -101,11 +143,11 @@ double update_live_rate(LiveRate& rate, std::uint64_t reports, std::int64_t now_
 std::string status_text(const std::string& device_name, const StatusFacts& facts,
                         const char* stop_hint) {
     if (!facts.moved) return "move the mouse you want to record; " + std::string(stop_hint);
-    char line[160];
-    std::snprintf(line, sizeof line, ": %" PRIu64 " reports, %.1f s, %.0f/s, %" PRIu32
-                  " records left; ", facts.reports, static_cast<double>(facts.elapsed_ms) / 1e3,
-                  facts.reports_per_second, facts.records_left);
-    return device_name + line + stop_hint;
+    char figures[80];
+    std::snprintf(figures, sizeof figures, ", %.1f s, %.0f/s, ",
+                  static_cast<double>(facts.elapsed_ms) / 1e3, facts.reports_per_second);
+    return printable(device_name) + ": " + counted(facts.reports, "report", "reports") + figures +
+           counted(facts.records_left, "record", "records") + " left; " + stop_hint;
 }
 
 }  // namespace mousewav::record

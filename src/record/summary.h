@@ -16,12 +16,30 @@ inline constexpr char kNothingMovedText[] = "nothing moved before the recording 
 // (32,768 records)" ...
 std::string stop_reason_text(StopReason reason, const RecordingLimits& limits);
 
-// The summary after a recording, aligned lines ending in "\n": device,
-// records, duration, reports per second while moving, dropped gaps (with a
-// warning when there are any), clamped, skipped, steps back, absolute and
-// batched reports, why it stopped and the file written.
+// How the summary's lines are laid out: values in one column, for a
+// terminal's fixed-width font, or "label: value" with one space, for a
+// message box's proportional font.
+enum class SummaryLayout { aligned, one_space };
+
+// The summary after a recording, lines ending in "\n": device, records,
+// duration, reports per second while moving, dropped gaps (with a warning
+// when there are any), clamped, skipped, steps back, absolute and batched
+// reports, why it stopped, the log written and the reports file (where
+// reports_name is not empty), and how to convert a log that mousewav would
+// not find as it is. Names are shown with control characters escaped.
 std::string summary_text(const Recording& recording, const std::string& device_name,
-                         const std::string& output_name);
+                         const std::string& output_name, const std::string& reports_name = {},
+                         SummaryLayout layout = SummaryLayout::aligned);
+
+// text of several lines, each with its control characters escaped as
+// printable() does; the line breaks stay. For what the command line says
+// back, which may quote an argument.
+std::string printable_lines(const std::string& text);
+
+// Where the log called output_name is not what mousewav reads (a
+// "mouse.bin" in the folder it starts in), how to convert it: one line
+// without a line break; otherwise empty.
+std::string conversion_hint(const std::string& output_name);
 
 // What a live status shows: the reports so far, the device time since the
 // first movement, the rate over the last moments and the records left.

@@ -126,7 +126,12 @@ static int answer(int fd, const struct Fake* fake, unsigned long request, void* 
         return 0;
     }
     if (request == EVIOCGID) {
-        memset(argument, 0, sizeof(struct input_id));
+        /* The same USB vendor and product for every fake device. */
+        struct input_id* id = argument;
+        memset(id, 0, sizeof *id);
+        id->bustype = BUS_USB;
+        id->vendor = 0x1d57;
+        id->product = 0xad03;
         return 0;
     }
     if (_IOC_DIR(request) != _IOC_READ) {
