@@ -125,7 +125,7 @@ int run_report(int argc, const char* const* argv) {
                  "mouse: intervals, rate, rests, movement. A summary on standard output by "
                  "default."};
     app.add_option("LOG", options.log, "The mouse log to read")->capture_default_str();
-    app.add_flag("--json", options.json, "Show the figures as one JSON object instead");
+    app.add_flag("-j,--json", options.json, "Show the figures as one JSON object instead");
     CLI::Option* csv = app.add_option("--csv", options.csv, "Also write one row per record to FILE")
                            ->option_text("FILE");
     CLI::Option* html = app.add_option("--html", options.html,
@@ -139,7 +139,7 @@ int run_report(int argc, const char* const* argv) {
     options.wants_csv = csv->count() > 0;
     options.wants_html = html->count() > 0;
     if (const std::string clash = clashing_names(options); !clash.empty()) {
-        say(prefixed(clash + "\n") + app.help(), stderr);
+        say(usage_error_text(kReportName, clash), stderr);
         return kUsageExitCode;
     }
 
