@@ -3,7 +3,10 @@
 # builds the native tool and the Windows program, runs every test (the
 # Windows program under Wine included), runs the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, builds the benchmarks,
-# fuzzes briefly, and makes the release packages and checks them.
+# fuzzes briefly, and makes the release packages and checks them. The
+# project's own .deb is installed and removed on this machine only with
+# MOUSEWAV_INSTALL_TEST=1 (.ci/run sets it); otherwise it is checked
+# unpacked. (What the build needs is installed either way.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -47,7 +50,11 @@ if ! build/fuzz/fuzz/fuzz_conversion -runs="$fuzz_runs" -max_len=262160 -print_f
   exit 1
 fi
 grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/fuzz.log"
-echo "== release packages: built from scratch, then checked, installed and run"
+if [ "${MOUSEWAV_INSTALL_TEST:-}" = 1 ]; then
+  echo "== release packages: built from scratch, then checked, installed and run"
+else
+  echo "== release packages: built from scratch, then checked unpacked (MOUSEWAV_INSTALL_TEST=1 installs the .deb too)"
+fi
 scripts/package.sh
 (cd tests && python3 -m unittest -v packages_test)
 echo "lintian's report: build/packages-test/lintian.txt"
