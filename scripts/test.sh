@@ -50,6 +50,20 @@ if ! build/fuzz/fuzz/fuzz_conversion -runs="$fuzz_runs" -max_len=262160 -print_f
   exit 1
 fi
 grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/fuzz.log"
+# mousestat's reader of reports files, and its figures and forms over any
+# log or reports file: briefly, from their own seeds.
+for target in fuzz_reports_reader fuzz_mousestat_forms; do
+  mkdir -p "$scratch/$target"
+  if ! "build/fuzz/fuzz/$target" -runs=20000 -max_len=16384 -print_final_stats=1 \
+      -artifact_prefix=build/fuzz/artifacts/ "$scratch/$target" "fuzz/corpus-$target" \
+      >"$scratch/$target.log" 2>&1; then
+    tail -n 40 "$scratch/$target.log"
+    echo "$target found a fault; the input is in build/fuzz/artifacts" >&2
+    exit 1
+  fi
+  echo "$target:"
+  grep -E '^(Done|stat::number_of_executed_units)' "$scratch/$target.log"
+done
 if [ "${MOUSEWAV_INSTALL_TEST:-}" = 1 ]; then
   echo "== release packages: built from scratch, then checked, installed and run"
 else

@@ -26,6 +26,8 @@ STANDARD_RATES = (125, 250, 500, 1000, 2000, 4000, 8000)
 NAMED_KEYS = {"file", "records", "last_time_ms", "polling_interval_ms", "histogram_ms", "longer",
               "steps_back", "rests", "longest_interval_ms", "interval_ms", "reports_per_second",
               "nearest_standard_hz", "vx", "vy"}
+# Added beside them: the kind of input and the polling period.
+ADDED_KEYS = {"kind", "polling"}
 
 
 def polling_interval(times):
@@ -123,7 +125,8 @@ def screenshot(page_path, png_path, height=1800):
 
 class Figures(unittest.TestCase):
     def assert_figures(self, got, want):
-        self.assertEqual(set(got), NAMED_KEYS)
+        self.assertEqual(set(got), NAMED_KEYS | ADDED_KEYS)
+        self.assertEqual(got["kind"], "mouse_log")
         for key in NAMED_KEYS - {"interval_ms", "reports_per_second"}:
             self.assertEqual(got[key], want[key], key)
         for key in ("mean", "stdev"):
@@ -187,9 +190,10 @@ class Figures(unittest.TestCase):
         folder.write("fast.bin", mouselog.encode([(1 + i // 8, 1, -1) for i in range(800)]))
         code, out, _ = run(["fast.bin"], folder.path)
         self.assertEqual(code, 0)
-        self.assertIn("700 of the 799 intervals (87.6 %) are 0 ms: the mouse sent more than one "
-                      "report within a millisecond. mousewav's polling interval counts each of "
-                      "them as 1 ms.", out)
+        self.assertIn("700 of the 799 intervals (87.6 %) are 0 ms: two reports within one "
+                      "millisecond tick, which a mouse faster than 1,000 Hz and jitter at "
+                      "1,000 Hz both give; the reports file of the recording tells them apart. "
+                      "mousewav's polling interval counts each of them as 1 ms.", out)
 
 
 class Files(unittest.TestCase):

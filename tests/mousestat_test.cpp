@@ -16,6 +16,7 @@
 #include "report/escape.h"
 #include "report/figures.h"
 #include "report/html_form.h"
+#include "report/input.h"
 #include "report/json_form.h"
 #include "report/plot.h"
 #include "report/report_run.h"
@@ -28,9 +29,26 @@ namespace {
 using testing::Rec;
 
 MouseLog g_log;
+Input g_input;  // a copy of g_log, as load_input gives it
 
 void load(const std::vector<Rec>& records) {
     testing::fill_log(g_log, testing::encode_log(records));
+}
+
+const Input& log_input() {
+    g_input.kind = InputKind::mouse_log;
+    g_input.log = std::make_unique<MouseLog>(g_log);
+    return g_input;
+}
+
+InputFigures log_figures() { return compute_input_figures(log_input()); }
+
+// The figures of g_log with the given polling period in place of the
+// estimate's.
+InputFigures log_figures_with(const PollingPeriod& polling) {
+    InputFigures figures = log_figures();
+    figures.polling = polling;
+    return figures;
 }
 
 // Records at the given times; vx counts up from 1, vy down from -1, so that
@@ -385,7 +403,7 @@ TEST(MousestatForms, CsvHasOneRowPerRecord) {
 
 TEST(MousestatForms, JsonHasTheNamedKeysAndNullForUnknowns) {
     load({{7, -5, 9}});
-    const auto single = nlohmann::json::parse(format_json(compute_figures(g_log), "a \"b\".bin"));
+    const auto single = nlohmann::json::parse(format_json(log_figures(), "a \"b\".bin"));
     EXPECT_EQ(single["file"], "a \"b\".bin");
     EXPECT_EQ(single["records"], 1);
     EXPECT_EQ(single["last_time_ms"], 7);
@@ -401,7 +419,7 @@ TEST(MousestatForms, JsonHasTheNamedKeysAndNullForUnknowns) {
     EXPECT_EQ(single["vy"], (nlohmann::json{{"sum", 9}, {"min", 9}, {"max", 9}}));
 
     load(at_times({0, 3, 6, 11, 16}));
-    const auto ties = nlohmann::json::parse(format_json(compute_figures(g_log), "x\xFF.bin"));
+    const auto ties = nlohmann::json::parse(format_json(log_figures(), "x\xFF.bin"));
     EXPECT_EQ(ties["file"], "x\xEF\xBF\xBD.bin");
     EXPECT_EQ(ties["histogram_ms"][3], 2);
     EXPECT_EQ(ties["histogram_ms"][5], 2);
@@ -409,42 +427,114 @@ TEST(MousestatForms, JsonHasTheNamedKeysAndNullForUnknowns) {
     EXPECT_EQ(ties["interval_ms"]["median"], 3);
     EXPECT_EQ(ties["reports_per_second"], 250.0);
     EXPECT_EQ(ties["nearest_standard_hz"], 250);
+    // The keys a log always had, then its kind and the polling period.
     const std::vector<std::string> keys{"file", "records", "last_time_ms", "polling_interval_ms",
                                         "histogram_ms", "longer", "steps_back", "rests",
                                         "longest_interval_ms", "interval_ms",
-                                        "reports_per_second", "nearest_standard_hz", "vx", "vy"};
+                                        "reports_per_second", "nearest_standard_hz", "vx", "vy",
+                                        "kind", "polling"};
     std::vector<std::string> got;
     for (const auto& item : ties.items()) got.push_back(item.key());
     std::sort(got.begin(), got.end());
     std::vector<std::string> want = keys;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
+    EXPECT_EQ(ties["kind"], "mouse_log");
+    for (const char* key : {"period_us", "rate_hz", "fit", "nearest_standard_hz", "intervals",
+                            "verdict"}) {
+        EXPECT_TRUE(ties["polling"].contains(key)) << key;
+    }
 }
 
 TEST(MousestatForms, TextSaysWhatTheFiguresHide) {
     load(at_times(eight_per_millisecond()));
-    const std::string fast = format_text(compute_figures(g_log), "fast.bin");
-    EXPECT_NE(fast.find("700 of the 799 intervals (87.6 %) are 0 ms"), std::string::npos) << fast;
+    const std::string fast = format_text(log_figures(), "fast.bin");
+    EXPECT_NE(fast.find("700 of the 799 intervals (87.6 %) are 0 ms: two reports within one "
+                        "millisecond tick, which a mouse faster than 1,000 Hz and jitter at "
+                        "1,000 Hz both give; the reports file of the recording tells them apart."),
+              std::string::npos)
+        << fast;
     EXPECT_NE(fast.find("counts each of them as 1 ms"), std::string::npos);
     EXPECT_EQ(fast.find("Warning"), std::string::npos);
     EXPECT_NE(fast.find("     0 ms  700   87.6 %  " + std::string(kTextBarWidth, '#') + "\n"),
               std::string::npos)
         << fast;
+    EXPECT_NE(fast.find("\nintervals by length (799 in all; the last bar: over 15 ms)\n"),
+              std::string::npos)
+        << fast;
 
-    load(at_times(every(9, 9, 900)));  // 111.1 Hz
-    const std::string slow = format_text(compute_figures(g_log), "slow.bin");
-    EXPECT_NE(slow.find("Warning: 111.111 reports per second is more than 10 % away from the "
-                        "nearest standard rate, 125 Hz"),
+    // A rate off every standard one is the hand's pace, not a fault.
+    load(at_times(every(9, 9, 900)));
+    const std::string slow = format_text(log_figures(), "slow.bin");
+    EXPECT_NE(slow.find("\n  reports per second while moving (the hand's pace)  111.111\n"),
               std::string::npos)
         << slow;
+    EXPECT_EQ(slow.find("Warning"), std::string::npos) << slow;
     EXPECT_EQ(slow.find("are 0 ms"), std::string::npos);
+    EXPECT_NE(slow.find("\n  intervals over 15 ms "), std::string::npos);
+    EXPECT_NE(slow.find("\n  rests (intervals over 100 ms) "), std::string::npos);
 
     load(at_times({0, 200}));
-    const std::string rests = format_text(compute_figures(g_log), "rests.bin");
-    EXPECT_NE(rests.find("  interval mean" + std::string(26 + 2, ' ') + "unknown\n"),
-              std::string::npos)
-        << rests;
+    const std::string rests = format_text(log_figures(), "rests.bin");
+    const std::size_t mean = rests.find("\n  interval mean  ");
+    ASSERT_NE(mean, std::string::npos) << rests;
+    EXPECT_EQ(rests.substr(rests.find_first_not_of(' ', mean + 16), 8), "unknown\n") << rests;
     EXPECT_NE(rests.find("There is no interval of 0 to 100 ms"), std::string::npos);
+}
+
+TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
+    struct Row {
+        const char* what;
+        std::vector<std::uint32_t> times;
+        PollingPeriod polling;
+        std::string note;  // in the notes, or empty where they agree
+    };
+    const auto measured = [](double period_us, std::optional<std::uint32_t> standard) {
+        return PollingPeriod{PeriodVerdict::measured, period_us, 1e6 / period_us, 0.99, 500,
+                             standard};
+    };
+    std::vector<std::uint32_t> skipping = every(2, 0, 400);  // a 1,000 Hz mouse moved slowly
+    for (std::uint32_t t = 401; t < 420; t += 3) skipping.push_back(t);
+    const Row rows[] = {
+        {"they agree", every(8, 8, 800), measured(8000.0, 125), ""},
+        {"polls skipped", skipping, measured(1000.0, 1000),
+         "mousewav's polling interval, 2 ms, is the most frequent interval of 1 to 15 ms, two "
+         "records in one millisecond counted as 1 ms, while the polling period, 1000.0 us, is "
+         "the longest period of which nearly every moving interval is a whole multiple. A mouse "
+         "reports only in the polls where it moved, so moved by hand it skips polls"},
+        {"faster than 1,000 Hz", eight_per_millisecond(), measured(125.0, 8000),
+         "A period under 1 ms cannot show in whole milliseconds, so mousewav shows 1 ms at the "
+         "least."},
+        {"the log cannot tell", eight_per_millisecond(),
+         PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 799, {}},
+         "mousewav's polling interval, 1 ms, is the most frequent interval of 1 to 15 ms, two "
+         "records in one millisecond counted as 1 ms; it is not a measured polling period."},
+    };
+    for (const Row& row : rows) {
+        load(at_times(row.times));
+        std::string notes;
+        for (const std::string& note : summary_notes(log_figures_with(row.polling))) {
+            notes += note + "\n";
+        }
+        if (row.note.empty()) {
+            EXPECT_EQ(notes.find("mousewav's polling interval,"), std::string::npos) << notes;
+        } else {
+            EXPECT_NE(notes.find(row.note), std::string::npos) << row.what << "\n" << notes;
+        }
+    }
+    load(at_times(eight_per_millisecond()));
+    const std::string text = format_text(
+        log_figures_with(PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 799, {}}),
+        "fast.bin");
+    EXPECT_EQ(text.rfind("mouse log fast.bin\n\n  polling rate  ", 0), 0u) << text;
+    EXPECT_NE(text.find("unknown: the log's milliseconds cannot tell (see below)"),
+              std::string::npos);
+    EXPECT_NE(text.find("The whole milliseconds of this log cannot tell the polling period: a "
+                        "mouse faster than 1,000 Hz that does not report in every poll, and "
+                        "jitter across the edges of milliseconds at 1,000 Hz, both look like "
+                        "this. The reports file that mouserec writes beside the log"),
+              std::string::npos)
+        << text;
 }
 
 TEST(MousestatForms, PageEscapesTheNameAndStaysSmall) {
@@ -454,7 +544,7 @@ TEST(MousestatForms, PageEscapesTheNameAndStaysSmall) {
                            static_cast<std::int16_t>(i % 17 - 8)});
     }
     load(records);
-    const std::string page = format_html(g_log, compute_figures(g_log), "<b>&\"'.bin");
+    const std::string page = format_html(log_input(), log_figures(), "<b>&\"'.bin");
     EXPECT_LT(page.size(), 200'000u);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_NE(page.find("&lt;b&gt;&amp;&quot;&#39;.bin"), std::string::npos);
@@ -478,7 +568,7 @@ TEST(MousestatForms, PagesOfTinyLogsHaveFiniteCoordinates) {
     };
     for (const std::vector<Rec>& records : logs) {
         load(records);
-        const std::string page = format_html(g_log, compute_figures(g_log), "tiny.bin");
+        const std::string page = format_html(log_input(), log_figures(), "tiny.bin");
         const std::size_t body = page.find("<body>");
         for (const char* bad : {"nan", "inf"}) {
             EXPECT_EQ(page.find(bad, body), std::string::npos)

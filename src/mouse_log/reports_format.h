@@ -34,4 +34,13 @@ inline constexpr char kGapKey[] = "gap_at_us";
 // sends with --merge.
 inline constexpr std::uint32_t kMaxReportRows = 2'097'152;
 
+// For a reader: the longest row is three 20-character numbers, two commas
+// and CR LF, 64 bytes; a file of the most rows of those and 16 MiB of
+// comment lines beside them is the largest that a reader takes.
+inline constexpr std::uint32_t kMaxReportRowBytes = 64;
+inline constexpr std::uint64_t kMaxReportsFileBytes =
+    std::uint64_t{kMaxReportRows} * kMaxReportRowBytes + (std::uint64_t{16} << 20);
+// What a spreadsheet may put in front of the first line.
+inline constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
 }  // namespace mousewav

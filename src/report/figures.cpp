@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "polling/polling.h"
 
@@ -135,6 +136,22 @@ LogFigures compute_figures(const MouseLog& log) {
         figures.nearest_standard_hz = nearest_standard_rate(n, sum);
         figures.off_standard = is_off_standard(n, sum, *figures.nearest_standard_hz);
     }
+    return figures;
+}
+
+InputFigures compute_input_figures(const Input& input) {
+    InputFigures figures{};
+    figures.kind = input.kind;
+    if (input.kind == InputKind::mouse_log) {
+        figures.log = compute_figures(*input.log);
+        figures.polling = estimate_polling_period(*input.log);
+        return figures;
+    }
+    figures.reports = compute_reports_figures(input.motions, input.metadata);
+    std::vector<std::int64_t> times;
+    times.reserve(input.motions.size());
+    for (const Motion& motion : input.motions) times.push_back(motion.time_us);
+    figures.polling = estimate_polling_period(times.data(), times.size());
     return figures;
 }
 

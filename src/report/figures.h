@@ -9,6 +9,9 @@
 #include <optional>
 
 #include "mouse_log/mouse_log.h"
+#include "polling/polling_period.h"
+#include "report/input.h"
+#include "report/reports_figures.h"
 
 namespace mousewav {
 
@@ -77,5 +80,16 @@ bool is_off_standard(std::uint32_t count, std::uint64_t sum_ms, std::uint32_t st
 // The share of intervals of 0 ms among all intervals, in percent; 0 when
 // there is no interval.
 double same_millisecond_percent(const LogFigures& figures);
+
+// The figures of one input of either kind, and its polling period.
+struct InputFigures {
+    InputKind kind;
+    std::optional<LogFigures> log;          // mouse_log
+    std::optional<ReportsFigures> reports;  // reports_file
+    PollingPeriod polling;
+};
+
+// The figures of a loaded input.
+InputFigures compute_input_figures(const Input& input);
 
 }  // namespace mousewav

@@ -243,8 +243,9 @@ std::string interval_plot(const MouseLog& log, const LogFigures& figures) {
                   "steps back are left out.");
 }
 
-std::string histogram_plot(const LogFigures& figures) {
+std::string histogram_plot(const InputFigures& figures) {
     const std::vector<HistogramBar> bars = histogram_bars(figures);
+    const std::string unit = histogram_unit(figures);
     std::uint32_t highest = 1;
     for (const HistogramBar& bar : bars) highest = std::max(highest, bar.count);
     const std::vector<std::int64_t> values = axis_ticks(0, highest, 5);
@@ -255,9 +256,8 @@ std::string histogram_plot(const LogFigures& figures) {
     for (std::size_t k = 0; k < bars.size(); ++k) {
         const HistogramBar& bar = bars[k];
         const double middle = kLeft + slot * (static_cast<double>(k) + 0.5);
-        // The axis names the slot by its number of ms alone.
-        x_ticks.push_back({middle, k + 1 < bars.size() ? whole(static_cast<std::int64_t>(k))
-                                                       : "> " + whole(kHistogramSlots - 1)});
+        // The axis names the slot by its number alone.
+        x_ticks.push_back({middle, bar.tick});
         if (bar.count == 0) continue;
         const double top = std::min(y.at(bar.count), kTop + kAreaHeight - 1);
         shapes += "<rect x=\"" + number(middle - slot / 2 + 4) + "\" y=\"" + number(top) +
@@ -268,22 +268,22 @@ std::string histogram_plot(const LogFigures& figures) {
                   " %</text>\n";
     }
     std::string svg = svg_start("histogram of intervals");
-    svg += axes(x_ticks, ticks_on(y, values), "interval (ms)", "intervals (count)");
+    svg += axes(x_ticks, ticks_on(y, values), "interval (" + unit + ")", "intervals (count)");
     svg += shapes;
     return figure("Intervals by length", svg,
-                  "The count of intervals of each length, labelled with its share of all " +
-                      whole(figures.intervals) + " intervals.");
+                  "The count of intervals of each length, labelled with its share of all of "
+                  "them: " + histogram_title(figures) + ".");
 }
 
 }  // namespace
 
-std::string format_html(const MouseLog& log, const LogFigures& figures, const std::string& file) {
+std::string format_html(const Input& input, const InputFigures& figures, const std::string& file) {
     const std::string name = escape_html(file);
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>mousestat: " + name + "</title>\n<style>" + kStyle +
                        "</style>\n</head>\n<body>\n";
-    page += "<h1>Mouse log " + name + "</h1>\n";
+    page += std::string(figures.log ? "<h1>Mouse log " : "<h1>Reports file ") + name + "</h1>\n";
     page += "<p class=\"generated\">as read by mousestat " + escape_html(kVersion) + "</p>\n";
     // Two rows of the summary side by side on each line of the table.
     const std::vector<SummaryRow> rows = summary_rows(figures);
@@ -304,8 +304,10 @@ std::string format_html(const MouseLog& log, const LogFigures& figures, const st
         page += std::string("<p class=\"note") + (warning ? " warning" : "") + "\">" +
                 escape_html(note) + "</p>\n";
     }
-    page += movement_plot(log, figures);
-    page += interval_plot(log, figures);
+    if (figures.log) {
+        page += movement_plot(*input.log, *figures.log);
+        page += interval_plot(*input.log, *figures.log);
+    }
     page += histogram_plot(figures);
     page += "</body>\n</html>\n";
     return page;

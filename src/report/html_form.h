@@ -6,11 +6,13 @@
 
 #include <string>
 
-#include "mouse_log/mouse_log.h"
 #include "report/figures.h"
+#include "report/input.h"
 
 namespace mousewav {
 
-std::string format_html(const MouseLog& log, const LogFigures& figures, const std::string& file);
+// The page of a log draws all three plots; the page of a reports file
+// shows its summary and its histogram.
+std::string format_html(const Input& input, const InputFigures& figures, const std::string& file);
 
 }  // namespace mousewav

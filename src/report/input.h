@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mouse_log/mouse_log.h"
@@ -45,5 +46,22 @@ struct Input {
 // success, else the whole message for standard error, naming the file
 // (and for a reports file the line), "mousestat: ..." and a line break.
 std::string load_input(const std::string& name, Input& input);
+
+// The message for a log that did not load, naming the file; system_text is
+// what the system said about a failed open or read.
+std::string load_error_message(LoadError error, const std::string& file, const char* system_text);
+
+// The message for a log whose last bytes are not a whole record, or empty.
+std::string partial_record_message(const MouseLog& log, const std::string& file);
+
+// True when bytes begin as a reports file does (after an optional UTF-8
+// byte-order mark).
+bool is_reports_file(std::string_view bytes);
+
+// Reads the whole text of a reports file into input's metadata and motions
+// (kind and name are left as they are). Empty on success, else the message
+// as load_input gives it, naming name and the line; input then holds
+// nothing to use.
+std::string read_reports(std::string_view text, const std::string& name, Input& input);
 
 }  // namespace mousewav

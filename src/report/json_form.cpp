@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mouse_log/reports_format.h"
+
 namespace mousewav {
 namespace {
 
@@ -17,13 +19,25 @@ json axis_json(const AxisFigures& axis) {
     return json{{"sum", axis.sum}, {"min", axis.min}, {"max", axis.max}};
 }
 
-}  // namespace
+json axis_json(const MovementFigures& axis) {
+    return json{{"sum", or_null(axis.sum)}, {"min", axis.min}, {"max", axis.max}};
+}
 
-std::string format_json(const LogFigures& figures, const std::string& file) {
+const char* verdict_name(PeriodVerdict verdict) {
+    switch (verdict) {
+        case PeriodVerdict::measured: return "measured";
+        case PeriodVerdict::too_few: return "too_few";
+        case PeriodVerdict::no_fit: return "no_fit";
+        case PeriodVerdict::log_cannot_tell: return "log_cannot_tell";
+    }
+    return "no_fit";
+}
+
+json log_json(const LogFigures& figures, const std::string& file) {
     const IntervalFigures& moving = figures.interval_ms;
     json histogram = json::array();
     for (std::uint32_t count : figures.histogram_ms) histogram.push_back(count);
-    const json object = {
+    return {
         {"file", file},
         {"records", figures.records},
         {"last_time_ms", figures.last_time_ms},
@@ -44,6 +58,80 @@ std::string format_json(const LogFigures& figures, const std::string& file) {
         {"vx", axis_json(figures.vx)},
         {"vy", axis_json(figures.vy)},
     };
+}
+
+// Every key the format names, null where the file leaves it out or empty,
+// then any other key in file order; the first of a repeated key counts.
+json metadata_json(const ReportsMetadata& metadata) {
+    json object = json::object();
+    for (const char* key : kReportsKeys) {
+        const std::string value = metadata.value(key);
+        object[key] = value.empty() ? json(nullptr) : json(value);
+    }
+    for (const auto& [key, value] : metadata.values) {
+        if (!object.contains(key)) object[key] = value.empty() ? json(nullptr) : json(value);
+    }
+    return object;
+}
+
+json reports_json(const ReportsFigures& figures, const std::string& file) {
+    const MicrosecondFigures& moving = figures.interval_us;
+    const IntervalHistogram& histogram = figures.histogram;
+    return {
+        {"file", file},
+        {"format_version", figures.metadata.version},
+        {"reports", figures.reports},
+        {"first_time_us", figures.first_time_us},
+        {"last_time_us", figures.last_time_us},
+        {"intervals", figures.intervals},
+        {"shared_stamps", figures.shared_stamps},
+        {"steps_back", figures.steps_back},
+        {"rests", figures.rests},
+        {"longest_interval_us", figures.longest_interval_us},
+        {"interval_us",
+         {{"count", moving.count},
+          {"mean", or_null(moving.mean)},
+          {"stdev", or_null(moving.stdev)},
+          {"median", or_null(moving.median)},
+          {"p95", or_null(moving.p95)},
+          {"p99", or_null(moving.p99)},
+          {"min", or_null(moving.min)},
+          {"max", or_null(moving.max)}}},
+        {"reports_per_second", or_null(figures.reports_per_second)},
+        {"histogram_us",
+         {{"start_us", histogram.start_us},
+          {"bin_width_us", histogram.bin_width_us},
+          {"counts", histogram.counts},
+          {"longer_from_us", histogram.end_us()},
+          {"longer", histogram.longer},
+          {"shared_stamps", histogram.shared_stamps}}},
+        {"vx", axis_json(figures.vx)},
+        {"vy", axis_json(figures.vy)},
+        {"dropped_gaps", or_null(figures.dropped_gaps)},
+        {"batched", or_null(figures.batched)},
+        {"gaps_at_us", figures.metadata.gaps_at_us},
+        {"metadata", metadata_json(figures.metadata)},
+    };
+}
+
+}  // namespace
+
+nlohmann::ordered_json polling_json(const PollingPeriod& polling) {
+    const bool measured = polling.verdict == PeriodVerdict::measured;
+    return {
+        {"period_us", measured ? or_null(polling.period_us) : json(nullptr)},
+        {"rate_hz", measured ? or_null(polling.rate_hz) : json(nullptr)},
+        {"fit", measured ? json(polling.fit) : json(nullptr)},
+        {"nearest_standard_hz", measured ? or_null(polling.nearest_standard_hz) : json(nullptr)},
+        {"intervals", polling.intervals},
+        {"verdict", verdict_name(polling.verdict)},
+    };
+}
+
+std::string format_json(const InputFigures& figures, const std::string& file) {
+    json object = figures.log ? log_json(*figures.log, file) : reports_json(*figures.reports, file);
+    object["kind"] = figures.log ? "mouse_log" : "reports_file";
+    object["polling"] = polling_json(figures.polling);
     return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

@@ -1,7 +1,10 @@
 // The figures as one JSON object for scripts and notebooks: numbers as
-// numbers, null for what is unknown, the keys named as in the summary.
+// numbers, null for what is unknown, the keys named as in the summary. A
+// log's object holds the keys it always had; both kinds end with "kind"
+// ("mouse_log" or "reports_file") and the "polling" object.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "report/figures.h"
@@ -10,6 +13,11 @@ namespace mousewav {
 
 // The object, indented, with a final line break. Bytes of file that are
 // not UTF-8 become U+FFFD.
-std::string format_json(const LogFigures& figures, const std::string& file);
+std::string format_json(const InputFigures& figures, const std::string& file);
+
+// The polling object: period_us, rate_hz, fit and nearest_standard_hz (null
+// unless measured), intervals and verdict ("measured", "too_few", "no_fit",
+// "log_cannot_tell").
+nlohmann::ordered_json polling_json(const PollingPeriod& polling);
 
 }  // namespace mousewav

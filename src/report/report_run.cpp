@@ -9,14 +9,12 @@
 #include "report/csv_form.h"
 #include "report/figures.h"
 #include "report/html_form.h"
+#include "report/input.h"
 #include "report/json_form.h"
 #include "report/text_form.h"
 
 namespace mousewav {
 namespace {
-
-// The log is 256 KiB: it lives for the whole process, not on the stack.
-MouseLog g_log;
 
 struct Options {
     std::string log = kMouseLogName;
@@ -67,12 +65,13 @@ bool write_whole(const std::string& name, const std::string& text, platform::Out
 }
 
 // Writes the files asked for, both in full before either is put in place.
-bool write_files(const Options& options, const LogFigures& figures, std::string& error) {
+bool write_files(const Options& options, const Input& input, const InputFigures& figures,
+                 std::string& error) {
     platform::OutputFile csv{};
     platform::OutputFile html{};
-    if (options.wants_csv && !write_whole(options.csv, format_csv(g_log), csv, error)) return false;
+    if (options.wants_csv && !write_whole(options.csv, format_csv(input), csv, error)) return false;
     if (options.wants_html &&
-        !write_whole(options.html, format_html(g_log, figures, options.log), html, error)) {
+        !write_whole(options.html, format_html(input, figures, options.log), html, error)) {
         if (options.wants_csv) platform::discard_output(csv);
         return false;
     }
@@ -92,39 +91,12 @@ bool write_files(const Options& options, const LogFigures& figures, std::string&
 
 }  // namespace
 
-std::string load_error_message(LoadError error, const std::string& file, const char* system_text) {
-    switch (error) {
-        case LoadError::open_failed:
-            return prefixed("cannot open " + file + ": " + system_text + "\n");
-        case LoadError::too_large:
-            return prefixed(file + ": more than 262,144 bytes (32,768 records)\n");
-        case LoadError::no_records:
-            return prefixed(file + ": no whole record (a record is 8 bytes)\n");
-        case LoadError::read_failed:
-            return prefixed("cannot read " + file + ": " + system_text + "\n");
-        case LoadError::time_stamp_too_large:
-            return prefixed(file + ": a time stamp of 65,536 ms or more\n");
-        case LoadError::none: break;
-    }
-    return {};
-}
-
-std::string partial_record_message(const MouseLog& log, const std::string& file) {
-    const std::uint32_t extra = log.length % sizeof(MouseRecord);
-    if (extra == 0) return {};
-    return prefixed(file + ": the last " + std::to_string(extra) +
-                    (extra == 1 ? " byte is not a whole record and is ignored\n"
-                                : " bytes are not a whole record and are ignored\n"));
-}
-
 int run_report(int argc, const char* const* argv) {
-    static_assert(kMaxLogBytes == 262'144 && kTimeStampLimit == 65'536,
-                  "the messages name these limits");
     Options options;
     CLI::App app{"Shows what a mouse log (\"mouse.bin\", as mousewav reads it) says about the "
                  "mouse: intervals, rate, rests, movement. A summary on standard output by "
                  "default."};
-    app.add_option("LOG", options.log, "The mouse log to read")->capture_default_str();
+    app.add_option("LOG", options.log, "The mouse log, or the reports file beside it, to read")->capture_default_str();
     app.add_flag("-j,--json", options.json, "Show the figures as one JSON object instead");
     CLI::Option* csv = app.add_option("--csv", options.csv, "Also write one row per record to FILE")
                            ->option_text("FILE");
@@ -143,16 +115,16 @@ int run_report(int argc, const char* const* argv) {
         return kUsageExitCode;
     }
 
-    const LoadError error = load_mouse_log(g_log, options.log.c_str());
-    if (error != LoadError::none) {
-        say(load_error_message(error, options.log, platform::last_error_text()), stderr);
+    Input input;
+    if (const std::string error = load_input(options.log, input); !error.empty()) {
+        say(error, stderr);
         return kReportFailure;
     }
-    say(partial_record_message(g_log, options.log), stderr);
+    if (input.kind == InputKind::mouse_log) say(partial_record_message(*input.log, options.log), stderr);
 
-    const LogFigures figures = compute_figures(g_log);
+    const InputFigures figures = compute_input_figures(input);
     std::string write_error;
-    if (!write_files(options, figures, write_error)) {
+    if (!write_files(options, input, figures, write_error)) {
         say(write_error, stderr);
         return kReportFailure;
     }

@@ -17,8 +17,10 @@ std::string padded_left(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string format_text(const LogFigures& figures, const std::string& file) {
-    std::string text = "mouse log " + file + "\n\n";
+std::string format_text(const InputFigures& figures, const std::string& file) {
+    std::string text = figures.kind == InputKind::mouse_log ? "mouse log " : "reports file ";
+    text += file;
+    text += "\n\n";
 
     const std::vector<SummaryRow> rows = summary_rows(figures);
     std::size_t label_width = 0;
@@ -29,7 +31,9 @@ std::string format_text(const LogFigures& figures, const std::string& file) {
 
     for (const std::string& note : summary_notes(figures)) text += "\n" + note + "\n";
 
-    text += "\nintervals by length (" + decimal(std::int64_t{figures.intervals}) + " in all)\n";
+    text += '\n';
+    text += histogram_title(figures);
+    text += '\n';
     const std::vector<HistogramBar> bars = histogram_bars(figures);
     std::uint32_t highest = 0;
     std::size_t label_chars = 0;
