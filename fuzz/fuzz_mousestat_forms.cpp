@@ -113,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(input.log->records, data, size);
         input.log->length = static_cast<std::uint32_t>(size);
         if (!time_stamps_fit(*input.log)) return 0;
+        // Every record as a motion, as load_input gives them.
+        for (std::uint32_t i = 0; i < record_count(*input.log); ++i) {
+            const MouseRecord& record = input.log->records[i];
+            input.motions.push_back({std::int64_t{record.time_ms} * 1000, record.vx, record.vy});
+        }
     }
 
     const InputFigures figures = compute_input_figures(input);

@@ -10,8 +10,10 @@ import json
 import math
 import os
 import random
+import re
 import subprocess
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import mouselog
 from end_to_end_native import Folder
@@ -157,6 +159,15 @@ class PollingPeriod(unittest.TestCase):
         self.assertIn("The reports file that mouserec writes beside the log", out)
         self.assertIn("two reports within one millisecond tick, which a mouse faster than "
                       "1,000 Hz and jitter at 1,000 Hz both give", out)
+        self.assertIn("its 0 ms intervals are two reports within one millisecond tick", out)
+
+        # 125 Hz with jitter floored to 7, 8 and 9 ms: no 0 ms interval.
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=2000)))
+        code, out, _ = run(["--json"], folder.path)
+        self.assertEqual(json.loads(out)["polling"]["verdict"], "log_cannot_tell")
+        code, out, _ = run([], folder.path)
+        self.assertIn("its intervals spread over neighbouring whole milliseconds", out)
+        self.assertNotIn("faster than 1,000 Hz", out)
         self.assertRegex(out, r"\n  reports per second while moving \(the hand's pace\) +\d")
 
 
@@ -221,8 +232,16 @@ class Figures(unittest.TestCase):
         folder = Folder(self)
         reports = moved_slowly(125, 300, 6, seed=9) + [(10, 4, -4)]
         folder.write("r.csv", reports_file(reports))
-        code, out, err = run(["--csv", "rows.csv", "r.csv"], folder.path)
+        code, out, err = run(["--csv", "rows.csv", "--html", "page.html", "r.csv"], folder.path)
         self.assertEqual((code, err), (0, ""))
+        page = folder.read("page.html").decode()
+        self.assertIn("<h1>Reports file r.csv</h1>", page)
+        self.assertNotIn("\x1b", page)
+        svgs = re.findall(r"<svg\b.*?</svg>", page, re.S)
+        self.assertEqual(len(svgs), 1)
+        texts = [t.text for t in ElementTree.fromstring(svgs[0]).iter(
+            "{http://www.w3.org/2000/svg}text")]
+        self.assertIn("interval (us)", texts)
         rows = list(csv.reader(io.StringIO(folder.read("rows.csv").decode(), newline="")))
         self.assertEqual(rows[0], ["index", "time_us", "dx", "dy", "interval_us"])
         self.assertEqual(len(rows), len(reports) + 1)
@@ -238,7 +257,7 @@ class Figures(unittest.TestCase):
         self.assertNotIn("\x1b", out)
         self.assertRegex(out, r"\nintervals by length \(299 in all; bins of \d+ us; the last "
                               r"bar: \d+ us or longer\)\n")
-        self.assertEqual(folder.names(), ["r.csv", "rows.csv"])
+        self.assertEqual(folder.names(), ["page.html", "r.csv", "rows.csv"])
 
 
 class Failures(unittest.TestCase):

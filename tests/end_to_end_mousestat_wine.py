@@ -11,6 +11,7 @@ import mouselog
 import wine_session
 from end_to_end_mousestat import STAT as NATIVE
 from end_to_end_mousestat import largest_records
+from end_to_end_mousestat_reports import moved_slowly, reports_file
 from end_to_end_native import Folder
 
 EXE = os.environ["MOUSESTAT_EXE"]
@@ -68,6 +69,24 @@ class WineMousestat(unittest.TestCase):
                 self.assertEqual(windows[2].replace("\r\n", "\n"), native[2])
                 text = run_exe(folder, "some log.bin")
                 self.assertEqual(text[1].replace("\r\n", "\n"), run_native(folder, "some log.bin")[1])
+
+    def test_same_figures_of_reports_files_as_the_native_program(self):
+        files = {
+            "8,000 Hz, CR LF and a byte-order mark": reports_file(
+                moved_slowly(125, 20_000, 6, seed=8), line_end="\r\n", bom=True),
+            "1,000 Hz with jitter": reports_file(moved_slowly(1000, 3000, 80, seed=1)),
+            "a bad row": reports_file([(0, 1, 1)]) + b"5,1\n",
+        }
+        for name, data in files.items():
+            with self.subTest(name):
+                folder = Folder(self)
+                folder.write("r.csv", data)
+                for args in (["--json", "r.csv"], ["r.csv"], ["--csv", "rows.csv", "r.csv"]):
+                    native = run_native(folder, *args)
+                    windows = run_exe(folder, *args)
+                    self.assertEqual(windows[0], native[0], windows[2])
+                    self.assertEqual(windows[1].replace("\r\n", "\n"), native[1])
+                    self.assertEqual(windows[2].replace("\r\n", "\n"), native[2])
 
     def test_same_rows_and_page_as_the_native_program(self):
         folder = Folder(self)

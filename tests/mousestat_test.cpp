@@ -529,12 +529,25 @@ TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
     EXPECT_EQ(text.rfind("mouse log fast.bin\n\n  polling rate  ", 0), 0u) << text;
     EXPECT_NE(text.find("unknown: the log's milliseconds cannot tell (see below)"),
               std::string::npos);
-    EXPECT_NE(text.find("The whole milliseconds of this log cannot tell the polling period: a "
-                        "mouse faster than 1,000 Hz that does not report in every poll, and "
-                        "jitter across the edges of milliseconds at 1,000 Hz, both look like "
-                        "this. The reports file that mouserec writes beside the log"),
+    EXPECT_NE(text.find("The whole milliseconds of this log cannot tell the polling period: its "
+                        "0 ms intervals are two reports within one millisecond tick, which a "
+                        "mouse faster than 1,000 Hz that does not report in every poll and "
+                        "jitter across the edges of milliseconds at 1,000 Hz both give. The "
+                        "reports file that mouserec writes beside the log"),
               std::string::npos)
         << text;
+    // 7, 8 and 9 ms from a 125 Hz mouse with jitter.
+    std::vector<std::uint32_t> spread{0};
+    for (std::uint32_t k = 1; k < 300; ++k) spread.push_back(spread.back() + 7 + k % 3);
+    load(at_times(spread));
+    const std::string floored = format_text(
+        log_figures_with(PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 299, {}}),
+        "spread.bin");
+    EXPECT_NE(floored.find("cannot tell the polling period: its intervals spread over "
+                           "neighbouring whole milliseconds, as a period with jitter"),
+              std::string::npos)
+        << floored;
+    EXPECT_EQ(floored.find("faster than 1,000 Hz"), std::string::npos) << floored;
 }
 
 TEST(MousestatForms, PageEscapesTheNameAndStaysSmall) {

@@ -78,15 +78,14 @@ std::vector<std::int64_t> report_times(const Mouse& mouse, std::uint32_t seed) {
         const double stamp = mouse.whole_ms_stamps ? 1000.0 * std::floor(t / 1000.0) : std::round(t);
         stamps.push_back(static_cast<std::int64_t>(stamp));
     }
-    // A late read stamps all the reports it takes with its own time.
+    // A late read takes every report that came before it, 2 to 4 or more,
+    // and stamps them all with its own time.
     for (std::size_t i = 0; i + 4 < stamps.size(); ++i) {
         if (unit(random) >= mouse.batch_share) continue;
         const auto size = static_cast<std::size_t>(batch_size(random));
         const std::int64_t read_at =
             stamps[i + size - 1] + static_cast<std::int64_t>(unit(random) * 700.0);
-        for (std::size_t j = i; j < i + size; ++j) stamps[j] = read_at;
-        i += size;
-        if (i < stamps.size() && stamps[i] < read_at) stamps[i] = read_at + 1;
+        for (; i < stamps.size() && stamps[i] <= read_at; ++i) stamps[i] = read_at;
     }
     return stamps;
 }
@@ -96,9 +95,9 @@ std::vector<std::int64_t> report_times(const Mouse& mouse, std::uint32_t seed) {
 std::unique_ptr<MouseLog> mouse_log(const std::vector<std::int64_t>& times_us) {
     auto log = std::make_unique<MouseLog>();
     const std::size_t count = std::min<std::size_t>(times_us.size(), kMaxRecords);
-    const std::int64_t start = times_us.empty() ? 0 : 1000 * (times_us.front() / 1000);
+    const std::int64_t start_ms = times_us.empty() ? 0 : times_us.front() / 1000;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t ms = (times_us[i] - start) / 1000;
+        const std::int64_t ms = times_us[i] / 1000 - start_ms;
         log->records[i] = MouseRecord{static_cast<std::uint32_t>(ms), 1, -1};
     }
     log->length = static_cast<std::uint32_t>(count * sizeof(MouseRecord));
@@ -150,6 +149,7 @@ const std::vector<double> kTwoToFive = {0, 1, 1, 1, 1};
 const std::vector<double> kEveryPoll = {1};
 const std::vector<double> kOneToThree = {1, 1, 1};
 const std::vector<double> kMostlySecond = {5, 85, 10};  // 1, 2, 3 polls
+const std::vector<double> kMostlyFifth = {2, 2, 2, 2, 90, 2};
 const std::vector<double> kMostlyEach = {80, 15, 5};
 const std::vector<double> kTenToTwenty = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
@@ -201,6 +201,10 @@ const std::vector<Row>& mice() {
         every_poll("8000 Hz every poll", 8000),
         Row{Mouse{"1000 Hz mostly every 2nd", 1000, 100, kMostlySecond, 4000, 300},
             period(1000, 1000), period(1000, 1000, 0.99, 1e-9)},
+        // In a log, mostly 5 ms with 4 and 6 ms beside it may be 200 Hz
+        // with jitter as well.
+        Row{Mouse{"1000 Hz mostly every 5th", 1000, 100, kMostlyFifth, 4000, 300},
+            period(1000, 1000), Expect{kCannotTell}},
         Row{Mouse{"1000 Hz, +-80 us at edge", 1000, 80, kOneToThree, 4000, 0},
             period(1000, 1000), Expect{kCannotTell}},
         Row{Mouse{"Bluetooth 11.25 ms", 11'250, 1000, kMostlyEach, 3000, 400},
@@ -277,6 +281,10 @@ TEST(PollingPeriod, EdgeCases) {
         {"one report", {1234}, Expect{kTooFew}, Expect{kTooFew}},
         {"all on one stamp", one_stamp, Expect{kTooFew}, Expect{kTooFew}},
         {"all on one whole millisecond", one_millisecond, Expect{kTooFew}, Expect{kTooFew}},
+        {"stamps far apart", {INT64_MIN, INT64_MAX, -5, 7, INT64_MIN + 1}, Expect{kTooFew},
+         Expect{kTooFew}},
+        {"whole milliseconds far apart", {-9'223'372'036'854'775'000, 9'223'372'036'854'775'000},
+         Expect{kTooFew}, Expect{kTooFew}},
         {"steps back", stepping_back, period(1000, 1000, 0.95, 1e-9),
          period(1000, 1000, 0.95, 1e-9)},
     };

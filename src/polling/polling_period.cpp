@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -107,8 +108,10 @@ std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sa
         states[i] = State{static_cast<std::uint32_t>(first), false};
         events.emplace(d / (first - kFitTolerance), i);
     }
+    // Once fewer than need intervals have multiples left to try, no shorter
+    // P can be fitted by enough of them.
     std::size_t inside = 0;
-    while (!events.empty()) {
+    while (events.size() >= need) {
         const auto [at, i] = events.top();
         if (at < kShortestPeriodUs) break;
         events.pop();
@@ -150,21 +153,25 @@ double chance_on_sub_multiple(std::uint32_t m) {
 // often than chance and P / m fits at least as many; empty otherwise.
 std::optional<double> sub_multiple_period(const std::vector<std::int32_t>& intervals,
                                           double period_us, std::size_t fitting) {
-    static constexpr std::uint32_t kDivisors[] = {2, 3};
+    static constexpr std::uint32_t kDivisors[] = {2, 3, 4, 5};
+    constexpr std::size_t kCount = std::size(kDivisors);
     const double inverse = 1.0 / period_us;
     const double tolerance = kFitTolerance * period_us;
     std::size_t missing = 0;
-    std::size_t on_divisor[2] = {0, 0};
+    std::size_t on_divisor[kCount] = {};
     for (const std::int32_t d : intervals) {
         if (nearest_multiple(d, period_us, inverse, tolerance).fits) continue;
         ++missing;
-        for (std::size_t s = 0; s < 2; ++s) {
+        for (std::size_t s = 0; s < kCount; ++s) {
             const double part = period_us / kDivisors[s];
             if (nearest_multiple(d, part, 1.0 / part, kFitTolerance * part).fits) ++on_divisor[s];
         }
     }
     if (missing == 0) return std::nullopt;
-    for (std::size_t s = 0; s < 2; ++s) {
+    // Of those that pass, the one that fits the most; the longest of equals.
+    std::optional<double> best;
+    std::size_t best_fitting = fitting;
+    for (std::size_t s = 0; s < kCount; ++s) {
         const double part = period_us / kDivisors[s];
         if (part < kShortestPeriodUs) continue;
         const double chance = chance_on_sub_multiple(kDivisors[s]);
@@ -173,9 +180,13 @@ std::optional<double> sub_multiple_period(const std::vector<std::int32_t>& inter
         const double spread = std::sqrt(n * chance * (1.0 - chance));
         if (static_cast<double>(on_divisor[s]) < expected + kSubMultipleSigmas * spread) continue;
         const double refined = refine(intervals, part, 4);
-        if (tally_fit(intervals, refined).fitting >= fitting) return refined;
+        const std::size_t refined_fitting = tally_fit(intervals, refined).fitting;
+        if (refined_fitting > best_fitting || (!best && refined_fitting == best_fitting)) {
+            best = refined;
+            best_fitting = refined_fitting;
+        }
     }
-    return std::nullopt;
+    return best;
 }
 
 PollingPeriod estimate_from_intervals(const std::vector<std::int32_t>& intervals) {
@@ -260,15 +271,17 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
         return verdict_only(PeriodVerdict::log_cannot_tell, n);
     }
 
-    // The longest whole-millisecond period nearly every interval is an
-    // exact multiple of; 1 ms always is, apart from the 0 ms intervals.
+    // The longest whole-millisecond period all but a stray few intervals
+    // are exact multiples of; 1 ms always is, apart from the 0 ms ones.
+    const auto need_exact =
+        static_cast<std::size_t>(std::ceil(kLogMinExactFit * static_cast<double>(moving)));
     const auto need = static_cast<std::size_t>(std::ceil(kMinFit * static_cast<double>(moving)));
     std::size_t period_ms = 0;
     std::size_t exact = 0;
     for (std::size_t p = kLongestLogPeriodMs; p >= 1 && period_ms == 0; --p) {
         std::size_t on = 0;
         for (std::size_t d = p; d <= kLongestMs; d += p) on += by_length[d];
-        if (on >= need) {
+        if (on >= need_exact) {
             period_ms = p;
             exact = on;
         }
@@ -317,8 +330,11 @@ PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t 
     std::vector<std::int32_t> intervals;
     intervals.reserve(count);
     for (std::size_t i = 1; i < count; ++i) {
-        const std::int64_t d = times_us[i] - times_us[i - 1];
-        if (d <= 0 || d > kLongestMovingIntervalUs) continue;
+        // Any two stamps of 64 bits, without overflow.
+        if (times_us[i] <= times_us[i - 1]) continue;
+        const std::uint64_t d =
+            static_cast<std::uint64_t>(times_us[i]) - static_cast<std::uint64_t>(times_us[i - 1]);
+        if (d > static_cast<std::uint64_t>(kLongestMovingIntervalUs)) continue;
         const bool batch_before = i >= 2 && times_us[i - 1] == times_us[i - 2];
         const bool batch_after = i + 1 < count && times_us[i + 1] == times_us[i];
         if (batch_before || batch_after) continue;

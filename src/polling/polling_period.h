@@ -22,10 +22,12 @@
 //   fitting intervals over their total multiples, on the sample and then on
 //   every interval, so that jitter averages out.
 // - A mouse that moves mostly every second poll fits twice its period
-//   nearly as well. So P gives way to P / 2 or P / 3 when the intervals that
-//   do not fit P fall on the added multiples of P / m far more often than
-//   chance would place them (kSubMultipleSigmas standard deviations above
-//   it) and P / m fits at least as many intervals as P.
+//   nearly as well. So P gives way to P / m (m from 2 to 5) when the
+//   intervals that do not fit P fall on the added multiples of P / m far
+//   more often than chance would place them (kSubMultipleSigmas standard
+//   deviations above it) and P / m, refined, fits at least as many
+//   intervals as P; of such m the one that fits the most, the least m of
+//   equals. This repeats from the new P.
 // - The verdict is measured when the refined period fits at least kMinFit
 //   of all intervals, too_few below kMinIntervals intervals, no_fit
 //   otherwise. When every stamp is a whole millisecond, the stamps are read
@@ -44,18 +46,23 @@
 //   the same N >= 2 records, every poll carried movement and the rate is N
 //   times 1,000 Hz (fit is that share). Otherwise log_cannot_tell.
 // - Otherwise the period is the longest whole number of milliseconds, up to
-//   kLongestLogPeriodMs, of which kMinFit of the moving intervals (0 ms ones
-//   counted as not fitting) are exact multiples; a jitter-free mouse of up
-//   to 1,000 Hz gives exactly that. But when a period Q of at least twice
-//   that and at least kLogLooseShortestMs has kMinFit of them within kFitTolerance Q (whole
-//   ms, at least 1) of a multiple, the stamps may be a jittered or
-//   fractional period floored to milliseconds (7, 8 and 9 ms from 125 Hz
-//   with jitter; 11 and 12 ms from 11.25 ms): log_cannot_tell.
-// - What no log can show, and is read as 1,000 Hz: a 500 Hz or 333 Hz mouse
-//   whose jitter crosses millisecond edges, a mouse above 1,000 Hz that
-//   never reports twice in one millisecond, and intervals of no period at
-//   all give the same stamps as a 1,000 Hz mouse moved at varying speed;
-//   only the reports file tells them apart.
+//   kLongestLogPeriodMs, of which kLogMinExactFit of the moving intervals
+//   (0 ms ones counted as not fitting) are exact multiples; a jitter-free
+//   mouse of up to 1,000 Hz gives exactly that, and a 1,000 Hz mouse moving
+//   mostly every second poll does not pass for 500 Hz. But when a period Q
+//   of at least twice that, and at least kLogLooseShortestMs, has kMinFit
+//   of them within kFitTolerance Q (in whole ms, at least 1) of a multiple,
+//   the stamps may be a jittered or fractional period floored to
+//   milliseconds (7, 8 and 9 ms from 125 Hz with jitter; 11 and 12 ms from
+//   11.25 ms): log_cannot_tell.
+// - What no log can show: a 500 Hz or 333 Hz mouse whose jitter crosses
+//   millisecond edges, a mouse above 1,000 Hz that never reports twice in
+//   one millisecond, and intervals of no period at all give the stamps of
+//   a 1,000 Hz mouse moved at varying speed, and read as 1,000 Hz; a
+//   1,000 Hz mouse whose intervals are all 2 ms but for a stray few reads
+//   as 500 Hz. A log whose reports of each millisecond were merged into one
+//   record (mouserec --merge) reads as 1,000 Hz whatever the mouse. Only
+//   the reports file tells them apart.
 #pragma once
 
 #include <cstddef>
@@ -95,6 +102,9 @@ inline constexpr double kSubMultipleSigmas = 4.0;
 // A mouse log: up to this share of 0 ms intervals is stray (a report of the
 // kernel's own, say) and leaves the whole-millisecond rule standing.
 inline constexpr double kLogStrayZeroShare = 0.02;
+// Whole milliseconds have no jitter to allow for: all but this share of
+// the intervals must be exact multiples of a period.
+inline constexpr double kLogMinExactFit = 1.0 - kLogStrayZeroShare;
 // The longest whole-millisecond period a log is searched for.
 inline constexpr std::uint32_t kLongestLogPeriodMs = 50;
 // The shortest period a 1 ms error of the floors can be told from.

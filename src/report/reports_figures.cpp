@@ -119,7 +119,7 @@ ReportsFigures compute_reports_figures(const std::vector<Motion>& motions,
         if (d == 0) {
             ++figures.shared_stamps;
         } else if (d <= static_cast<std::uint64_t>(kLongestMovingUs)) {
-            ++slots[static_cast<std::size_t>(d)];  // at most kLongestMovingUs
+            ++slots[static_cast<std::size_t>(d)];
         } else {
             ++figures.rests;
         }

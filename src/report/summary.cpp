@@ -136,12 +136,25 @@ std::vector<std::string> polling_notes(const InputFigures& figures) {
             return {"No polling period fits nearly every one of the " +
                     std::to_string(polling.intervals) +
                     " moving intervals: the time stamps are too irregular to tell it."};
-        case PeriodVerdict::log_cannot_tell:
-            return {std::string("The whole milliseconds of this log cannot tell the polling "
-                                "period: a mouse faster than 1,000 Hz that does not report in "
-                                "every poll, and jitter across the edges of milliseconds at "
-                                "1,000 Hz, both look like this. ") +
+        case PeriodVerdict::log_cannot_tell: {
+            // What the estimate read in the milliseconds: many reports within
+            // one tick, or intervals spread over neighbouring milliseconds.
+            const bool same_tick =
+                figures.log && figures.log->interval_ms.count > 0 &&
+                figures.log->histogram_ms[0] >
+                    kLogStrayZeroShare * figures.log->interval_ms.count;
+            const std::string why =
+                same_tick
+                    ? "its 0 ms intervals are two reports within one millisecond tick, which "
+                      "a mouse faster than 1,000 Hz that does not report in every poll and "
+                      "jitter across the edges of milliseconds at 1,000 Hz both give. "
+                    : "its intervals spread over neighbouring whole milliseconds, as a period "
+                      "with jitter, or one that is no whole number of milliseconds (a "
+                      "Bluetooth link's multiples of 1.25 ms), gives once its stamps are "
+                      "floored to milliseconds. ";
+            return {"The whole milliseconds of this log cannot tell the polling period: " + why +
                     kReportsFileHint};
+        }
     }
     return {};
 }

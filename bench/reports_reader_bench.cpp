@@ -1,0 +1,58 @@
+// mousestat's reader of reports files on the text of a long 8,000 Hz
+// recording in memory (262,144 rows, 32,768 merged records of 8 reports),
+// and the figures of what it read; the bytes and the rows per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "report/input.h"
+#include "report/reports_figures.h"
+
+namespace mousewav {
+namespace {
+
+constexpr std::size_t kRows = 262'144;
+
+std::string reports_text() {
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int> polls(1, 3);
+    std::uniform_int_distribution<int> jitter(-6, 6);
+    std::string text = "# mousewav-reports 1\n# device: Bench Mouse\ntime_us,dx,dy\n";
+    std::int64_t poll = 0;
+    for (std::size_t k = 0; k < kRows; ++k) {
+        poll += polls(random);
+        text += std::to_string(poll * 125 + jitter(random)) + "," +
+                std::to_string(static_cast<int>(k % 9) - 4) + "," +
+                std::to_string(2 - static_cast<int>(k % 5)) + "\n";
+    }
+    return text;
+}
+
+void read_rows(benchmark::State& state) {
+    const std::string text = reports_text();
+    for (auto _ : state) {
+        Input input;
+        benchmark::DoNotOptimize(read_reports(text, "bench.csv", input));
+        benchmark::DoNotOptimize(input.motions.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRows));
+}
+BENCHMARK(read_rows)->Unit(benchmark::kMillisecond);
+
+void figures_of_rows(benchmark::State& state) {
+    Input input;
+    (void)read_reports(reports_text(), "bench.csv", input);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compute_reports_figures(input.motions, input.metadata));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRows));
+}
+BENCHMARK(figures_of_rows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mousewav
+
+BENCHMARK_MAIN();
