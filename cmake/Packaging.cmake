@@ -1,6 +1,7 @@
 # What a user installs: the three programs, their manual pages and their
 # papers, laid out for Debian (a .deb and a .tar.gz of the same tree) or for
-# Windows (a .zip of the programs, the README and the licence). Included at
+# Windows (a .zip of the programs, a README for Windows, the licence and a
+# sample that converts by a double-click). Included at
 # the end of the top CMakeLists.txt, once every program's target exists.
 #
 # The version is the project's, from project() alone: the package names, the
@@ -30,12 +31,14 @@ set(mousewav_third_party ${PROJECT_SOURCE_DIR}/docs/third-party.copyright)
 file(MAKE_DIRECTORY ${mousewav_doc_build})
 
 if(WIN32)
-  # Everything in the top folder of the ZIP, the texts with Windows line ends.
+  # The programs and the texts in the top folder of the ZIP, the texts with
+  # Windows line ends. The README is the one written for Windows users.
   install(TARGETS ${mousewav_programs} RUNTIME DESTINATION .)
+  set(windows_readme ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt)
   add_custom_command(OUTPUT ${mousewav_doc_build}/README.txt
-    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${PROJECT_SOURCE_DIR}/README.md
+    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${windows_readme}
             -DOUT=${mousewav_doc_build}/README.txt -P ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
+    DEPENDS ${windows_readme} ${CMAKE_CURRENT_LIST_DIR}/doc_files.cmake
     VERBATIM)
   add_custom_command(OUTPUT ${mousewav_doc_build}/LICENSE.txt
     COMMAND ${CMAKE_COMMAND} -DMODE=windows_licence -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
@@ -46,6 +49,13 @@ if(WIN32)
     VERBATIM)
   set(mousewav_doc_outputs ${mousewav_doc_build}/README.txt ${mousewav_doc_build}/LICENSE.txt)
   install(FILES ${mousewav_doc_outputs} DESTINATION .)
+  # The first try that README.txt describes: the sample log with a copy of
+  # mousewav.exe in a folder of its own, so that a double-click there
+  # converts it and no sample stands where the user's own recordings go.
+  if(TARGET mousewav)
+    install(TARGETS mousewav RUNTIME DESTINATION sample)
+    install(FILES ${PROJECT_SOURCE_DIR}/samples/mouse.bin DESTINATION sample)
+  endif()
   add_custom_target(mousewav_docs ALL DEPENDS ${mousewav_doc_outputs})
 else()
   install(TARGETS ${mousewav_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -84,8 +94,8 @@ else()
     VERBATIM)
   set(mousewav_doc_outputs ${mousewav_doc_build}/copyright)
   # Debian compresses texts over 4 kB in the documentation folder, and the
-  # changelog always.
-  foreach(text ${PROJECT_SOURCE_DIR}/README.md ${changelog})
+  # changelog always. The README links to the formats, which go beside it.
+  foreach(text ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/formats.md ${changelog})
     get_filename_component(name ${text} NAME)
     set(output ${mousewav_doc_build}/${name}.gz)
     add_custom_command(OUTPUT ${output}

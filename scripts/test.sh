@@ -3,7 +3,10 @@
 # builds the native tool and the Windows program, runs every test (the
 # Windows program under Wine included), runs the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, builds the benchmarks,
-# fuzzes briefly, and makes the release packages and checks them.
+# fuzzes briefly, and makes the release packages and checks them. The
+# project's own .deb is installed and removed on this machine only with
+# MOUSEWAV_INSTALL_TEST=1 (.ci/run sets it); otherwise it is checked
+# unpacked. (What the build needs is installed either way.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -74,7 +77,11 @@ for target in fuzz_reports_reader fuzz_mousestat_forms; do
   echo "$target:"
   grep -E '^(Done|stat::number_of_executed_units)' "$scratch/$target.log"
 done
-echo "== release packages: built from scratch, then checked, installed and run"
+if [ "${MOUSEWAV_INSTALL_TEST:-}" = 1 ]; then
+  echo "== release packages: built from scratch, then checked, installed and run"
+else
+  echo "== release packages: built from scratch, then checked unpacked (MOUSEWAV_INSTALL_TEST=1 installs the .deb too)"
+fi
 scripts/package.sh
 (cd tests && python3 -m unittest -v packages_test)
 echo "lintian's report: build/packages-test/lintian.txt"

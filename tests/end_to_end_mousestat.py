@@ -378,7 +378,8 @@ class Failures(unittest.TestCase):
                 code, out, err = run(args, folder.path)
                 self.assertEqual((code, out), (2, ""))
                 self.assertTrue(err.startswith("mousestat: "), err)
-                self.assertIn("Usage: mousestat [OPTIONS] [IN...]", err)
+                self.assertTrue(err.endswith("\nTry 'mousestat --help' for more information.\n"),
+                                err)
                 self.assertEqual(folder.names(), ["mouse.bin"])
         code, out, err = run(["--help"], folder.path)
         self.assertEqual((code, err), (0, ""))

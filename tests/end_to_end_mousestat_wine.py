@@ -145,7 +145,7 @@ class WineMousestat(unittest.TestCase):
         self.assertEqual(folder.read("page.html"), b"old page")
         code, out, err = run_exe(folder, "--bogus")
         self.assertEqual((code, out), (2, ""))
-        self.assertIn("Usage: mousestat", err)
+        self.assertIn("Try 'mousestat --help' for more information.", err)
         code, out, _ = run_exe(folder, "--version")
         self.assertEqual(code, 0)
         self.assertRegex(out, r"^mousestat \d+\.\d+\.\d+\r?\n$")

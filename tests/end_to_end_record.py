@@ -756,7 +756,8 @@ class CommandLine(unittest.TestCase):
                 code, out, err = run_recorder(folder, *args)
                 self.assertEqual((code, out), (2, b""))
                 self.assertTrue(err.startswith("mouserec: "), err)
-                self.assertIn("Usage: mouserec [OPTIONS]", err)
+                self.assertTrue(err.endswith("\nTry 'mouserec --help' for more information.\n"),
+                                err)
         code, out, err = run_recorder(folder, "--help")
         self.assertEqual((code, err), (0, ""))
         self.assertIn("--merge", out.decode())

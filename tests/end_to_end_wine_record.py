@@ -417,7 +417,9 @@ class Refusals(unittest.TestCase):
                 text, icon = boxes[0]
                 self.assertEqual(icon, "error")
                 self.assertTrue(text.startswith("mouserec: "), text)
-                self.assertIn("Usage: mouserec", text)
+                self.assertTrue(text.endswith("\nTry 'mouserec --help' for more information.\n"),
+                                text)
+                self.assertEqual(text.count("\n"), 2, text)
                 self.assertEqual(folder.names(), [])
 
     def test_help_and_version(self):
@@ -429,6 +431,9 @@ class Refusals(unittest.TestCase):
         for option in ("--seconds", "--output", "--force", "--merge", "8,000", "--version", "Esc"):
             self.assertIn(option, text)
         self.assertNotIn("--device", text)
+        # A proportional font: one "option: text" line each, no spaces to align.
+        self.assertNotIn("  ", text)
+        self.assertIn("\n-m, --merge: Merge consecutive reports", text)
         code, boxes = run_boxes_only(self, folder, "--version")
         self.assertEqual(code, 0)
         self.assertRegex(boxes[0][0], r"^mouserec \d+\.\d+\.\d+\n$")

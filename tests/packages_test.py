@@ -1,7 +1,9 @@
-"""The release packages as a user gets them: the .deb checked by lintian,
-unpacked and (as root) installed, the tarball, and the Windows ZIP unpacked
-and run under Wine. scripts/package.sh makes the packages first; this suite
-finds them in build/packages (or MOUSEWAV_PACKAGES)."""
+"""The release packages as a user gets them: the .deb checked by lintian and
+unpacked, the tarball, and the Windows ZIP unpacked and run under Wine.
+scripts/package.sh makes the packages first; this suite finds them in
+build/packages (or MOUSEWAV_PACKAGES). The .deb is installed on this
+machine and removed again only where MOUSEWAV_INSTALL_TEST=1 asks for it
+(.ci/run sets it), since removing it would remove a copy installed here."""
 
 import gzip
 import hashlib
@@ -58,7 +60,7 @@ def expected_tree():
     for program in PROGRAMS:
         tree["usr/bin/" + program] = 0o755
         tree["usr/share/man/man1/%s.1.gz" % program] = 0o644
-    for name in ("README.md.gz", "copyright", "changelog.gz"):
+    for name in ("README.md.gz", "formats.md.gz", "copyright", "changelog.gz"):
         tree["usr/share/doc/mousewav/" + name] = 0o644
     return tree
 
@@ -296,8 +298,10 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
         folder = Scratch(self)
         command("dpkg-deb", "-x", DEB, folder.path)
         doc = "usr/share/doc/mousewav/"
-        with open(os.path.join(ROOT, "README.md"), "rb") as f:
-            self.assertEqual(gzip.decompress(folder.read(doc + "README.md.gz")), f.read())
+        for name, source in (("README.md.gz", "README.md"),
+                             ("formats.md.gz", os.path.join("docs", "formats.md"))):
+            with open(os.path.join(ROOT, source), "rb") as f:
+                self.assertEqual(gzip.decompress(folder.read(doc + name)), f.read(), name)
         with open(os.path.join(ROOT, "LICENSE")) as f:
             licence = f.read()
         with open(os.path.join(ROOT, "docs", "third-party.copyright")) as f:
@@ -324,6 +328,9 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
         command("dpkg-deb", "-x", DEB, folder.path)
         self.check_programs(folder.file("usr/bin"))
 
+    @unittest.skipUnless(os.environ.get("MOUSEWAV_INSTALL_TEST") == "1",
+                         "installs the package on this machine only where "
+                         "MOUSEWAV_INSTALL_TEST=1 asks for it")
     @unittest.skipUnless(os.geteuid() == 0, "installing a package needs root")
     def test_installed_programs_run_and_removal_leaves_nothing(self):
         status = subprocess.run(["dpkg-query", "-W", "-f", "${Status}", "mousewav"],
@@ -342,7 +349,36 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
                 self.assertFalse(os.path.exists("/" + path), path)
 
 
+# What the README's "Install" says the Linux programs need, and all they may
+# load: the C library, the C++ runtime and libevdev; mousewav the C library
+# alone.
+NEEDED_LIBRARIES = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1",
+                    "libevdev.so.2"}
+
+
 class Tarball(unittest.TestCase):
+    def test_programs_need_only_what_the_readme_names(self):
+        with open(os.path.join(ROOT, "README.md")) as f:
+            install = f.read().split("\n## Install\n")[1].split("\n## ")[0]
+        for library in NEEDED_LIBRARIES:
+            self.assertIn("`%s`" % library, install)
+        folder = Scratch(self)
+        with tarfile.open(TARBALL) as archive:
+            archive.extractall(folder.path)
+        for program in PROGRAMS:
+            with self.subTest(program):
+                path = folder.file(os.path.join(TOP, "bin", program))
+                needed = set(re.findall(r"NEEDED\s+(\S+)", command("objdump", "-p", path)))
+                self.assertTrue(needed)
+                if program == "mousewav":
+                    self.assertEqual(needed, {"libc.so.6"})
+                else:
+                    self.assertLessEqual(needed, NEEDED_LIBRARIES)
+                # ldd finds each of them here, and nothing else is loaded.
+                loaded = command("ldd", path)
+                self.assertNotIn("not found", loaded)
+
+
     def test_holds_what_the_debian_package_holds(self):
         with tarfile.open(TARBALL) as archive:
             for name in archive.getnames():
@@ -379,14 +415,27 @@ class WindowsZip(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.unpacked)
 
-    def test_holds_the_programs_the_readme_and_the_licence(self):
+    def test_holds_the_programs_the_readme_the_licence_and_the_sample(self):
         expected = ["%s/%s.exe" % (ZIP_TOP, p) for p in PROGRAMS] + \
-                   ["%s/README.txt" % ZIP_TOP, "%s/LICENSE.txt" % ZIP_TOP]
-        self.assertEqual(sorted(self.names), sorted(expected))
+                   ["%s/README.txt" % ZIP_TOP, "%s/LICENSE.txt" % ZIP_TOP,
+                    "%s/sample/mouse.bin" % ZIP_TOP, "%s/sample/mousewav.exe" % ZIP_TOP]
+        self.assertEqual(sorted(n for n in self.names if not n.endswith("/")), sorted(expected))
         def read(*path):
             with open(os.path.join(*path), "rb") as f:
                 return f.read()
-        self.assertEqual(read(self.folder, "README.txt"), crlf(read(ROOT, "README.md")))
+        # The README written for Windows users, every line ended by CR LF.
+        readme = read(self.folder, "README.txt")
+        self.assertEqual(readme, crlf(read(ROOT, "docs", "windows-readme.txt")))
+        self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"))
+        self.assertEqual(readme.count(b"\r"), readme.count(b"\r\n"))
+        self.assertTrue(readme.endswith(b"\r\n"))
+        for name in ("mouserec.exe", "mousewav.exe", "mousestat.exe", "sample", "mouse.bin",
+                     "command prompt", "double-click"):
+            self.assertIn(name.encode(), readme)
+        # The sample: the bundled log and the very program of the top folder.
+        self.assertEqual(read(self.folder, "sample", "mouse.bin"), read(SAMPLE))
+        self.assertEqual(read(self.folder, "sample", "mousewav.exe"),
+                         read(self.folder, "mousewav.exe"))
         # The licence, then the notices of the libraries compiled in.
         licence = read(self.folder, "LICENSE.txt")
         self.assertTrue(licence.startswith(crlf(read(ROOT, "LICENSE"))))
@@ -408,6 +457,36 @@ class WindowsZip(unittest.TestCase):
 
 class WindowsZipUnderWine(unittest.TestCase):
     """The ZIP unpacked as a user would, and its programs started there."""
+
+    def test_the_first_try_of_the_readme_succeeds(self):
+        # README.txt: double-click mousewav.exe in the folder "sample"; a
+        # double-click starts it in its own folder. Unpacked afresh, so
+        # that nothing but the ZIP is there.
+        unpacked = tempfile.mkdtemp(prefix="mousewav-zip-first-")
+        self.addCleanup(shutil.rmtree, unpacked)
+        with zipfile.ZipFile(ZIP) as archive:
+            archive.extractall(unpacked)
+        top = os.path.join(unpacked, ZIP_TOP)
+        sample = os.path.join(top, "sample")
+        before = sorted(os.listdir(top))
+        code, log = wine_session.run_pressing_return(["mousewav.exe"], sample,
+                                                     "Rezult of operation",
+                                                     debug="-all,trace+msgbox", seconds=120)
+        raw, summed, interval = mouselog.expected_outputs(sample_records())
+        texts = [t.replace("\\r", "\r").replace("\\n", "\n")
+                 for t in re.findall(r'MSGBOX_OnInit L"(.*)"', log)]
+        self.assertEqual((code, texts), (1, [mouselog.result_text(interval)]))
+        # What README.txt promises the box says.
+        with open(os.path.join(top, "README.txt"), "rb") as f:
+            readme = f.read().decode().replace("\r\n", "\n")
+        for line in mouselog.result_text(interval).replace("\r\n", "\n").split("\n"):
+            self.assertIn('"%s"' % line, readme)
+        for name, expected in ((RAW, raw), (SUM, summed)):
+            with open(os.path.join(sample, name), "rb") as f:
+                self.assertEqual(f.read(), expected, name)
+        self.assertEqual(sorted(os.listdir(sample)), sorted([RAW, SUM, "mouse.bin",
+                                                             "mousewav.exe"]))
+        self.assertEqual(sorted(os.listdir(top)), before)
 
     @classmethod
     def setUpClass(cls):

@@ -73,7 +73,7 @@ TEST(RecordOptions, TheReportsFileFollowsTheLogUnlessNamedOrLeftOut) {
     }
 }
 
-TEST(RecordOptions, UsageErrorsEndWith2AndTheUsage) {
+TEST(RecordOptions, UsageErrorsEndWith2AndAPointerToTheHelp) {
     struct Row {
         const char* what;
         std::vector<const char*> args;
@@ -99,7 +99,9 @@ TEST(RecordOptions, UsageErrorsEndWith2AndTheUsage) {
         EXPECT_FALSE(line.proceed);
         EXPECT_EQ(line.exit_code, 2);
         EXPECT_EQ(line.text.rfind("mouserec: ", 0), 0U) << line.text;
-        EXPECT_NE(line.text.find("Usage:"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.substr(line.text.find('\n')),
+                  "\nTry 'mouserec --help' for more information.\n")
+            << line.text;
     }
 }
 

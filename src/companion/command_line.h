@@ -1,6 +1,7 @@
 // The command line of the companion programs, parsed the same way in each:
-// --help and --version print and end with 0; a usage error ends with 2,
-// saying what was wrong and how the program is used.
+// --help (-h) and --version (-V) print and end with 0; a usage error ends
+// with 2 and two lines, what was wrong and where to read more, the way GNU
+// programs say it.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -16,9 +17,24 @@ struct CommandLine {
 
 inline constexpr int kUsageExitCode = 2;
 
-// Gives app the --version flag ("name version"), parses argv into it and
+// How the help is laid out. columns: a terminal of kHelpWidth columns, the
+// options aligned and their texts wrapped beside them. lines: for a message
+// box in a proportional font, one "option: text" line each, no spaces for
+// alignment and no line breaks inside a paragraph (the box wraps).
+enum class HelpLayout { columns, lines };
+
+inline constexpr std::size_t kHelpWidth = 80;
+
+// Gives app the -V, --version flag ("name version"), parses argv into it and
 // says how to go on. name is the program's name for messages.
 CommandLine parse_command_line(CLI::App& app, const std::string& name, int argc,
-                               const char* const* argv);
+                               const char* const* argv,
+                               HelpLayout layout = HelpLayout::columns);
+
+// The help of app: the usage line, the description, each option, the footer.
+std::string help_text(const CLI::App& app, HelpLayout layout);
+
+// "name: what\nTry 'name --help' for more information.\n", what on one line.
+std::string usage_error_text(const std::string& name, const std::string& what);
 
 }  // namespace mousewav

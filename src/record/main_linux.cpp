@@ -75,6 +75,10 @@ int run(int argc, const char* const* argv) {
 
     const OutputNames names{options.output, reports_name_of(options)};
     const OutputCheck check = check_outputs(names, options.force, options.device);
+    if (check.exit_code == kUsageExitCode) {
+        std::fputs(usage_error_text(kProgramName, printable(check.message)).c_str(), stderr);
+        return check.exit_code;
+    }
     if (check.exit_code != 0) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, printable(check.message).c_str());
         return check.exit_code;

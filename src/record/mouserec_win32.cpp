@@ -340,7 +340,7 @@ ReportsFacts reports_facts() {
 int record(int argc, const char* const* argv) {
     RecordOptions options;
     const CommandLine line =
-        parse_record_command_line(options, DeviceOptions::absent, argc, argv);
+        parse_record_command_line(options, DeviceOptions::absent, argc, argv, HelpLayout::lines);
     if (!line.proceed) {
         platform::show_companion_message(printable_lines(line.text).c_str(), kProgramName,
                                line.exit_code == 0 ? platform::MessageIcon::information

@@ -38,12 +38,12 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
         "record per report, time 0 at the first movement, at most 32,768 records and "
         "65,536 ms. Stop it with Ctrl+C, or on Windows with Esc or by closing its window; "
         "what was captured is written.");
-    app.add_option("--seconds", options.seconds,
+    app.add_option("-s,--seconds", options.seconds,
                    "Stop S whole seconds after the first movement; a report at or past "
                    "S*1000 ms is not recorded. A log holds at most 65.5 s")
         ->type_name("S")
         ->check(CLI::Validator(whole_seconds, ""));
-    app.add_option("--output", options.output,
+    app.add_option("-o,--output", options.output,
                    "The log to write (default \"mouse.bin\"). mousewav reads only "
                    "\"mouse.bin\" of the folder it runs in: rename or copy a log of "
                    "another name to that before converting it")
@@ -57,20 +57,20 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
             ->type_name("FILE")
             ->check(CLI::Validator(some_reports_name, ""));
     app.add_flag("--no-reports", options.no_reports, "Write no reports file")->excludes(reports);
-    app.add_flag("--force", options.force, "Replace an existing log or reports file of those names");
-    app.add_flag("--merge", options.merge,
+    app.add_flag("-f,--force", options.force, "Replace an existing log or reports file of those names");
+    app.add_flag("-m,--merge", options.merge,
                  "Merge consecutive reports of the same millisecond into one record. A 4,000 "
                  "or 8,000 Hz mouse sends 4 or 8 reports a millisecond and fills the 32,768 "
                  "records in about 8 or 4 s without it; with it, at most one record a "
                  "millisecond fills them in no less than 32.8 s of steady movement");
     if (device_options == DeviceOptions::offered) {
         CLI::Option* device =
-            app.add_option("--device", options.device,
+            app.add_option("-d,--device", options.device,
                            "Record this evdev device, or a dump or pipe of its events "
                            "(what `cat /dev/input/eventN > dump` saves); by default the "
                            "first device that moves")
                 ->type_name("PATH");
-        app.add_flag("--list", options.list,
+        app.add_flag("-l,--list", options.list,
                      "List the devices that report relative motion, with their names, and exit")
             ->excludes(device);
     }
@@ -86,10 +86,10 @@ std::string reports_name_of(const RecordOptions& options) {
 }
 
 CommandLine parse_record_command_line(RecordOptions& options, DeviceOptions device_options,
-                                      int argc, const char* const* argv) {
+                                      int argc, const char* const* argv, HelpLayout layout) {
     CLI::App app;
     add_record_options(app, options, device_options);
-    return parse_command_line(app, kProgramName, argc, argv);
+    return parse_command_line(app, kProgramName, argc, argv, layout);
 }
 
 }  // namespace mousewav::record

@@ -40,9 +40,10 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
 
 // Builds the app and parses argv into options, through the companions'
 // one parser: --help, --version and usage errors end the program with the
-// text and exit code it returns.
+// text and exit code it returns, the help laid out for where it is shown.
 CommandLine parse_record_command_line(RecordOptions& options, DeviceOptions device_options,
-                                      int argc, const char* const* argv);
+                                      int argc, const char* const* argv,
+                                      HelpLayout layout = HelpLayout::columns);
 
 inline RecordingLimits limits_of(const RecordOptions& options) {
     return RecordingLimits{options.seconds, options.merge};

@@ -164,7 +164,7 @@ int run_report(int argc, const char* const* argv) {
                  "side."};
     app.add_option("IN", options.inputs,
                    "The mouse logs or reports files to read, 1 to 4 (default: mouse.bin)");
-    app.add_flag("--json", options.json,
+    app.add_flag("-j,--json", options.json,
                  "Show the figures as one JSON object instead (an array of them for several "
                  "inputs)");
     CLI::Option* csv = app.add_option("--csv", options.csv,
@@ -217,13 +217,14 @@ int run_report(int argc, const char* const* argv) {
                       std::to_string(to_ms);
     }
     if (!usage_error.empty()) {
-        say(prefixed(usage_error + "\n") + app.help(), stderr);
+        say(usage_error_text(kReportName, usage_error), stderr);
         return kUsageExitCode;
     }
     OutputPlan plan;
     int refusal_code = 0;
     if (const std::string refusal = plan_outputs(options, plan, refusal_code); !refusal.empty()) {
-        say(prefixed(refusal + "\n") + (refusal_code == kUsageExitCode ? app.help() : ""),
+        say(refusal_code == kUsageExitCode ? usage_error_text(kReportName, refusal)
+                                           : prefixed(refusal + "\n"),
             stderr);
         return refusal_code;
     }
