@@ -189,7 +189,9 @@ class MousestatOutputs(unittest.TestCase):
                                    "echo held; exec sleep 60"], cwd=folder.path,
                                   stdout=subprocess.PIPE, start_new_session=True)
         self.addCleanup(holder.wait, 30)
-        self.addCleanup(holder.kill)
+        # The whole session: the sleep too, which holds the test's output open.
+        self.addCleanup(os.killpg, holder.pid, signal.SIGKILL)
+        self.addCleanup(holder.stdout.close)
         self.assertEqual(holder.stdout.readline(), b"held\n")
         runs = [subprocess.Popen([STAT, "--json"], cwd=folder.path, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE) for _ in range(40)]
@@ -332,7 +334,10 @@ class Temporaries(unittest.TestCase):
 
     def test_the_named_temporary_gives_the_umask_mode_and_leaves_nothing(self):
         ways = ["eopnotsupp"]
-        if shutil.which("unshare") and subprocess.run(
+        # A sanitizer build cannot run without /proc: it reads its options
+        # and its threads there. The native build runs that way.
+        sanitized = "ASAN_OPTIONS" in os.environ
+        if not sanitized and shutil.which("unshare") and subprocess.run(
                 ["unshare", "-m", "true"], capture_output=True, timeout=30).returncode == 0:
             ways.append("no /proc")
         for way in ways:
