@@ -104,18 +104,8 @@ std::unique_ptr<MouseLog> mouse_log(const std::vector<std::int64_t>& times_us) {
     return log;
 }
 
-const char* verdict_name(PeriodVerdict verdict) {
-    switch (verdict) {
-        case PeriodVerdict::measured: return "measured";
-        case PeriodVerdict::too_few: return "too_few";
-        case PeriodVerdict::no_fit: return "no_fit";
-        case PeriodVerdict::log_cannot_tell: return "log_cannot_tell";
-    }
-    return "?";
-}
-
 void check(const PollingPeriod& got, const Expect& want) {
-    EXPECT_STREQ(verdict_name(got.verdict), verdict_name(want.verdict));
+    EXPECT_STREQ(period_verdict_name(got.verdict), period_verdict_name(want.verdict));
     if (want.verdict != PeriodVerdict::measured) {
         EXPECT_FALSE(got.period_us);
         EXPECT_FALSE(got.rate_hz);
@@ -134,7 +124,7 @@ void check(const PollingPeriod& got, const Expect& want) {
 std::string figures(const PollingPeriod& p) {
     char line[160];
     if (p.verdict != PeriodVerdict::measured) {
-        std::snprintf(line, sizeof line, "%-15s %10s %9s %6s %8s", verdict_name(p.verdict), "-", "-",
+        std::snprintf(line, sizeof line, "%-15s %10s %9s %6s %8s", period_verdict_name(p.verdict), "-", "-",
                       "-", "-");
     } else {
         char nearest[16] = "null";

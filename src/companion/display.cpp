@@ -23,4 +23,12 @@ std::string counted(std::uint64_t count, std::string_view singular, std::string_
     return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }
 
+std::string padded_right(const std::string& text, std::size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+std::string padded_left(const std::string& text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
 }  // namespace mousewav

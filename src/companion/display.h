@@ -17,4 +17,9 @@ std::string printable(std::string_view name);
 // "1 record", "2 records": count and the singular or the plural word.
 std::string counted(std::uint64_t count, std::string_view singular, std::string_view plural);
 
+// text with spaces after it, or before it, to width bytes; as it is when
+// longer.
+std::string padded_right(const std::string& text, std::size_t width);
+std::string padded_left(const std::string& text, std::size_t width);
+
 }  // namespace mousewav

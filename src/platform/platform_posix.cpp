@@ -116,27 +116,34 @@ bool sync_folder_of(const char* name) {
     return synced;
 }
 
-}  // namespace
-
-bool open_input(const char* name, InputFile& file) {
+// Opens name for reading when it is a regular file, locked as exclusive
+// says: the descriptor, or -1 with the reason given.
+int open_regular_input(const char* name, bool exclusive) {
     // O_NONBLOCK keeps a FIFO of that name from stalling the open; such a
     // file is then refused as not regular.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail_errno();
+    if (fd < 0) {
+        fail_errno();
+        return -1;
+    }
     struct stat info {};
     bool usable = ::fstat(fd, &info) == 0 || fail_errno();
     if (usable && !S_ISREG(info.st_mode)) {
         usable = fail(S_ISDIR(info.st_mode) ? "Is a directory" : "Not a regular file");
     }
-    if (usable && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (usable && exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         usable = fail(errno == EWOULDBLOCK ? "Held open by another program" : std::strerror(errno));
     }
-    if (!usable) {
-        ::close(fd);
-        return false;
-    }
-    file.handle = fd;
-    return true;
+    if (usable) return fd;
+    ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
+bool open_input(const char* name, InputFile& file) {
+    file.handle = open_regular_input(name, true);
+    return file.handle >= 0;
 }
 
 bool input_size(const InputFile& file, std::uint64_t& size) {
@@ -305,19 +312,8 @@ bool name_can_be_created(const char* name) {
 }
 
 bool open_shared_input(const char* name, InputFile& file) {
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail_errno();
-    struct stat info {};
-    bool usable = ::fstat(fd, &info) == 0 || fail_errno();
-    if (usable && !S_ISREG(info.st_mode)) {
-        usable = fail(S_ISDIR(info.st_mode) ? "Is a directory" : "Not a regular file");
-    }
-    if (!usable) {
-        ::close(fd);
-        return false;
-    }
-    file.handle = fd;
-    return true;
+    file.handle = open_regular_input(name, false);
+    return file.handle >= 0;
 }
 
 bool create_companion_output(const char* name, OutputFile& file) {

@@ -307,6 +307,16 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
 
 }  // namespace
 
+const char* period_verdict_name(PeriodVerdict verdict) {
+    switch (verdict) {
+        case PeriodVerdict::measured: return "measured";
+        case PeriodVerdict::too_few: return "too_few";
+        case PeriodVerdict::no_fit: return "no_fit";
+        case PeriodVerdict::log_cannot_tell: return "log_cannot_tell";
+    }
+    return "no_fit";
+}
+
 std::optional<std::uint32_t> nearest_standard_polling_rate(double rate_hz) {
     for (const std::uint32_t standard : kStandardPollingRates) {
         const double s = static_cast<double>(standard);

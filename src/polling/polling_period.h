@@ -119,6 +119,10 @@ enum class PeriodVerdict {
                        // the reports file of the recording can
 };
 
+// The verdict as the JSON form names it: "measured", "too_few", "no_fit",
+// "log_cannot_tell".
+const char* period_verdict_name(PeriodVerdict verdict);
+
 struct PollingPeriod {
     PeriodVerdict verdict;
     std::optional<double> period_us;                    // measured only

@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "companion/display.h"
+
 namespace mousewav {
 namespace {
-
-std::string padded_right(const std::string& text, std::size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
-
-std::string padded_left(const std::string& text, std::size_t width) {
-    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
-}
 
 // A table with a label column and one column per input, each as wide as its
 // widest cell: labels to the left, values to the right.

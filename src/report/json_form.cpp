@@ -23,16 +23,6 @@ json axis_json(const MovementFigures& axis) {
     return json{{"sum", or_null(axis.sum)}, {"min", axis.min}, {"max", axis.max}};
 }
 
-const char* verdict_name(PeriodVerdict verdict) {
-    switch (verdict) {
-        case PeriodVerdict::measured: return "measured";
-        case PeriodVerdict::too_few: return "too_few";
-        case PeriodVerdict::no_fit: return "no_fit";
-        case PeriodVerdict::log_cannot_tell: return "log_cannot_tell";
-    }
-    return "no_fit";
-}
-
 json log_json(const LogFigures& figures, const std::string& file) {
     const IntervalFigures& moving = figures.interval_ms;
     json histogram = json::array();
@@ -124,7 +114,7 @@ nlohmann::ordered_json polling_json(const PollingPeriod& polling) {
         {"fit", measured ? json(polling.fit) : json(nullptr)},
         {"nearest_standard_hz", measured ? or_null(polling.nearest_standard_hz) : json(nullptr)},
         {"intervals", polling.intervals},
-        {"verdict", verdict_name(polling.verdict)},
+        {"verdict", period_verdict_name(polling.verdict)},
     };
 }
 

@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "companion/display.h"
 #include "report/summary.h"
 
 namespace mousewav {
-namespace {
-
-std::string padded_right(const std::string& text, std::size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
-
-std::string padded_left(const std::string& text, std::size_t width) {
-    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
-}
-
-}  // namespace
 
 std::string format_text(const InputFigures& figures, const std::string& file,
                         const std::vector<SummaryRow>& more_rows,
