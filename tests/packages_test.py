@@ -163,7 +163,9 @@ class ProgramChecks:
                         "--output", "out.bin"], folder.path)
             self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
             self.assertEqual(folder.read("out.bin"), mouselog.encode(DUMP_RECORDS))
-            self.assertEqual(sorted(os.listdir(folder.path)), ["dump", "out.bin"])
+            self.assertEqual(sorted(os.listdir(folder.path)), ["dump", "out.bin", "out.reports.csv"])
+            with open(folder.file("out.reports.csv"), encoding="utf-8") as f:
+                self.assertTrue(f.readline().startswith("# mousewav-reports 1"))
 
         with self.subTest("mousestat reports on the sample"):
             folder = Scratch(self)
