@@ -72,7 +72,8 @@ class SampleFromAFreshClone(unittest.TestCase, Results):
         out = done.stdout
         folder = Scratch(self, "unused-")
         folder.path = os.path.join(checkout, "build", "sample")
-        self.assertLessEqual({"mouse.bin", "mouse.reports.csv", RAW, SUM, "mouse.html"}, set(os.listdir(folder.path)))
+        self.assertLessEqual({"mouse.bin", "mouse.reports.csv", RAW, SUM, "mouse.html"},
+                             set(os.listdir(folder.path)))
         self.check_loop_results(folder, "mouse.html")
         # Each program said its part, and mousewav's 1 is called its success.
         order = [out.find(text) for text in ("== 1. Record", "records written:",
