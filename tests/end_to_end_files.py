@@ -303,15 +303,25 @@ class RecorderOutputs(unittest.TestCase):
                 self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(REPORTS)))
                 with open(trace_file) as f:
                     trace = [line.split() for line in f]
-                named = [i for i, line in enumerate(trace)
-                         if line[0] in ("link", "rename") and line[-1].endswith("mouse.bin")]
-                self.assertEqual(len(named), 1, trace)
                 synced = [i for i, line in enumerate(trace) if line[:2] == ["fsync", "file"]]
                 folder_synced = [i for i, line in enumerate(trace)
                                  if line[:2] == ["fsync", "folder"]
                                  and os.path.samefile(line[2], folder.path)]
-                self.assertTrue(synced and synced[0] < named[0], trace)
-                self.assertTrue(folder_synced and folder_synced[-1] > named[0], trace)
+                # Each file's bytes are synced before they first get a name
+                # (their temporary one), so that by the time the n-th file has
+                # one, n files have been synced; its own name comes after, and
+                # a sync of the folder after that.
+                for count, name in enumerate(("mouse.bin", "mouse.reports.csv"), 1):
+                    first_named = min(i for i, line in enumerate(trace)
+                                      if line[0] in ("link", "rename")
+                                      and os.path.basename(line[-1]).startswith(name + "."))
+                    named = [i for i, line in enumerate(trace)
+                             if line[0] in ("link", "rename") and line[-1] == name]
+                    self.assertEqual(len(named), 1, (name, trace))
+                    self.assertGreaterEqual(len([i for i in synced if i < first_named]),
+                                            count, (name, trace))
+                    self.assertLess(first_named, named[0], (name, trace))
+                    self.assertTrue([i for i in folder_synced if i > named[0]], (name, trace))
 
 
 class Temporaries(unittest.TestCase):

@@ -296,8 +296,12 @@ def unread_bytes(pipe_fd):
 
 
 class Pipes(unittest.TestCase):
-    def start(self, folder, *args):
+    def start(self, folder, *args, fed=b""):
+        """mouserec reading a pipe whose write end the test keeps; what is
+        fed is in the pipe before the program starts, so that a program that
+        ends at once cannot close the pipe before the test has written."""
         read_end, write_end = os.pipe()
+        os.write(write_end, fed)
         process = subprocess.Popen([RECORDER, "--device", "/dev/fd/%d" % read_end, *args],
                                    cwd=folder.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    pass_fds=(read_end,))
@@ -407,10 +411,9 @@ class Pipes(unittest.TestCase):
             with self.subTest(name):
                 folder = Folder(self)
                 folder.write(name, OLD_LOG)
-                process, write_end = self.start(folder, *args)
                 # The pipe stays open and fed: only a refusal before
                 # recording ends the program.
-                os.write(write_end, DUMP[:2400])
+                process, write_end = self.start(folder, *args, fed=DUMP[:2400])
                 out, err = process.communicate(timeout=10)
                 os.close(write_end)
                 self.assertEqual((process.returncode, out), (1, b""))

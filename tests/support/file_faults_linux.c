@@ -4,7 +4,11 @@
  *
  *   MOUSEWAV_FAULTS      comma-separated:
  *                        tmpfile_unsupported  open with O_TMPFILE fails with EOPNOTSUPP
- *                        temporary_taken_once the first linkat fails with EEXIST
+ *                        temporary_taken_once the name of the first linkat is
+ *                                             taken by another file just before
+ *                                             it, so that it fails with EEXIST;
+ *                                             that file goes once a later linkat
+ *                                             gives a name
  *   MOUSEWAV_FILE_TRACE  a file to which each fsync, link, linkat and rename
  *                        is appended as a line: "fsync file PATH",
  *                        "fsync folder PATH", "link FROM TO", "rename FROM TO" */
@@ -101,15 +105,28 @@ int fsync(int fd) {
 }
 
 int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+    // The name taken for real, so that only another name can succeed.
     static int taken;
+    static char taker[4096];
     if (!taken && has_fault("temporary_taken_once")) {
         taken = 1;
-        errno = EEXIST;
-        return -1;
+        const int fd = NEXT("openat", OpenAtFunction)(to_folder, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+            snprintf(taker, sizeof taker, "%s", to);
+        }
     }
     const int result =
         NEXT("linkat", int (*)(int, const char*, int, const char*, int))(from_folder, from, to_folder, to, flags);
-    if (result == 0) trace("link", from, to);
+    if (result == 0) {
+        trace("link", from, to);
+        if (taker[0] != '\0') {
+            const int saved = errno;
+            unlinkat(to_folder, taker, 0);
+            errno = saved;
+            taker[0] = '\0';
+        }
+    }
     return result;
 }
 
