@@ -42,6 +42,9 @@ std::vector<unsigned char> stream_of_8000_hz() {
 Recording g_recording;
 ReportTrail g_trail;
 
+// Records bytes as mouserec does: the trail's rows reserved first (and kept
+// from one call to the next), then the stream in pieces of one kernel read
+// of 4,096 events.
 void record_stream(const std::vector<unsigned char>& bytes, bool merge, bool reports) {
     reserve_trail(g_trail);
     start_recording(g_recording, RecordingLimits{0, merge}, reports ? &g_trail : nullptr);
@@ -59,21 +62,7 @@ void record_stream(const std::vector<unsigned char>& bytes, bool merge, bool rep
 void BM_StreamPath8000Hz(benchmark::State& state) {
     const std::vector<unsigned char> bytes = stream_of_8000_hz();
     for (auto _ : state) {
-        // The trail's rows are reserved before the recording, as mouserec
-        // does, and kept from one iteration to the next.
-        reserve_trail(g_trail);
-        start_recording(g_recording, RecordingLimits{0, state.range(0) != 0},
-                        state.range(1) != 0 ? &g_trail : nullptr);
-        EventDecoder decoder;
-        ReportAssembler assembler;
-        // In pieces of one kernel read of 4,096 events, as mouserec reads.
-        constexpr std::size_t kPiece = kInputEventBytes * 4096;
-        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-            const std::size_t size = bytes.size() - at < kPiece ? bytes.size() - at : kPiece;
-            decode_events(decoder, bytes.data() + at, size, [&](const InputEvent& event) {
-                return record_event(g_recording, assembler, event);
-            });
-        }
+        record_stream(bytes, state.range(0) != 0, state.range(1) != 0);
         benchmark::DoNotOptimize(g_recording.record_count);
         benchmark::ClobberMemory();
     }

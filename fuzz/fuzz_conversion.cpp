@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "memory_platform.h"
 #include "mouse_log/mouse_log.h"
 #include "render/frame_track.h"
@@ -20,13 +21,6 @@ using namespace mousewav;
 
 constexpr std::uint8_t kOldRaw[] = "earlier raw output";
 constexpr std::uint8_t kOldSum[] = "earlier moving-sum output";
-
-void check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
 
 std::uint32_t u32le(const std::uint8_t* at) {
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |

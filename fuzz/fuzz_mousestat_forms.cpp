@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "mouse_log/mouse_log.h"
 #include "report/csv_form.h"
 #include "report/figures.h"
@@ -24,13 +25,6 @@
 namespace {
 
 using namespace mousewav;
-
-void check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
 
 // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool valid_utf8(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "record/evdev_stream.h"
 #include "record/recording.h"
 #include "record/reports_file.h"
@@ -21,13 +22,6 @@ using namespace mousewav::record;
 
 Recording g_recording;
 ReportTrail g_trail;
-
-void check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
 
 std::size_t count_lines(const std::string& text, const std::string& starting) {
     std::size_t count = 0;

@@ -9,19 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "mouse_log/reports_format.h"
 #include "report/input.h"
 
 namespace {
 
 using namespace mousewav;
-
-void check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
 
 // A whole number as std::to_string writes it: no '+', no leading zeros,
 // no "-0".

@@ -7,6 +7,7 @@
 # (scripts/install-deps.sh report), and netpbm for the cut.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/page-screenshot.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp "$root/samples/mouse.bin" "$scratch/125hz.bin"
@@ -30,14 +31,7 @@ with open(sys.argv[1], "wb") as f:
 PY
 (cd "$scratch" && "$root/build/native/mousestat" --cpi 800 --html compare.html \
   125hz.bin 1000hz.bin >/dev/null)
-sandbox=()
-[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium refuses root otherwise
-mkdir "$scratch/profile"
-/usr/bin/chromium --headless --disable-gpu --disable-quic --no-first-run \
-  --disable-background-networking --disable-component-update --disable-sync \
-  "${sandbox[@]}" --user-data-dir="$scratch/profile" --hide-scrollbars \
-  --window-size=1000,6000 --screenshot="$scratch/whole.png" \
-  "file://$scratch/compare.html" 2>/dev/null
+page_screenshot "$scratch/compare.html" "$scratch/whole.png" 1000 6000
 pngtopnm "$scratch/whole.png" | pamcut -top "${TOP:-1130}" -height "${HEIGHT:-1750}" |
   pnmtopng -compression 9 > "$root/docs/mousestat-compare.png"
 echo "docs/mousestat-compare.png"

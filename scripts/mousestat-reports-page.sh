@@ -8,6 +8,7 @@
 # native build, chromium (scripts/install-deps.sh report) and netpbm.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/page-screenshot.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 python3 - "$scratch/8khz.reports.csv" <<'PY'
@@ -44,14 +45,7 @@ with open(sys.argv[1], "w", newline="\n") as f:
         f.write("%d,%d,%d\n" % (t - start, dx, dy))
 PY
 (cd "$scratch" && "$root/build/native/mousestat" --cpi 1600 --html page.html 8khz.reports.csv >/dev/null)
-sandbox=()
-[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium refuses root otherwise
-mkdir "$scratch/profile"
-/usr/bin/chromium --headless --disable-gpu --disable-quic --no-first-run \
-  --disable-background-networking --disable-component-update --disable-sync \
-  "${sandbox[@]}" --user-data-dir="$scratch/profile" --hide-scrollbars \
-  --window-size=1000,6000 --screenshot="$scratch/whole.png" \
-  "file://$scratch/page.html" 2>/dev/null
+page_screenshot "$scratch/page.html" "$scratch/whole.png" 1000 6000
 # The headline rows of the table, then the plots of the intervals.
 pngtopnm "$scratch/whole.png" > "$scratch/whole.pnm"
 pamcut -top 0 -height "${HEAD:-240}" "$scratch/whole.pnm" > "$scratch/head.pnm"
