@@ -52,41 +52,36 @@ static int tmpfile_refused(int flags) {
 
 #define NEXT(name, type) ((type)dlsym(RTLD_NEXT, name))
 
+// The mode that open passes only with O_CREAT or O_TMPFILE, read from the
+// arguments after flags.
+#define MODE_ARGUMENT(flags, mode)                                          \
+    if (((flags) & O_CREAT) != 0 || ((flags) & O_TMPFILE) == O_TMPFILE) { \
+        va_list rest;                                                     \
+        va_start(rest, flags);                                            \
+        (mode) = (mode_t)va_arg(rest, int);                               \
+        va_end(rest);                                                     \
+    }
+
 typedef int (*OpenFunction)(const char*, int, ...);
 typedef int (*OpenAtFunction)(int, const char*, int, ...);
 
 int open(const char* path, int flags, ...) {
     mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list rest;
-        va_start(rest, flags);
-        mode = (mode_t)va_arg(rest, int);
-        va_end(rest);
-    }
+    MODE_ARGUMENT(flags, mode);
     if (tmpfile_refused(flags)) return -1;
     return NEXT("open", OpenFunction)(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
     mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list rest;
-        va_start(rest, flags);
-        mode = (mode_t)va_arg(rest, int);
-        va_end(rest);
-    }
+    MODE_ARGUMENT(flags, mode);
     if (tmpfile_refused(flags)) return -1;
     return NEXT("open64", OpenFunction)(path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
     mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list rest;
-        va_start(rest, flags);
-        mode = (mode_t)va_arg(rest, int);
-        va_end(rest);
-    }
+    MODE_ARGUMENT(flags, mode);
     if (tmpfile_refused(flags)) return -1;
     return NEXT("openat", OpenAtFunction)(folder, path, flags, mode);
 }
