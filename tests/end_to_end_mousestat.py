@@ -313,6 +313,31 @@ class Failures(unittest.TestCase):
         self.assert_fails(folder, ["x.bin"], "mousestat: cannot open x.bin: Is a directory\n",
                           ["x.bin"])
 
+    def test_a_name_with_control_characters_is_shown_escaped(self):
+        name = "odd\x1b[2J\nname.bin"
+        shown = "odd\\x1b[2J\\x0aname.bin"
+        records = mouselog.typical_records(count=50)
+        cases = [
+            ("summary", mouselog.encode(records), 0, "mouse log %s\n" % shown, ""),
+            ("partial record", mouselog.encode(records) + b"\x01", 0, "mouse log %s\n" % shown,
+             "mousestat: %s: the last 1 byte is not a whole record and is ignored\n" % shown),
+            ("no records", b"\0" * 7, 1, "",
+             "mousestat: %s: no whole record (a record is 8 bytes)\n" % shown),
+            ("bad reports row", b"# mousewav-reports 1\ntime_us,dx,dy\n1,2\n", 1, "",
+             "mousestat: %s: line 3: " % shown),
+            ("missing", None, 1, "", "mousestat: cannot open %s: No such file" % shown),
+        ]
+        for what, data, code, out_start, err_start in cases:
+            with self.subTest(what):
+                folder = Folder(self)
+                if data is not None:
+                    folder.write(name, data)
+                got_code, out, err = run([name], folder.path)
+                self.assertEqual(got_code, code, err)
+                self.assertTrue(out.startswith(out_start), out[:80])
+                self.assertTrue(err.startswith(err_start), err)
+                self.assertNotIn("\x1b", out + err)
+
     def test_output_folder_missing(self):
         folder = Folder(self)
         folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=100)))

@@ -277,7 +277,7 @@ std::string read_reports(std::string_view text, const std::string& name, Input& 
     const auto refused = [&name, &input](std::uint64_t line, const std::string& why) {
         input.metadata = ReportsMetadata{};
         input.motions.clear();
-        return prefixed(name + ": line " + std::to_string(line) + ": " + why + "\n");
+        return prefixed(printable(name) + ": line " + std::to_string(line) + ": " + why + "\n");
     };
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());
@@ -348,15 +348,15 @@ std::string read_reports(std::string_view text, const std::string& name, Input& 
 std::string load_error_message(LoadError error, const std::string& file, const char* system_text) {
     switch (error) {
         case LoadError::open_failed:
-            return prefixed("cannot open " + file + ": " + system_text + "\n");
+            return prefixed("cannot open " + printable(file) + ": " + system_text + "\n");
         case LoadError::too_large:
-            return prefixed(file + ": more than 262,144 bytes (32,768 records)\n");
+            return prefixed(printable(file) + ": more than 262,144 bytes (32,768 records)\n");
         case LoadError::no_records:
-            return prefixed(file + ": no whole record (a record is 8 bytes)\n");
+            return prefixed(printable(file) + ": no whole record (a record is 8 bytes)\n");
         case LoadError::read_failed:
-            return prefixed("cannot read " + file + ": " + system_text + "\n");
+            return prefixed("cannot read " + printable(file) + ": " + system_text + "\n");
         case LoadError::time_stamp_too_large:
-            return prefixed(file + ": a time stamp of 65,536 ms or more\n");
+            return prefixed(printable(file) + ": a time stamp of 65,536 ms or more\n");
         case LoadError::none: break;
     }
     return {};
@@ -365,7 +365,7 @@ std::string load_error_message(LoadError error, const std::string& file, const c
 std::string partial_record_message(const MouseLog& log, const std::string& file) {
     const std::uint32_t extra = log.length % sizeof(MouseRecord);
     if (extra == 0) return {};
-    return prefixed(file + ": the last " + std::to_string(extra) +
+    return prefixed(printable(file) + ": the last " + std::to_string(extra) +
                     (extra == 1 ? " byte is not a whole record and is ignored\n"
                                 : " bytes are not a whole record and are ignored\n"));
 }
@@ -390,7 +390,7 @@ std::string load_input(const std::string& name, Input& input) {
     if (!is_reports_file(start.view())) return load_log(name, input);
     input.kind = InputKind::reports_file;
     if (size > kMaxReportsFileBytes) {
-        return prefixed(name + ": more than " + grouped(kMaxReportsFileBytes) +
+        return prefixed(printable(name) + ": more than " + grouped(kMaxReportsFileBytes) +
                         " bytes, more than a reports file of " + grouped(kMaxReportRows) +
                         " rows can be\n");
     }

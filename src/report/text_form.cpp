@@ -11,7 +11,7 @@ std::string format_text(const InputFigures& figures, const std::string& file,
                         const std::vector<SummaryRow>& more_rows,
                         const std::vector<std::string>& more_notes) {
     std::string text = figures.kind == InputKind::mouse_log ? "mouse log " : "reports file ";
-    text += file;
+    text += printable(file);
     text += "\n\n";
 
     std::vector<SummaryRow> rows = summary_rows(figures);
