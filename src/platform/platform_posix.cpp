@@ -219,21 +219,12 @@ bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
 }
 
 bool finish_output(OutputFile& file, Existing existing, Durability durability) {
-    const int fd = fd_of(file.handle);
-    bool done = durability == Durability::normal || ::fsync(fd) == 0 || fail_errno();
-    if (done && file.temp_name[0] == '\0') done = link_unnamed(fd, file);
-    done = (::close(fd) == 0 || fail_errno()) && done;
-    file.handle = -1;
-    if (done) {
-        // A file linked under a second name is then moved over the first, or,
-        // where name is to be kept, linked there, which fails if it exists.
-        done = existing == Existing::replace
-                   ? ::rename(file.temp_name, file.name) == 0 || fail_errno()
-                   : ::link(file.temp_name, file.name) == 0 || fail_errno();
-    }
+    // Kept under a temporary name of its own, then put in place; a name
+    // that cannot be taken leaves nothing of the output behind.
+    if (!keep_output(file, durability)) return false;
+    if (place_output(file, existing, durability)) return true;
     remove_temporary(file);
-    if (done && durability == Durability::synced) done = sync_folder_of(file.name);
-    return done;
+    return false;
 }
 
 void discard_output(OutputFile& file) {
