@@ -144,6 +144,8 @@ TEST(CommandLine, AUsageErrorIsTwoLinesAndExit2) {
     }
     EXPECT_EQ(usage_error_text("tool", "Two\nlines"),
               "tool: two lines\nTry 'tool --help' for more information.\n");
+    EXPECT_EQ(usage_error_text("tool", "bad \x1b[2J\tx"),
+              "tool: bad \\x1b[2J\\x09x\nTry 'tool --help' for more information.\n");
 }
 
 TEST(CommandLine, VersionLongAndShort) {

@@ -46,11 +46,14 @@ USAGE_ERRORS = [
     ("mouserec", ["-o", ""]),
     ("mouserec", ["extra"]),
     ("mouserec", ["-l", "-d", "dump"]),
+    ("mouserec", ["--fa\x1b[2Jst"]),
     ("mousestat", ["--bogus"]),
     ("mousestat", ["-x"]),
     ("mousestat", ["--csv"]),
     ("mousestat", ["--csv", "mouse.bin"]),
     ("mousestat", ["--html", "x.html", "--csv", "x.html"]),
+    ("mousestat", ["--bo\x1b[2Jgus"]),
+    ("mousestat", ["--window", "1\x1b"]),
 ]
 
 # (program, short form, long form): the same outcome, output and files.
@@ -79,6 +82,8 @@ class CommandLines(unittest.TestCase):
                 self.assertEqual(len(lines), 3, err)  # two lines, each ended
                 self.assertTrue(lines[0].startswith(program + ": "), err)
                 self.assertEqual(lines[1], "Try '%s --help' for more information." % program)
+                # An argument quoted back has its control characters escaped.
+                self.assertNotIn("\x1b", err)
                 self.assertEqual(folder.contents(), before)
 
     def test_short_options_do_what_the_long_ones_do(self):

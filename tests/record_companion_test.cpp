@@ -186,13 +186,6 @@ TEST(Summary, OneSpaceLayoutForABoxEscapedNamesAndRightPlurals) {
               "a\\x0ab: 1 report, 0.0 s, 0/s, 1 record left; stop");
 }
 
-TEST(Summary, PrintableLinesKeepTheirBreaks) {
-    EXPECT_EQ(printable_lines("mouserec: bad \x1b[2J\nUsage: mouserec\n"),
-              "mouserec: bad \\x1b[2J\nUsage: mouserec\n");
-    EXPECT_EQ(printable_lines(""), "");
-    EXPECT_EQ(printable_lines("a\tb"), "a\\x09b");
-}
-
 TEST(Summary, HowToConvertALogOfAnotherName) {
     struct Row {
         const char* name;

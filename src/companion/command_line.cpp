@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "companion/display.h"
 #include "version.h"
 
 namespace mousewav {
@@ -182,7 +183,7 @@ std::string help_text(const CLI::App& app, HelpLayout layout) {
 }
 
 std::string usage_error_text(const std::string& name, const std::string& what) {
-    return name + ": " + one_line(what) + "\nTry '" + name + " --help' for more information.\n";
+    return name + ": " + printable(one_line(what)) + "\nTry '" + name + " --help' for more information.\n";
 }
 
 CommandLine parse_command_line(CLI::App& app, const std::string& name, int argc,

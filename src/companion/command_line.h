@@ -34,7 +34,8 @@ CommandLine parse_command_line(CLI::App& app, const std::string& name, int argc,
 // The help of app: the usage line, the description, each option, the footer.
 std::string help_text(const CLI::App& app, HelpLayout layout);
 
-// "name: what\nTry 'name --help' for more information.\n", what on one line.
+// "name: what\nTry 'name --help' for more information.\n", what on one line
+// with its control characters escaped (it may quote an argument).
 std::string usage_error_text(const std::string& name, const std::string& what);
 
 }  // namespace mousewav

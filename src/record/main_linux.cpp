@@ -68,7 +68,7 @@ int run(int argc, const char* const* argv) {
     RecordOptions options;
     const CommandLine line = parse_record_command_line(options, DeviceOptions::offered, argc, argv);
     if (!line.proceed) {
-        std::fputs(printable_lines(line.text).c_str(), line.exit_code == 0 ? stdout : stderr);
+        std::fputs(line.text.c_str(), line.exit_code == 0 ? stdout : stderr);
         return line.exit_code;
     }
     if (options.list) return list_devices();
@@ -76,13 +76,10 @@ int run(int argc, const char* const* argv) {
     const OutputNames names{options.output, reports_name_of(options)};
     const OutputCheck check = check_outputs(names, options.force, options.device);
     if (check.exit_code == kUsageExitCode) {
-        std::fputs(usage_error_text(kProgramName, printable(check.message)).c_str(), stderr);
+        std::fputs(usage_error_text(kProgramName, check.message).c_str(), stderr);
         return check.exit_code;
     }
-    if (check.exit_code != 0) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, printable(check.message).c_str());
-        return check.exit_code;
-    }
+    if (check.exit_code != 0) return fail(check.message);
     const std::string unwritable = prepare_outputs(names, g_outputs);
     if (!unwritable.empty()) return fail(unwritable);
 

@@ -342,9 +342,9 @@ int record(int argc, const char* const* argv) {
     const CommandLine line =
         parse_record_command_line(options, DeviceOptions::absent, argc, argv, HelpLayout::lines);
     if (!line.proceed) {
-        platform::show_companion_message(printable_lines(line.text).c_str(), kProgramName,
-                               line.exit_code == 0 ? platform::MessageIcon::information
-                                                   : platform::MessageIcon::error);
+        platform::show_companion_message(line.text.c_str(), kProgramName,
+                                         line.exit_code == 0 ? platform::MessageIcon::information
+                                                             : platform::MessageIcon::error);
         return line.exit_code;
     }
     const OutputNames names{options.output, reports_name_of(options)};

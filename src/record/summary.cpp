@@ -1,6 +1,5 @@
 #include "record/summary.h"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -66,18 +65,6 @@ std::string stop_reason_text(StopReason reason, const RecordingLimits& limits) {
             return "reading the input failed";
     }
     return "unknown";
-}
-
-std::string printable_lines(const std::string& text) {
-    std::string shown;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        shown += printable(std::string_view(text).substr(at, end - at));
-        if (end < text.size()) shown += '\n';
-        at = end + 1;
-    }
-    return shown;
 }
 
 std::string conversion_hint(const std::string& output_name) {

@@ -31,11 +31,6 @@ std::string summary_text(const Recording& recording, const std::string& device_n
                          const std::string& output_name, const std::string& reports_name = {},
                          SummaryLayout layout = SummaryLayout::aligned);
 
-// text of several lines, each with its control characters escaped as
-// printable() does; the line breaks stay. For what the command line says
-// back, which may quote an argument.
-std::string printable_lines(const std::string& text);
-
 // Where the log called output_name is not what mousewav reads (a
 // "mouse.bin" in the folder it starts in), how to convert it: one line
 // without a line break; otherwise empty.
