@@ -85,7 +85,7 @@ Wait wait_for_input(pollfd* fds, nfds_t count, std::int64_t deadline_us) {
 std::string error_text(int error) { return std::strerror(error); }
 
 std::string permission_text(const std::vector<std::string>& paths) {
-    std::string where = printable(paths.front());
+    std::string where = paths.front();
     if (paths.size() > 1) where += " and " + std::to_string(paths.size() - 1) + " more";
     return "permission denied on " + where +
            ": give your user the mouse with a udev rule that says TAG+=\"uaccess\" (the README "
@@ -129,12 +129,12 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
     device.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (device.fd < 0) {
         const int error = errno;
-        failure = "cannot open " + printable(path) + ": " + error_text(error);
+        failure = "cannot open " + path + ": " + error_text(error);
         return error == EACCES || error == EPERM ? Opened::denied : Opened::failed;
     }
     struct stat info {};
     if (::fstat(device.fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        failure = "cannot read " + printable(path) + ": " + error_text(EISDIR);
+        failure = "cannot read " + path + ": " + error_text(EISDIR);
         close_device(device);
         return Opened::failed;
     }
@@ -149,7 +149,7 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
     }
     if (rc < 0) {
         device.evdev = nullptr;
-        failure = "cannot read " + printable(path) + " as an input device: " + error_text(-rc);
+        failure = "cannot read " + path + " as an input device: " + error_text(-rc);
         close_device(device);
         return Opened::failed;
     }
@@ -172,7 +172,7 @@ Opened open_device(const std::string& path, Device& device, std::string& failure
 bool use_monotonic_clock(Device& device, std::string& failure) {
     const int clock = libevdev_set_clock_id(device.evdev, CLOCK_MONOTONIC);
     if (clock == 0) return true;
-    failure = "cannot use the monotonic clock for " + printable(device.path) + ": " + error_text(-clock);
+    failure = "cannot use the monotonic clock for " + device.path + ": " + error_text(-clock);
     return false;
 }
 
@@ -320,7 +320,7 @@ void record_device(Device& device, Recording& recording, LiveStatus& status, std
             stop_recording(recording, StopReason::device_gone);
         }
         if (drained == Drained::failed) {
-            read_error = "reading " + printable(device.path) + " failed: " + error_text(error);
+            read_error = "reading " + device.path + " failed: " + error_text(error);
             stop_recording(recording, StopReason::input_failed);
         }
         if (!recording_goes_on(recording)) return;
@@ -355,7 +355,7 @@ void record_stream(Device& device, Recording& recording, LiveStatus& status, Cap
             if (error == ENODEV) {
                 stop_recording(recording, StopReason::device_gone);
             } else {
-                capture.read_error = "reading " + printable(device.path) + " failed: " + error_text(error);
+                capture.read_error = "reading " + device.path + " failed: " + error_text(error);
                 stop_recording(recording, StopReason::input_failed);
             }
             break;
@@ -436,7 +436,7 @@ Capture capture_recording(Recording& recording, const std::string& path, LiveSta
                 return capture;
             case Opened::evdev:
                 if (!is_mouse(device)) {
-                    capture.failure = printable(path) + " (" + printable(device.name) +
+                    capture.failure = path + " (" + device.name +
                                       ") does not report relative X and Y motion; --list shows the "
                                       "devices that do";
                     close_device(device);
