@@ -13,8 +13,16 @@ constexpr char kReportsFileHint[] =
     "The reports file that mouserec writes beside the log (\"mouse.reports.csv\" beside "
     "\"mouse.bin\") has every report in microseconds and tells it: give mousestat that file.";
 
-std::string count_of(std::uint64_t count, const char* what) {
-    return std::to_string(count) + " " + what;
+// "3 of the 120 intervals (2.5 %)".
+std::string part_of_intervals(std::uint64_t part, std::uint64_t intervals, double percent) {
+    return std::to_string(part) + " of the " + counted(intervals, "interval", "intervals") + " (" +
+           decimal(percent, 1) + " %)";
+}
+
+// How many time stamps step back, and what becomes of them.
+std::string steps_back_note(std::uint64_t steps) {
+    return counted(steps, "time stamp steps back", "time stamps step back") +
+           " from the one before; a step back is counted, not an interval.";
 }
 
 std::string standard_rates() {
@@ -192,19 +200,14 @@ std::vector<std::string> log_notes(const LogFigures& figures) {
     std::vector<std::string> notes;
     const std::uint32_t same_ms = figures.histogram_ms[0];
     if (same_ms > 0) {
-        notes.push_back(count_of(same_ms, "of the") + " " +
-                        count_of(figures.intervals, "intervals") + " (" +
-                        decimal(same_millisecond_percent(figures), 1) +
-                        " %) are 0 ms: two reports within one millisecond tick, which a mouse "
+        notes.push_back(part_of_intervals(same_ms, figures.intervals,
+                                          same_millisecond_percent(figures)) +
+                        " are 0 ms: two reports within one millisecond tick, which a mouse "
                         "faster than 1,000 Hz and jitter at 1,000 Hz both give; the reports "
                         "file of the recording tells them apart. mousewav's polling interval "
                         "counts each of them as 1 ms.");
     }
-    if (figures.steps_back > 0) {
-        notes.push_back(count_of(figures.steps_back, "time stamps step back") +
-                        " from the one before; they are counted as steps back, not as "
-                        "intervals.");
-    }
+    if (figures.steps_back > 0) notes.push_back(steps_back_note(figures.steps_back));
     if (figures.interval_ms.count == 0) {
         notes.push_back("There is no interval of 0 to 100 ms, so the interval figures and the "
                         "rate are unknown.");
@@ -218,10 +221,9 @@ std::vector<std::string> reports_notes(const ReportsFigures& figures) {
     std::vector<std::string> notes;
     if (figures.shared_stamps > 0) {
         notes.push_back(
-            count_of(figures.shared_stamps, "of the") + " " +
-            count_of(figures.intervals, "intervals") + " (" +
-            decimal(100.0 * figures.shared_stamps / figures.intervals, 1) +
-            " %) are 0 us: reports that share the stamp of the report before, as reports read "
+            part_of_intervals(figures.shared_stamps, figures.intervals,
+                              100.0 * figures.shared_stamps / figures.intervals) +
+            " are 0 us: reports that share the stamp of the report before, as reports read "
             "together in one batch do. They are no interval of the mouse and are left out of "
             "the interval figures and the polling period; reports per second counts each of "
             "them. Where most reports are batched, the stamps show the batches' timing rather "
@@ -240,11 +242,7 @@ std::vector<std::string> reports_notes(const ReportsFigures& figures) {
                         where + ": an interval across such a place is longer than the mouse "
                                 "made it.");
     }
-    if (figures.steps_back > 0) {
-        notes.push_back(counted(figures.steps_back, "time stamp steps back",
-                                "time stamps step back") +
-                        " from the one before; a step back is counted, not an interval.");
-    }
+    if (figures.steps_back > 0) notes.push_back(steps_back_note(figures.steps_back));
     if (figures.interval_us.count == 0) {
         notes.push_back("There is no interval over 0 us up to 100 ms, so the interval figures "
                         "and the rate are unknown.");
