@@ -10,11 +10,6 @@ namespace {
 // ordered_json keeps the keys in the order written here.
 using json = nlohmann::ordered_json;
 
-template <typename T>
-json or_null(const std::optional<T>& value) {
-    return value ? json(*value) : json(nullptr);
-}
-
 json axis_json(const AxisFigures& axis) {
     return json{{"sum", axis.sum}, {"min", axis.min}, {"max", axis.max}};
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "report/figures.h"
@@ -20,6 +21,12 @@ nlohmann::ordered_json json_object(const InputFigures& figures, const std::strin
 
 // value indented as format_json writes it, with a final line break.
 std::string json_text(const nlohmann::ordered_json& value);
+
+// value as a JSON number or string, or null when there is none.
+template <typename T>
+nlohmann::ordered_json or_null(const std::optional<T>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
 
 // The polling object: period_us, rate_hz, fit and nearest_standard_hz (null
 // unless measured), intervals and verdict ("measured", "too_few", "no_fit",

@@ -1,24 +1,16 @@
 #include "report/movement_form.h"
 
+#include "report/json_form.h"
+
 namespace mousewav {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr char kUnknown[] = "unknown";
-
-json or_null(const std::optional<double>& value) {
-    return value ? json(*value) : json(nullptr);
-}
-
 std::optional<double> in_metres(const std::optional<double>& counts,
                                 const std::optional<std::uint32_t>& cpi) {
     if (!counts || !cpi) return std::nullopt;
     return counts_to_metres(*counts, *cpi);
-}
-
-std::string optional_decimal(const std::optional<double>& value, int decimals) {
-    return value ? decimal(*value, decimals) : kUnknown;
 }
 
 }  // namespace
@@ -32,9 +24,9 @@ std::vector<SummaryRow> movement_rows(const MotionFigures& figures,
          optional_decimal(figures.peak_counts_per_s, 1)},
         {"mean speed while moving (counts/s)", optional_decimal(figures.mean_counts_per_s, 1)},
         {"net displacement x, right (counts)",
-         figures.net_x_counts ? decimal(*figures.net_x_counts) : kUnknown},
+         figures.net_x_counts ? decimal(*figures.net_x_counts) : kUnknownText},
         {"net displacement y, down (counts)",
-         figures.net_y_counts ? decimal(*figures.net_y_counts) : kUnknown},
+         figures.net_y_counts ? decimal(*figures.net_y_counts) : kUnknownText},
     };
     if (!cpi) return rows;
     const auto inches = [&cpi](const std::optional<double>& counts) -> std::optional<double> {

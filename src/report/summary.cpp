@@ -8,7 +8,6 @@
 namespace mousewav {
 namespace {
 
-constexpr char kUnknown[] = "unknown";
 constexpr char kReportsFileHint[] =
     "The reports file that mouserec writes beside the log (\"mouse.reports.csv\" beside "
     "\"mouse.bin\") has every report in microseconds and tells it: give mousestat that file.";
@@ -38,15 +37,11 @@ std::string standard_rates() {
 std::string us(std::int64_t value) { return decimal(value) + " us"; }
 
 std::string optional_us(const std::optional<std::int64_t>& value) {
-    return value ? us(*value) : kUnknown;
+    return value ? us(*value) : kUnknownText;
 }
 
 std::string optional_us(const std::optional<double>& value) {
-    return value ? decimal(*value, 1) + " us" : kUnknown;
-}
-
-std::string optional_rate(const std::optional<double>& value) {
-    return value ? decimal(*value) : kUnknown;
+    return value ? decimal(*value, 1) + " us" : kUnknownText;
 }
 
 std::string axis_text(const AxisFigures& axis) {
@@ -61,7 +56,7 @@ std::string axis_text(const MovementFigures& axis) {
 
 std::string metadata_text(const ReportsFigures& figures, const char* key) {
     const std::string value = figures.metadata.value(key);
-    return value.empty() ? kUnknown : printable(value);
+    return value.empty() ? kUnknownText : printable(value);
 }
 
 std::vector<SummaryRow> log_rows(const LogFigures& figures) {
@@ -72,7 +67,7 @@ std::vector<SummaryRow> log_rows(const LogFigures& figures) {
         {"polling interval (as mousewav shows it)",
          decimal(std::int64_t{figures.polling_interval_ms}) + " ms"},
         {"reports per second while moving (the hand's pace)",
-         optional_rate(figures.reports_per_second)},
+         optional_decimal(figures.reports_per_second)},
         {"moving intervals (0 to 100 ms)", decimal(std::int64_t{moving.count})},
         {"interval mean", optional_ms(moving.mean)},
         {"interval standard deviation", optional_ms(moving.stdev)},
@@ -91,14 +86,14 @@ std::vector<SummaryRow> log_rows(const LogFigures& figures) {
 std::vector<SummaryRow> reports_rows(const ReportsFigures& figures) {
     const MicrosecondFigures& moving = figures.interval_us;
     const auto optional_count = [](const std::optional<std::uint64_t>& value) {
-        return value ? std::to_string(*value) : std::string(kUnknown);
+        return value ? std::to_string(*value) : std::string(kUnknownText);
     };
     return {
         {"reports", decimal(std::int64_t{figures.reports})},
         {"first and last time stamp",
          us(figures.first_time_us) + " to " + us(figures.last_time_us)},
         {"reports per second while moving (the hand's pace)",
-         optional_rate(figures.reports_per_second)},
+         optional_decimal(figures.reports_per_second)},
         {"moving intervals (over 0 us, up to 100 ms)", decimal(std::int64_t{moving.count})},
         {"interval mean", optional_us(moving.mean)},
         {"interval standard deviation", optional_us(moving.stdev)},
@@ -261,11 +256,15 @@ std::string decimal(double value, int decimals) {
 }
 
 std::string optional_ms(const std::optional<std::uint32_t>& value) {
-    return value ? decimal(std::int64_t{*value}) + " ms" : kUnknown;
+    return value ? decimal(std::int64_t{*value}) + " ms" : kUnknownText;
 }
 
 std::string optional_ms(const std::optional<double>& value) {
-    return value ? decimal(*value) + " ms" : kUnknown;
+    return value ? decimal(*value) + " ms" : kUnknownText;
+}
+
+std::string optional_decimal(const std::optional<double>& value, int decimals) {
+    return value ? decimal(*value, decimals) : kUnknownText;
 }
 
 std::vector<SummaryRow> polling_rows(const PollingPeriod& polling) {

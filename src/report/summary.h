@@ -57,4 +57,10 @@ std::string decimal(double value, int decimals = 3);
 std::string optional_ms(const std::optional<std::uint32_t>& value);
 std::string optional_ms(const std::optional<double>& value);
 
+// What a figure that cannot be told reads as.
+inline constexpr char kUnknownText[] = "unknown";
+
+// decimal(value, decimals), or kUnknownText.
+std::string optional_decimal(const std::optional<double>& value, int decimals = 3);
+
 }  // namespace mousewav
