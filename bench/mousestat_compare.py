@@ -10,12 +10,9 @@ logs (32,768 records), and four reports files of an 8,000 Hz recording with
 
 import argparse
 import os
-import statistics
-import subprocess
 import tempfile
-import time
 
-from whole_process import log_bytes
+from whole_process import log_bytes, wall_times
 
 
 def reports_bytes(reports, variant):
@@ -27,16 +24,6 @@ def reports_bytes(reports, variant):
     return ("\n".join(rows) + "\n").encode()
 
 
-def wall_times(commands, folder, runs):
-    times = {name: [] for name in commands}
-    for _ in range(runs):
-        for name, command in commands.items():  # alternating, so drifts hit both
-            start = time.perf_counter()
-            subprocess.run(command, cwd=folder, stdout=subprocess.DEVNULL, check=True)
-            times[name].append(time.perf_counter() - start)
-    return {name: statistics.median(t) for name, t in times.items()}
-
-
 def measure(stat, files, runs):
     with tempfile.TemporaryDirectory() as folder:
         names = []
@@ -46,7 +33,7 @@ def measure(stat, files, runs):
                 f.write(data)
         commands = {"one": [stat, "--html", "one.html", names[0]],
                     "four": [stat, "--html", "four.html", *names]}
-        wall = wall_times(commands, folder, runs)
+        wall = wall_times(commands, {name: folder for name in commands}, runs, check=True)
         sizes = {name: os.path.getsize(os.path.join(folder, name + ".html")) for name in commands}
     return wall, sizes
 

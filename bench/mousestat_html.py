@@ -9,13 +9,9 @@ then the same against log size.
 
 import argparse
 import os
-import re
-import statistics
-import subprocess
 import tempfile
-import time
 
-from whole_process import log_bytes
+from whole_process import instructions, log_bytes, wall_times
 
 PAGE = "page.html"
 
@@ -23,23 +19,6 @@ PAGE = "page.html"
 def commands(build):
     return {"mousewav": [os.path.join(build, "mousewav")],
             "mousestat --html": [os.path.join(build, "mousestat"), "--html", PAGE]}
-
-
-def wall_times(programs, folders, runs):
-    times = {name: [] for name in programs}
-    for _ in range(runs):
-        for name, command in programs.items():  # alternating, so drifts hit both
-            start = time.perf_counter()
-            subprocess.run(command, cwd=folders[name], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            times[name].append(time.perf_counter() - start)
-    return {name: statistics.median(t) for name, t in times.items()}
-
-
-def instructions(command, folder):
-    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                           *command], cwd=folder, capture_output=True, text=True)
-    return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
 
 
 def measure(programs, records, runs):

@@ -10,10 +10,9 @@ text, the JSON and the CSV of the same file.
 import argparse
 import os
 import random
-import statistics
-import subprocess
 import tempfile
-import time
+
+from whole_process import wall_times
 
 REPORTS = "mouse.reports.csv"
 
@@ -36,17 +35,6 @@ def reports_file(rows, seed=8):
     return ("\n".join(lines) + "\n").encode()
 
 
-def wall_times(programs, folder, runs):
-    times = {name: [] for name in programs}
-    for _ in range(runs):
-        for name, command in programs.items():  # alternating, so drifts hit both
-            start = time.perf_counter()
-            subprocess.run(command, cwd=folder, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=True)
-            times[name].append(time.perf_counter() - start)
-    return {name: statistics.median(t) for name, t in times.items()}
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build/bench")
@@ -65,7 +53,7 @@ def main():
             "mousestat --json": [stat, "--json", REPORTS],
             "mousestat --csv": [stat, "--csv", "rows.csv", REPORTS],
         }
-        wall = wall_times(programs, folder, args.runs)
+        wall = wall_times(programs, {name: folder for name in programs}, args.runs, check=True)
         page = os.path.getsize(os.path.join(folder, "page.html"))
     print("reports file of %d rows (%d bytes), %d alternating runs each"
           % (args.rows, size, args.runs))

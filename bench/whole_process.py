@@ -23,19 +23,25 @@ def log_bytes(records):
     return b"".join(struct.pack("<Ihh", 2 * i, i % 13 - 6, 5 - i % 11) for i in range(records))
 
 
-def wall_times(programs, folders, runs):
-    times = {name: [] for name in programs}
+def wall_times(commands, folders, runs, check=False):
+    """The median wall time of each command (a list of arguments) in its
+    folder (folders[name]) over runs runs, the commands in turn, so that
+    drifts hit all alike; their output is dropped. check: a command that
+    fails is an error (mousewav's success is 1, so not for it)."""
+    times = {name: [] for name in commands}
     for _ in range(runs):
-        for name, path in programs.items():  # alternating, so drifts hit both
+        for name, command in commands.items():
             start = time.perf_counter()
-            subprocess.run([path], cwd=folders[name], stderr=subprocess.DEVNULL)
+            subprocess.run(command, cwd=folders[name], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=check)
             times[name].append(time.perf_counter() - start)
     return {name: statistics.median(t) for name, t in times.items()}
 
 
-def instructions(path, folder):
-    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", path],
-                          cwd=folder, capture_output=True, text=True)
+def instructions(command, folder):
+    """The user-space instructions of command (a list of arguments), by callgrind."""
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                           *command], cwd=folder, capture_output=True, text=True)
     return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
 
 
@@ -47,8 +53,9 @@ def measure(programs, records, runs):
             os.mkdir(folders[name])
             with open(os.path.join(folders[name], "mouse.bin"), "wb") as f:
                 f.write(log_bytes(records))
-        wall = wall_times(programs, folders, runs)
-        counts = {name: instructions(path, folders[name]) for name, path in programs.items()}
+        commands = {name: [path] for name, path in programs.items()}
+        wall = wall_times(commands, folders, runs)
+        counts = {name: instructions(command, folders[name]) for name, command in commands.items()}
     return wall, counts
 
 
