@@ -457,6 +457,16 @@ class WindowsZip(unittest.TestCase):
                                     r"\.debug_")
 
 
+def convert_under_wine(folder):
+    """mousewav.exe run in folder under Wine, its box answered with Return:
+    the exit code and the text of each box it showed."""
+    code, log = wine_session.run_pressing_return(["mousewav.exe"], folder, "Rezult of operation",
+                                                 debug="-all,trace+msgbox", seconds=120)
+    texts = [t.replace("\\r", "\r").replace("\\n", "\n")
+             for t in re.findall(r'MSGBOX_OnInit L"(.*)"', log)]
+    return code, texts
+
+
 class WindowsZipUnderWine(unittest.TestCase):
     """The ZIP unpacked as a user would, and its programs started there."""
 
@@ -471,12 +481,8 @@ class WindowsZipUnderWine(unittest.TestCase):
         top = os.path.join(unpacked, ZIP_TOP)
         sample = os.path.join(top, "sample")
         before = sorted(os.listdir(top))
-        code, log = wine_session.run_pressing_return(["mousewav.exe"], sample,
-                                                     "Rezult of operation",
-                                                     debug="-all,trace+msgbox", seconds=120)
+        code, texts = convert_under_wine(sample)
         raw, summed, interval = mouselog.expected_outputs(sample_records())
-        texts = [t.replace("\\r", "\r").replace("\\n", "\n")
-                 for t in re.findall(r'MSGBOX_OnInit L"(.*)"', log)]
         self.assertEqual((code, texts), (1, [mouselog.result_text(interval)]))
         # What README.txt promises the box says.
         with open(os.path.join(top, "README.txt"), "rb") as f:
@@ -505,12 +511,8 @@ class WindowsZipUnderWine(unittest.TestCase):
         shutil.rmtree(cls.unpacked)
 
     def test_mousewav_exe_converts_the_sample(self):
-        code, log = wine_session.run_pressing_return(["mousewav.exe"], self.folder,
-                                                     "Rezult of operation",
-                                                     debug="-all,trace+msgbox", seconds=120)
+        code, texts = convert_under_wine(self.folder)
         raw, summed, interval = mouselog.expected_outputs(sample_records())
-        texts = [t.replace("\\r", "\r").replace("\\n", "\n")
-                 for t in re.findall(r'MSGBOX_OnInit L"(.*)"', log)]
         self.assertEqual((code, texts), (1, [mouselog.result_text(interval)]))
         for name, expected in ((RAW, raw), (SUM, summed)):
             with open(os.path.join(self.folder, name), "rb") as f:
