@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "record/evdev_stream.h"
-#include "record/reports_file.h"
+#include "mouserec/evdev_stream.h"
+#include "mouserec/reports_facts.h"
 
 namespace mousewav::record {
 namespace {

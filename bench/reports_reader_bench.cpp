@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "report/input.h"
-#include "report/reports_figures.h"
+#include "mousestat/input.h"
+#include "mousestat/figures/reports_figures.h"
 
 namespace mousewav {
 namespace {

@@ -14,13 +14,13 @@
 
 #include "fuzz_check.h"
 #include "mouse_log/mouse_log.h"
-#include "report/csv_form.h"
-#include "report/figures.h"
-#include "report/html_form.h"
-#include "report/input.h"
-#include "report/json_form.h"
-#include "report/summary.h"
-#include "report/text_form.h"
+#include "mousestat/forms/csv_form.h"
+#include "mousestat/figures/figures.h"
+#include "mousestat/page/page.h"
+#include "mousestat/input.h"
+#include "mousestat/forms/json_form.h"
+#include "mousestat/forms/summary.h"
+#include "mousestat/forms/text_form.h"
 
 namespace {
 

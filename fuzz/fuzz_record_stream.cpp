@@ -11,9 +11,9 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "record/evdev_stream.h"
-#include "record/recording.h"
-#include "record/reports_file.h"
+#include "mouserec/evdev_stream.h"
+#include "mouserec/recording.h"
+#include "mouserec/reports_facts.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "mouse_log/reports_format.h"
-#include "report/input.h"
+#include "mouse_log/reports_file.h"
+#include "mousestat/input.h"
 
 namespace {
 

@@ -83,7 +83,7 @@ else
   echo "== release packages: built from scratch, then checked unpacked (MOUSEWAV_INSTALL_TEST=1 installs the .deb too)"
 fi
 scripts/package.sh
-(cd tests && python3 -m unittest -v packages_test)
+(cd tests && PYTHONPATH=support python3 -m unittest -v packages_test)
 echo "lintian's report: build/packages-test/lintian.txt"
 
 echo "all tests passed"

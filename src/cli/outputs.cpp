@@ -1,0 +1,183 @@
+#include "cli/outputs.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "cli/display.h"
+
+namespace mousewav {
+namespace {
+
+std::string failure(const Output& output) {
+    return "cannot write " + printable(output.name) + ": " + platform::last_error_text();
+}
+
+std::string named(const Output& output) {
+    const std::string shown = output.way == OutputWay::standard_output ? std::string("-")
+                                                                       : printable(output.name);
+    return output.label.empty() ? shown : output.label + " " + shown;
+}
+
+// Writes all of bytes, in pieces that a 32-bit size can say.
+bool write_whole(platform::OutputFile& file, std::string_view bytes) {
+    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    while (!bytes.empty()) {
+        const std::size_t size = std::min(bytes.size(), kPiece);
+        if (!platform::write_output(file, bytes.data(), static_cast<std::uint32_t>(size))) {
+            return false;
+        }
+        bytes.remove_prefix(size);
+    }
+    return true;
+}
+
+bool write_stream(Output& output, std::string_view bytes) {
+    const char* name = output.way == OutputWay::standard_output ? nullptr : output.name.c_str();
+    if (!platform::open_stream_output(name, output.file)) return false;
+    const bool written = write_whole(output.file, bytes);
+    return platform::close_stream_output(output.file) && written;
+}
+
+}  // namespace
+
+std::string examine_output(Output& output, const OutputRules& rules) {
+    if (rules.standard_output && output.name == "-") {
+        output.way = OutputWay::standard_output;
+        return {};
+    }
+    if (!platform::name_can_be_created(output.name.c_str())) return failure(output);
+    switch (platform::kind_of(output.name.c_str())) {
+        case platform::NameKind::absent:
+            output.way = OutputWay::replace;
+            return {};
+        case platform::NameKind::regular:
+            output.way = OutputWay::replace;
+            if (rules.keep_existing) return printable(output.name) + " exists" + rules.existing_hint;
+            return {};
+        case platform::NameKind::stream:
+            output.way = OutputWay::stream;
+            return {};
+        case platform::NameKind::folder:
+            return "cannot write " + printable(output.name) + ": it is a folder";
+        case platform::NameKind::unusable:
+            break;
+    }
+    return "cannot write " + printable(output.name) +
+           ": it is not a file, a FIFO or a character device";
+}
+
+std::string identity_clash(const std::vector<const Output*>& outputs,
+                           const std::vector<std::string>& inputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output& output = *outputs[i];
+        if (output.way == OutputWay::standard_output) {
+            for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+                if (outputs[j]->way == OutputWay::standard_output) {
+                    return named(output) + " and " + named(*outputs[j]) +
+                           " both name the standard output";
+                }
+            }
+            continue;
+        }
+        for (const std::string& input : inputs) {
+            if (platform::names_one_file(output.name.c_str(), input.c_str())) {
+                return named(output) + " is the input " + printable(input) +
+                       "; it would be replaced";
+            }
+        }
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (outputs[j]->way != OutputWay::standard_output &&
+                platform::names_one_file(output.name.c_str(), outputs[j]->name.c_str())) {
+                return named(output) + " and " + named(*outputs[j]) + " name one file";
+            }
+        }
+    }
+    return {};
+}
+
+std::string create_temporaries(const std::vector<Output*>& outputs, std::string_view verb) {
+    for (Output* output : outputs) {
+        if (output->way != OutputWay::replace) continue;
+        if (!platform::create_companion_output(output->name.c_str(), output->file)) {
+            const std::string message = std::string(verb) + " " + printable(output->name) + ": " +
+                                        platform::last_error_text();
+            discard_outputs(outputs);
+            return message;
+        }
+        output->temporary = true;
+    }
+    return {};
+}
+
+FinishResult finish_outputs(const std::vector<Output*>& outputs,
+                            const std::vector<std::string_view>& bytes,
+                            platform::Existing existing, platform::Durability durability,
+                            Unplaced unplaced) {
+    FinishResult result;
+    result.kept.assign(outputs.size(), std::string());
+    std::vector<bool> sealed(outputs.size(), false);  // written whole and named
+    const auto fail_at = [&](std::size_t index, std::string message) {
+        result.failed = static_cast<int>(index);
+        result.message = std::move(message);
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            Output& output = *outputs[i];
+            if (!output.temporary) continue;
+            if (unplaced == Unplaced::keep && sealed[i]) {
+                result.kept[i] = output.file.temp_name;
+            } else {
+                platform::discard_companion_output(output.file);
+            }
+            output.temporary = false;
+        }
+        return result;
+    };
+    // Every file whole beside its name, on the disk where asked.
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        Output& output = *outputs[i];
+        if (output.way != OutputWay::replace) continue;
+        if (!write_whole(output.file, bytes[i])) return fail_at(i, failure(output));
+        if (!platform::keep_output(output.file, durability)) {
+            output.temporary = false;  // removed with its failure
+            return fail_at(i, failure(output));
+        }
+        sealed[i] = true;
+    }
+    // Every name, before any changes.
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        Output& output = *outputs[i];
+        if (output.way == OutputWay::replace &&
+            !platform::can_take(output.name.c_str(), existing)) {
+            return fail_at(i, failure(output));
+        }
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        Output& output = *outputs[i];
+        if (output.way != OutputWay::replace && !write_stream(output, bytes[i])) {
+            return fail_at(i, output.way == OutputWay::standard_output
+                                  ? std::string("cannot write to standard output: ") +
+                                        platform::last_error_text()
+                                  : failure(output));
+        }
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        Output& output = *outputs[i];
+        if (output.way != OutputWay::replace) continue;
+        if (!platform::place_output(output.file, existing, durability)) {
+            // The file is whole under its temporary name until it is kept or
+            // removed.
+            return fail_at(i, failure(output));
+        }
+        output.temporary = false;
+    }
+    return result;
+}
+
+void discard_outputs(const std::vector<Output*>& outputs) {
+    for (Output* output : outputs) {
+        if (!output->temporary) continue;
+        platform::discard_companion_output(output->file);
+        output->temporary = false;
+    }
+}
+
+}  // namespace mousewav

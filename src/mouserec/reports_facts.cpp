@@ -1,0 +1,173 @@
+#include "mouserec/reports_facts.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+namespace mousewav::record {
+namespace {
+
+constexpr char kBinSuffix[] = ".bin";
+
+void add_number(std::string& text, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
+// stamp - start_us, held at the ends of the 64-bit range where stamps of a
+// damaged dump lie further apart than it reaches.
+std::int64_t since(std::int64_t stamp, std::int64_t start_us) {
+    const auto difference = static_cast<std::uint64_t>(stamp) - static_cast<std::uint64_t>(start_us);
+    const bool overflowed = (stamp >= start_us) != (static_cast<std::int64_t>(difference) >= 0);
+    if (overflowed) {
+        return stamp >= start_us ? std::numeric_limits<std::int64_t>::max()
+                                 : std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(difference);
+}
+
+// Days since 1970-01-01 as a date of the proleptic Gregorian calendar
+// (the civil-from-days count of eras of 400 years).
+void civil_date(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+    days += 719'468;
+    const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
+    const auto day_of_era = static_cast<unsigned>(days - era * 146'097);
+    const unsigned year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+    const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+    day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// Every key of the format, in its order, and the value it has here.
+void add_key(std::string& text, const char* key, const std::string& value) {
+    text += "# ";
+    text += key;
+    text += ':';
+    if (!value.empty()) {
+        text += ' ';
+        text += value;
+    }
+    text += '\n';
+}
+
+// A value on one line: a line break or another control character in a
+// device's name cannot end the line early.
+std::string one_line(const std::string& value) {
+    std::string line;
+    line.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += byte < 0x20 || byte == 0x7f ? ' ' : c;
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string reports_name_for(const std::string& log_name) {
+    const std::size_t suffix = sizeof kBinSuffix - 1;
+    if (log_name.size() > suffix && log_name.compare(log_name.size() - suffix, suffix, kBinSuffix) == 0) {
+        return log_name.substr(0, log_name.size() - suffix) + kReportsSuffix;
+    }
+    return log_name + kReportsSuffix;
+}
+
+std::string iso8601_utc(std::int64_t unix_us) {
+    constexpr std::int64_t kPerDay = 86'400'000'000;
+    std::int64_t days = unix_us / kPerDay;
+    std::int64_t in_day = unix_us % kPerDay;
+    if (in_day < 0) {
+        in_day += kPerDay;
+        --days;
+    }
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civil_date(days, year, month, day);
+    const std::int64_t seconds = in_day / 1'000'000;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ",
+                  static_cast<long long>(year), month, day, static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
+                  static_cast<long long>(in_day % 1'000'000));
+    return text;
+}
+
+const char* stop_reason_key(StopReason reason) {
+    switch (reason) {
+        case StopReason::none:
+            return "none";
+        case StopReason::user:
+            return "user";
+        case StopReason::seconds:
+            return "seconds";
+        case StopReason::time_limit:
+            return "time_limit";
+        case StopReason::record_limit:
+            return "record_limit";
+        case StopReason::report_limit:
+            return "report_limit";
+        case StopReason::end_of_input:
+            return "end_of_input";
+        case StopReason::device_gone:
+            return "device_gone";
+        case StopReason::input_failed:
+            return "input_failed";
+    }
+    return "unknown";
+}
+
+std::string reports_file_text(const Recording& recording, const ReportTrail& trail,
+                              const ReportsFacts& facts) {
+    const RecordingCounts& counts = recording.counts;
+    const std::string values[] = {
+        one_line(facts.program),
+        one_line(facts.device),
+        one_line(facts.device_id),
+        one_line(facts.clock),
+        one_line(facts.started),
+        recording.limits.merge ? "yes" : "no",
+        recording.limits.seconds == 0 ? "none" : std::to_string(recording.limits.seconds),
+        stop_reason_key(recording.stop),
+        std::to_string(trail.reports.size()),
+        std::to_string(counts.dropped_gaps),
+        std::to_string(counts.batched),
+    };
+    static_assert(std::size(values) == std::size(kReportsKeys));
+
+    std::string text;
+    // About 16 bytes a row: "123456789,-12,3\n".
+    text.reserve(512 + 24 * trail.gaps_us.size() + 16 * trail.reports.size());
+    text += kReportsMagic;
+    text += std::to_string(kReportsVersion);
+    text += '\n';
+    for (std::size_t i = 0; i < std::size(values); ++i) add_key(text, kReportsKeys[i], values[i]);
+    for (const std::int64_t gap : trail.gaps_us) {
+        text += "# ";
+        text += kGapKey;
+        text += ": ";
+        add_number(text, since(gap, recording.start_us));
+        text += '\n';
+    }
+    text += kReportsHeaderRow;
+    text += '\n';
+    // Each row made in a buffer of its own and added at once: three numbers
+    // of at most 20 characters, two commas and the line break.
+    char row[3 * 20 + 3];
+    for (const Report& report : trail.reports) {
+        char* end = std::to_chars(row, row + 20, since(report.time_us, recording.start_us)).ptr;
+        *end++ = ',';
+        end = std::to_chars(end, end + 20, report.dx).ptr;
+        *end++ = ',';
+        end = std::to_chars(end, end + 20, report.dy).ptr;
+        *end++ = '\n';
+        text.append(row, end);
+    }
+    return text;
+}
+
+}  // namespace mousewav::record

@@ -1,0 +1,392 @@
+// mouserec for Windows: one small window that records the first mouse to
+// move through Raw Input, until Esc, the window's close, --seconds or one of
+// the recording's own limits ends it. Every report is stamped with the
+// performance counter when its WM_INPUT is handled, since raw input carries
+// no time of its own. What a report becomes is the recording's business;
+// this file only turns messages into reports.
+#include <windows.h>
+// After windows.h, which it needs; its functions are C functions, which the
+// header does not say.
+extern "C" {
+#include <hidsdi.h>
+}
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/display.h"
+#include "platform/platform.h"
+#include "mouserec/raw_input.h"
+#include "mouserec/options.h"
+#include "mouserec/recording.h"
+#include "mouserec/reports_facts.h"
+#include "mouserec/saving.h"
+#include "mouserec/recording_summary.h"
+#include "version.h"
+
+namespace mousewav::record {
+namespace {
+
+constexpr char kClassName[] = "mouserec";
+constexpr char kStopHint[] = "Esc or closing this window stops";
+constexpr UINT_PTR kStatusTimer = 1;
+constexpr UINT kStatusIntervalMs = 250;
+constexpr int kClientWidth = 420;
+constexpr int kClientHeight = 110;
+
+// The layout of GetRawInputData's answer is the program's own.
+static_assert(sizeof(RAWINPUTHEADER) == raw_input_header_bytes(RawInputLayout::bits32));
+static_assert(offsetof(RAWINPUTHEADER, dwSize) == 4 && offsetof(RAWINPUTHEADER, hDevice) == 8);
+static_assert(offsetof(RAWINPUT, data.mouse) == raw_input_header_bytes(RawInputLayout::bits32));
+static_assert(sizeof(RAWMOUSE) == kRawMouseDataBytes);
+static_assert(offsetof(RAWMOUSE, usFlags) == 0 && offsetof(RAWMOUSE, lLastX) == 12 &&
+              offsetof(RAWMOUSE, lLastY) == 16);
+// NEXTRAWINPUTBLOCK's own alignment, right outside WOW64.
+static_assert(sizeof(DWORD_PTR) == raw_input_block_alignment(RawInputLayout::bits32));
+static_assert(RIM_TYPEMOUSE == kRawInputTypeMouse && MOUSE_MOVE_ABSOLUTE == kRawMouseMoveAbsolute);
+
+// Room for hundreds of reports per buffered read in either layout, aligned
+// for the 64-bit one.
+alignas(8) unsigned char g_blocks[32768];
+alignas(8) unsigned char g_in_hand[256];
+
+Recording g_recording;
+ReportTrail g_trail;
+
+struct Capture {
+    HWND window;
+    HWND status;
+    RawInputLayout buffer_layout;
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    RawDeviceChoice choice;
+    std::string device_name;  // asked for outside the reading of input, once it is chosen
+    std::string device_path;  // the raw input device name, the same way
+    std::string output;
+    LiveRate rate;
+};
+
+Capture g_capture;
+PreparedOutputs g_outputs;
+
+// Microseconds of the performance counter since the program started.
+std::int64_t now_us() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return microseconds_of_ticks(now.QuadPart - g_capture.start.QuadPart,
+                                 g_capture.frequency.QuadPart);
+}
+
+// The raw input device name of a device, the system's path of it
+// ("\\?\HID#VID_046D&PID_C077#..."); empty where it has none.
+std::string device_path_of(HANDLE device) {
+    if (device == nullptr) return {};
+    char path[512];
+    UINT size = sizeof path;
+    const UINT got = GetRawInputDeviceInfoA(device, RIDI_DEVICENAME, path, &size);
+    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == '\0') return {};
+    path[sizeof path - 1] = '\0';
+    return path;
+}
+
+// What the summary calls a device: the product's own name where it gives
+// one ("USB Optical Mouse"), else its path; input injected by a program
+// comes from no device.
+std::string device_name_of(HANDLE device, const std::string& path) {
+    if (device == nullptr) return "input from no device (sent by a program)";
+    if (path.empty()) return "a mouse without a name";
+    // No access asked: a mouse that the system holds still answers this.
+    const HANDLE hid = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (hid == INVALID_HANDLE_VALUE) return path;
+    // A HID string is at most 126 wide characters and a terminator.
+    wchar_t product[127] = {};
+    char name[4 * 127];
+    const bool named = HidD_GetProductString(hid, product, sizeof product - sizeof product[0]) &&
+                       product[0] != L'\0' &&
+                       WideCharToMultiByte(CP_UTF8, 0, product, -1, name, sizeof name, nullptr,
+                                           nullptr) > 1;
+    CloseHandle(hid);
+    return named ? std::string(name) : path;
+}
+
+void end_capture(StopReason reason);
+
+// One block read, recorded when it is a report of the mouse recorded.
+void take(const RawMouseReport& report, std::int64_t time_us, bool batched) {
+    switch (use_of_raw_report(g_capture.choice, report)) {
+        case RawReportUse::ignore:
+            return;
+        case RawReportUse::absolute:
+            count_absolute_report(g_recording);
+            return;
+        case RawReportUse::record:
+            break;
+    }
+    if (batched) count_batched_reports(g_recording, 1);
+    if (!add_report(g_recording, Report{time_us, report.dx, report.dy})) {
+        end_capture(g_recording.stop);
+    }
+}
+
+// The device's handle, which its blocks hold as a number.
+HANDLE device_handle() {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(g_capture.choice.device));
+}
+
+// The WM_INPUT in hand first, since the next GetMessage frees it, then all
+// that queued up behind it, one buffered read at a time; each read's
+// reports share the time stamp taken when it returned.
+void on_input(HRAWINPUT input) {
+    const std::int64_t in_hand_us = now_us();
+    UINT size = sizeof g_in_hand;
+    const UINT got = GetRawInputData(input, RID_INPUT, g_in_hand, &size, sizeof(RAWINPUTHEADER));
+    if (got != static_cast<UINT>(-1)) {
+        RawInputBlocks walk{g_in_hand, got, RawInputLayout::bits32, 0};
+        RawMouseReport report;
+        if (next_raw_input_block(walk, report)) {
+            take(report, in_hand_us, false);
+        }
+    }
+    while (recording_goes_on(g_recording)) {
+        UINT first = 0;
+        if (GetRawInputBuffer(nullptr, &first, sizeof(RAWINPUTHEADER)) != 0 || first == 0) return;
+        if (raw_input_buffer_bytes(first, g_capture.buffer_layout) > sizeof g_blocks) return;
+        UINT capacity = sizeof g_blocks;
+        const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(g_blocks), &capacity,
+                                             sizeof(RAWINPUTHEADER));
+        if (count == 0 || count == static_cast<UINT>(-1)) return;
+        const std::int64_t batch_us = now_us();
+        RawInputBlocks walk{g_blocks, sizeof g_blocks, g_capture.buffer_layout, 0};
+        RawMouseReport report;
+        for (UINT i = 0; i < count && recording_goes_on(g_recording) &&
+                         next_raw_input_block(walk, report);
+             ++i) {
+            take(report, batch_us, true);
+        }
+    }
+}
+
+// Names the device once one is chosen; not while input is read, since
+// asking the device takes a while.
+void name_device() {
+    if (g_capture.choice.chosen && g_capture.device_name.empty()) {
+        g_capture.device_path = device_path_of(device_handle());
+        g_capture.device_name = device_name_of(device_handle(), g_capture.device_path);
+    }
+}
+
+void show_status(std::int64_t time_us) {
+    name_device();
+    const double rate = update_live_rate(g_capture.rate, g_recording.counts.reports, time_us);
+    const StatusFacts facts{
+        g_recording.counts.reports,
+        g_recording.started ? (time_us - g_recording.start_us) / 1000 : 0,
+        rate,
+        records_left(g_recording),
+        g_recording.started,
+    };
+    const std::string text = "Recording into " + printable(g_capture.output) + ".\r\n\r\n" +
+                             status_text(g_capture.device_name, facts, kStopHint);
+    // The names are UTF-8, as the companions take them.
+    static wchar_t wide[1024];
+    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0) {
+        SetWindowTextW(g_capture.status, wide);
+    } else {
+        SetWindowTextA(g_capture.status, text.c_str());
+    }
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_INPUT:
+            on_input(reinterpret_cast<HRAWINPUT>(lparam));
+            // Input that came while the window was in front is cleaned up
+            // by the system.
+            if (GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT) {
+                return DefWindowProcA(window, message, wparam, lparam);
+            }
+            return 0;
+        case WM_INPUT_DEVICE_CHANGE:
+            if (wparam == GIDC_REMOVAL && g_capture.choice.chosen &&
+                reinterpret_cast<HANDLE>(lparam) == device_handle()) {
+                end_capture(StopReason::device_gone);
+            }
+            return 0;
+        case WM_TIMER: {
+            // A mouse held still sends nothing, so the clock alone can reach
+            // --seconds.
+            const std::int64_t time_us = now_us();
+            const StopReason reason = time_limit_at(g_recording, time_us);
+            if (reason != StopReason::none) {
+                end_capture(reason);
+            } else {
+                show_status(time_us);
+            }
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (wparam == VK_ESCAPE) end_capture(StopReason::user);
+            return 0;
+        case WM_CLOSE:
+            end_capture(StopReason::user);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wparam, lparam);
+    }
+}
+
+// Ends the recording (the reason it has, or reason when it goes on) and
+// closes the window, which ends the message loop.
+void end_capture(StopReason reason) {
+    stop_recording(g_recording, reason);
+    if (g_capture.window == nullptr) return;
+    const RAWINPUTDEVICE none{1, 2, RIDEV_REMOVE, nullptr};
+    RegisterRawInputDevices(&none, 1, sizeof none);
+    KillTimer(g_capture.window, kStatusTimer);
+    const HWND window = g_capture.window;
+    g_capture.window = nullptr;
+    DestroyWindow(window);
+}
+
+// The layout of GetRawInputBuffer's blocks for this process.
+RawInputLayout buffer_layout() {
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) != 0 && wow64 != FALSE) {
+        return RawInputLayout::bits64;
+    }
+    return RawInputLayout::bits32;
+}
+
+// Opens the window and registers it for every mouse's raw input, also
+// while it is behind other windows, and for word when a device goes away.
+// Empty on success, otherwise why not.
+std::string open_window() {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = kClassName;
+    if (RegisterClassA(&window_class) == 0) return "cannot open a window";
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRect(&frame, style, FALSE);
+    g_capture.window = CreateWindowA(kClassName, kProgramName, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                     nullptr, instance, nullptr);
+    if (g_capture.window == nullptr) return "cannot open a window";
+    // Device names hold "&", which is no mnemonic here.
+    const DWORD text_style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_EDITCONTROL | SS_NOPREFIX;
+    g_capture.status = CreateWindowA("STATIC", "", text_style, 12, 10, kClientWidth - 24,
+                                     kClientHeight - 20, g_capture.window, nullptr, instance,
+                                     nullptr);
+    if (g_capture.status != nullptr) {
+        SendMessageA(g_capture.status, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    }
+    const RAWINPUTDEVICE mice{1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, g_capture.window};
+    if (RegisterRawInputDevices(&mice, 1, sizeof mice) == 0) {
+        DestroyWindow(g_capture.window);
+        g_capture.window = nullptr;
+        return "cannot receive the raw input of the mice";
+    }
+    show_status(now_us());
+    ShowWindow(g_capture.window, SW_SHOWNORMAL);
+    UpdateWindow(g_capture.window);
+    SetTimer(g_capture.window, kStatusTimer, kStatusIntervalMs, nullptr);
+    return {};
+}
+
+void run_message_loop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+int fail(const std::string& text, int exit_code = 1) {
+    platform::show_companion_message(printable(text).c_str(), kProgramName, platform::MessageIcon::error);
+    return exit_code;
+}
+
+// Microseconds since 1970 on the system's wall clock.
+std::int64_t unix_now_us() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // 100 ns ticks since 1601-01-01; 11,644,473,600 s lie between the two origins.
+    const std::uint64_t ticks = (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10) - 11'644'473'600'000'000;
+}
+
+ReportsFacts reports_facts() {
+    ReportsFacts facts;
+    facts.program = std::string(kProgramName) + " " + kVersion;
+    facts.device = g_capture.device_name;
+    facts.device_id = g_capture.device_path;
+    facts.clock = "QueryPerformanceCounter at " + std::to_string(g_capture.frequency.QuadPart) + " Hz";
+    // Time 0 on the wall clock: the stamps are the performance counter's.
+    facts.started = iso8601_utc(unix_now_us() - (now_us() - g_recording.start_us));
+    return facts;
+}
+
+int record(int argc, const char* const* argv) {
+    RecordOptions options;
+    const CommandLine line =
+        parse_record_command_line(options, DeviceOptions::absent, argc, argv, HelpLayout::lines);
+    if (!line.proceed) {
+        platform::show_companion_message(line.text.c_str(), kProgramName,
+                                         line.exit_code == 0 ? platform::MessageIcon::information
+                                                             : platform::MessageIcon::error);
+        return line.exit_code;
+    }
+    const OutputNames names{options.output, reports_name_of(options)};
+    const OutputCheck check = check_outputs(names, options.force, std::string());
+    if (check.exit_code != 0) return fail(check.message, check.exit_code);
+    const std::string unwritable = prepare_outputs(names, g_outputs);
+    if (!unwritable.empty()) return fail(unwritable);
+
+    QueryPerformanceFrequency(&g_capture.frequency);
+    QueryPerformanceCounter(&g_capture.start);
+    g_capture.buffer_layout = buffer_layout();
+    g_capture.output = options.output;
+    if (!names.reports.empty()) reserve_trail(g_trail);
+    start_recording(g_recording, limits_of(options), names.reports.empty() ? nullptr : &g_trail);
+    const std::string window_failure = open_window();
+    if (!window_failure.empty()) {
+        abandon_outputs(g_outputs);
+        return fail(window_failure);
+    }
+    run_message_loop();
+
+    if (g_recording.record_count == 0) {
+        abandon_outputs(g_outputs);
+        return fail(kNothingMovedText);
+    }
+    name_device();
+    const std::string reports_text =
+        names.reports.empty() ? std::string() : reports_file_text(g_recording, g_trail, reports_facts());
+    const SaveResult saved = save_outputs(g_recording, reports_text, g_outputs, options.force);
+    if (!saved.saved) return fail(saved.message);
+    const std::string summary = summary_text(g_recording, g_capture.device_name, names.log,
+                                             names.reports, SummaryLayout::one_space);
+    platform::show_companion_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
+    return 0;
+}
+
+}  // namespace
+}  // namespace mousewav::record
+
+// A GUI program: the runtime still hands main the command line, which the
+// platform layer gives again in UTF-8.
+int main(int argc, char** argv) {
+    char** arguments = mousewav::platform::utf8_arguments(argc, argv);
+    return mousewav::record::record(argc, arguments);
+}

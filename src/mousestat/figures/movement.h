@@ -1,0 +1,62 @@
+// How the mouse moved: the length of its path, its speed and where it
+// ended, from the reports of either kind of input (a log's record at t ms is
+// a report at t * 1000 us).
+//
+// A report that ends a moving interval (0 to 100 ms after the report before
+// it, no step back) moved its length sqrt(dx^2 + dy^2) in that interval. The
+// speed at such a report is the length of the moving reports whose times lie
+// in the window (t - window, t], divided by the sum of their intervals; a
+// rest is not a moving interval, so it lowers no speed, and the report after
+// it (whose movement took an unknown part of the rest) is left out of the
+// speeds, as is the first report, and so are the reports that share their
+// stamp (a batch, or records of one millisecond). Their lengths still count
+// in the distance.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "mousestat/input.h"
+
+namespace mousewav {
+
+inline constexpr std::uint32_t kDefaultWindowMs = 10;
+inline constexpr std::uint32_t kLongestWindowMs = 60'000;
+inline constexpr double kMetresPerInch = 0.0254;
+
+// next - before in microseconds; where that does not fit 64 bits (stamps
+// that no recording has, but a file may hold), the greatest or least value,
+// a rest or a step back.
+inline std::int64_t interval_between(std::int64_t before, std::int64_t next) {
+    std::int64_t interval = 0;
+    if (__builtin_sub_overflow(next, before, &interval)) {
+        return next > before ? INT64_MAX : INT64_MIN;
+    }
+    return interval;
+}
+
+// The speed at one report, for the page.
+struct SpeedSample {
+    std::int64_t time_us;
+    double counts_per_s;
+};
+
+struct MotionFigures {
+    std::uint32_t window_ms;
+    double distance_counts;                    // the path's length, every report
+    std::optional<double> peak_counts_per_s;   // empty without a moving interval of time
+    std::optional<double> mean_counts_per_s;   // moving length over moving time
+    std::optional<std::int64_t> net_x_counts;  // the sum of dx, right positive; empty
+    std::optional<std::int64_t> net_y_counts;  // the sum of dy, down positive; when it
+                                               // does not fit 64 bits
+    std::vector<SpeedSample> speeds;           // in time order
+};
+
+// The figures of motions (in file order) with a window of window_ms.
+MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t window_ms);
+
+// counts at cpi counts per inch, in metres.
+double counts_to_metres(double counts, std::uint32_t cpi);
+
+}  // namespace mousewav

@@ -1,0 +1,36 @@
+// The figures as one JSON object for scripts and notebooks: numbers as
+// numbers, null for what is unknown, the keys named as in the summary. A
+// log's object holds the keys it always had; both kinds end with "kind"
+// ("mouse_log" or "reports_file") and the "polling" object.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "mousestat/figures/figures.h"
+
+namespace mousewav {
+
+// The object, indented, with a final line break. Bytes of file that are
+// not UTF-8 become U+FFFD.
+std::string format_json(const InputFigures& figures, const std::string& file);
+
+// The object of format_json, to add to or to gather in an array.
+nlohmann::ordered_json json_object(const InputFigures& figures, const std::string& file);
+
+// value indented as format_json writes it, with a final line break.
+std::string json_text(const nlohmann::ordered_json& value);
+
+// value as a JSON number or string, or null when there is none.
+template <typename T>
+nlohmann::ordered_json or_null(const std::optional<T>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+// The polling object: period_us, rate_hz, fit and nearest_standard_hz (null
+// unless measured), intervals and verdict ("measured", "too_few", "no_fit",
+// "log_cannot_tell").
+nlohmann::ordered_json polling_json(const PollingPeriod& polling);
+
+}  // namespace mousewav

@@ -1,0 +1,367 @@
+#include "mousestat/forms/summary.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "cli/display.h"
+
+namespace mousewav {
+namespace {
+
+constexpr char kReportsFileHint[] =
+    "The reports file that mouserec writes beside the log (\"mouse.reports.csv\" beside "
+    "\"mouse.bin\") has every report in microseconds and tells it: give mousestat that file.";
+
+// "3 of the 120 intervals (2.5 %)".
+std::string part_of_intervals(std::uint64_t part, std::uint64_t intervals, double percent) {
+    return std::to_string(part) + " of the " + counted(intervals, "interval", "intervals") + " (" +
+           decimal(percent, 1) + " %)";
+}
+
+// How many time stamps step back, and what becomes of them.
+std::string steps_back_note(std::uint64_t steps) {
+    return counted(steps, "time stamp steps back", "time stamps step back") +
+           " from the one before; a step back is counted, not an interval.";
+}
+
+std::string standard_rates() {
+    std::string text;
+    const std::size_t n = std::size(kStandardPollingRates);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0) text += k + 1 == n ? " or " : ", ";
+        text += std::to_string(kStandardPollingRates[k]);
+    }
+    return text + " Hz";
+}
+
+std::string us(std::int64_t value) { return decimal(value) + " us"; }
+
+std::string optional_us(const std::optional<std::int64_t>& value) {
+    return value ? us(*value) : kUnknownText;
+}
+
+std::string optional_us(const std::optional<double>& value) {
+    return value ? decimal(*value, 1) + " us" : kUnknownText;
+}
+
+std::string axis_text(const AxisFigures& axis) {
+    return "sum " + decimal(axis.sum) + ", min " + decimal(std::int64_t{axis.min}) + ", max " +
+           decimal(std::int64_t{axis.max});
+}
+
+std::string axis_text(const MovementFigures& axis) {
+    return "sum " + (axis.sum ? decimal(*axis.sum) : std::string("beyond 64 bits")) + ", min " +
+           decimal(axis.min) + ", max " + decimal(axis.max);
+}
+
+std::string metadata_text(const ReportsFigures& figures, const char* key) {
+    const std::string value = figures.metadata.value(key);
+    return value.empty() ? kUnknownText : printable(value);
+}
+
+std::vector<SummaryRow> log_rows(const LogFigures& figures) {
+    const IntervalFigures& moving = figures.interval_ms;
+    return {
+        {"records", decimal(std::int64_t{figures.records})},
+        {"last time stamp", decimal(std::int64_t{figures.last_time_ms}) + " ms"},
+        {"polling interval (as mousewav shows it)",
+         decimal(std::int64_t{figures.polling_interval_ms}) + " ms"},
+        {"reports per second while moving (the hand's pace)",
+         optional_decimal(figures.reports_per_second)},
+        {"moving intervals (0 to 100 ms)", decimal(std::int64_t{moving.count})},
+        {"interval mean", optional_ms(moving.mean)},
+        {"interval standard deviation", optional_ms(moving.stdev)},
+        {"interval median", optional_ms(moving.median)},
+        {"interval 95th percentile", optional_ms(moving.p95)},
+        {"interval 99th percentile", optional_ms(moving.p99)},
+        {"longest interval", decimal(std::int64_t{figures.longest_interval_ms}) + " ms"},
+        {"intervals over 15 ms", decimal(std::int64_t{figures.longer})},
+        {"rests (intervals over 100 ms)", decimal(std::int64_t{figures.rests})},
+        {"steps back", decimal(std::int64_t{figures.steps_back})},
+        {"horizontal movement (vx)", axis_text(figures.vx)},
+        {"vertical movement (vy)", axis_text(figures.vy)},
+    };
+}
+
+std::vector<SummaryRow> reports_rows(const ReportsFigures& figures) {
+    const MicrosecondFigures& moving = figures.interval_us;
+    const auto optional_count = [](const std::optional<std::uint64_t>& value) {
+        return value ? std::to_string(*value) : std::string(kUnknownText);
+    };
+    return {
+        {"reports", decimal(std::int64_t{figures.reports})},
+        {"first and last time stamp",
+         us(figures.first_time_us) + " to " + us(figures.last_time_us)},
+        {"reports per second while moving (the hand's pace)",
+         optional_decimal(figures.reports_per_second)},
+        {"moving intervals (over 0 us, up to 100 ms)", decimal(std::int64_t{moving.count})},
+        {"interval mean", optional_us(moving.mean)},
+        {"interval standard deviation", optional_us(moving.stdev)},
+        {"interval median", optional_us(moving.median)},
+        {"interval 95th percentile", optional_us(moving.p95)},
+        {"interval 99th percentile", optional_us(moving.p99)},
+        {"shortest moving interval", optional_us(moving.min)},
+        {"longest moving interval", optional_us(moving.max)},
+        {"longest interval", std::to_string(figures.longest_interval_us) + " us"},
+        {"reports sharing a stamp (intervals of 0 us)",
+         decimal(std::int64_t{figures.shared_stamps})},
+        {"rests (intervals over 100 ms)", decimal(std::int64_t{figures.rests})},
+        {"steps back", decimal(std::int64_t{figures.steps_back})},
+        {"horizontal movement (dx)", axis_text(figures.vx)},
+        {"vertical movement (dy)", axis_text(figures.vy)},
+        {"device", metadata_text(figures, "device")},
+        {"device id", metadata_text(figures, "device_id")},
+        {"clock", metadata_text(figures, "clock")},
+        {"started", metadata_text(figures, "started")},
+        {"recorded by", metadata_text(figures, "program")},
+        {"merge", metadata_text(figures, "merge")},
+        {"stopped", metadata_text(figures, "stopped")},
+        {"dropped gaps", optional_count(figures.dropped_gaps)},
+        {"batched (reports sharing a time stamp)", optional_count(figures.batched)},
+    };
+}
+
+// What the polling period could not tell, or that it is not a standard
+// rate; empty for a standard rate.
+std::vector<std::string> polling_notes(const InputFigures& figures) {
+    const PollingPeriod& polling = figures.polling;
+    switch (polling.verdict) {
+        case PeriodVerdict::measured:
+            if (polling.nearest_standard_hz || !polling.rate_hz) return {};
+            return {"The polling rate, " + decimal(*polling.rate_hz, 1) +
+                    " Hz, is not a USB standard rate (" + standard_rates() + ", within " +
+                    std::to_string(kNearStandardPercent) +
+                    " %): PS/2, Bluetooth or a wireless link give such rates."};
+        case PeriodVerdict::too_few:
+            return {"There are too few moving intervals (" + std::to_string(polling.intervals) +
+                    ") to tell the polling period."};
+        case PeriodVerdict::no_fit:
+            return {"No polling period fits nearly every one of the " +
+                    std::to_string(polling.intervals) +
+                    " moving intervals: the time stamps are too irregular to tell it."};
+        case PeriodVerdict::log_cannot_tell: {
+            // What the estimate read in the milliseconds: many reports within
+            // one tick, or intervals spread over neighbouring milliseconds.
+            const bool same_tick =
+                figures.log && figures.log->interval_ms.count > 0 &&
+                figures.log->histogram_ms[0] >
+                    kLogStrayZeroShare * figures.log->interval_ms.count;
+            const std::string why =
+                same_tick
+                    ? "its 0 ms intervals are two reports within one millisecond tick, which "
+                      "a mouse faster than 1,000 Hz that does not report in every poll and "
+                      "jitter across the edges of milliseconds at 1,000 Hz both give. "
+                    : "its intervals spread over neighbouring whole milliseconds, as a period "
+                      "with jitter, or one that is no whole number of milliseconds (a "
+                      "Bluetooth link's multiples of 1.25 ms), gives once its stamps are "
+                      "floored to milliseconds. ";
+            return {"The whole milliseconds of this log cannot tell the polling period: " + why +
+                    kReportsFileHint};
+        }
+    }
+    return {};
+}
+
+// Where mousewav's figure and the polling period differ, and why; empty
+// where they agree.
+std::vector<std::string> mousewav_notes(const LogFigures& log, const PollingPeriod& polling) {
+    const std::string mousewav =
+        "mousewav's polling interval, " + std::to_string(log.polling_interval_ms) +
+        " ms, is the most frequent interval of 1 to 15 ms, two records in one millisecond "
+        "counted as 1 ms";
+    const double shown_us = 1000.0 * log.polling_interval_ms;
+    if (polling.verdict != PeriodVerdict::measured || !polling.period_us) {
+        return {mousewav + "; it is not a measured polling period."};
+    }
+    const double period = *polling.period_us;
+    if (std::fabs(period - shown_us) <= shown_us * kNearStandardPercent / 100.0) return {};
+    const std::string both = mousewav + ", while the polling period, " + decimal(period, 1) +
+                             " us, is the longest period of which nearly every moving interval "
+                             "is a whole multiple. ";
+    if (period < 1000.0) {
+        return {both + "A period under 1 ms cannot show in whole milliseconds, so mousewav shows "
+                       "1 ms at the least."};
+    }
+    if (period < shown_us) {
+        return {both + "A mouse reports only in the polls where it moved, so moved by hand it "
+                       "skips polls, and its most frequent interval is a multiple of the "
+                       "period."};
+    }
+    return {both + "The most frequent interval is shorter than the period where reports come "
+                   "closer together than one period, as jitter or added reports make them."};
+}
+
+std::vector<std::string> log_notes(const LogFigures& figures) {
+    std::vector<std::string> notes;
+    const std::uint32_t same_ms = figures.histogram_ms[0];
+    if (same_ms > 0) {
+        notes.push_back(part_of_intervals(same_ms, figures.intervals,
+                                          same_millisecond_percent(figures)) +
+                        " are 0 ms: two reports within one millisecond tick, which a mouse "
+                        "faster than 1,000 Hz and jitter at 1,000 Hz both give; the reports "
+                        "file of the recording tells them apart. mousewav's polling interval "
+                        "counts each of them as 1 ms.");
+    }
+    if (figures.steps_back > 0) notes.push_back(steps_back_note(figures.steps_back));
+    if (figures.interval_ms.count == 0) {
+        notes.push_back("There is no interval of 0 to 100 ms, so the interval figures and the "
+                        "rate are unknown.");
+    } else if (!figures.reports_per_second) {
+        notes.push_back("Every moving interval is 0 ms, so the rate is unknown.");
+    }
+    return notes;
+}
+
+std::vector<std::string> reports_notes(const ReportsFigures& figures) {
+    std::vector<std::string> notes;
+    if (figures.shared_stamps > 0) {
+        notes.push_back(
+            part_of_intervals(figures.shared_stamps, figures.intervals,
+                              100.0 * figures.shared_stamps / figures.intervals) +
+            " are 0 us: reports that share the stamp of the report before, as reports read "
+            "together in one batch do. They are no interval of the mouse and are left out of "
+            "the interval figures and the polling period; reports per second counts each of "
+            "them. Where most reports are batched, the stamps show the batches' timing rather "
+            "than the mouse's.");
+    }
+    const std::size_t gaps = figures.metadata.gaps_at_us.size();
+    const std::uint64_t dropped = std::max<std::uint64_t>(gaps, figures.dropped_gaps.value_or(0));
+    if (dropped > 0) {
+        std::string where;
+        for (std::size_t k = 0; k < gaps && k < 5; ++k) {
+            where += (k == 0 ? " (at " : ", ") + us(figures.metadata.gaps_at_us[k]);
+        }
+        if (gaps > 5) where += ", ...";
+        if (gaps > 0) where += ")";
+        notes.push_back("Warning: the system lost reports in " + counted(dropped, "place", "places") +
+                        where + ": an interval across such a place is longer than the mouse "
+                                "made it.");
+    }
+    if (figures.steps_back > 0) notes.push_back(steps_back_note(figures.steps_back));
+    if (figures.interval_us.count == 0) {
+        notes.push_back("There is no interval over 0 us up to 100 ms, so the interval figures "
+                        "and the rate are unknown.");
+    }
+    return notes;
+}
+
+}  // namespace
+
+std::string decimal(std::int64_t value) { return std::to_string(value); }
+
+std::string decimal(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string optional_ms(const std::optional<std::uint32_t>& value) {
+    return value ? decimal(std::int64_t{*value}) + " ms" : kUnknownText;
+}
+
+std::string optional_ms(const std::optional<double>& value) {
+    return value ? decimal(*value) + " ms" : kUnknownText;
+}
+
+std::string optional_decimal(const std::optional<double>& value, int decimals) {
+    return value ? decimal(*value, decimals) : kUnknownText;
+}
+
+std::vector<SummaryRow> polling_rows(const PollingPeriod& polling) {
+    if (polling.verdict != PeriodVerdict::measured || !polling.period_us || !polling.rate_hz) {
+        const char* why = polling.verdict == PeriodVerdict::log_cannot_tell
+                              ? "unknown: the log's milliseconds cannot tell (see below)"
+                          : polling.verdict == PeriodVerdict::too_few
+                              ? "unknown: too few moving intervals"
+                              : "unknown: no period fits (see below)";
+        return {{"polling rate", why}};
+    }
+    return {
+        {"polling rate", decimal(*polling.rate_hz, 1) + " Hz (a period of " +
+                             decimal(*polling.period_us, 1) + " us)"},
+        {"intervals that fit the period",
+         decimal(100.0 * polling.fit, 1) + " % of " + std::to_string(polling.intervals) +
+             " moving intervals are whole multiples of it"},
+        {"nearest standard rate",
+         polling.nearest_standard_hz
+             ? std::to_string(*polling.nearest_standard_hz) + " Hz"
+             : "none within " + std::to_string(kNearStandardPercent) +
+                   " %: not a USB standard rate"},
+    };
+}
+
+std::vector<SummaryRow> summary_rows(const InputFigures& figures) {
+    std::vector<SummaryRow> rows = polling_rows(figures.polling);
+    const std::vector<SummaryRow> own =
+        figures.log ? log_rows(*figures.log) : reports_rows(*figures.reports);
+    rows.insert(rows.end(), own.begin(), own.end());
+    return rows;
+}
+
+std::vector<std::string> summary_notes(const InputFigures& figures) {
+    std::vector<std::string> notes = polling_notes(figures);
+    std::vector<std::string> own;
+    if (figures.log) {
+        const std::vector<std::string> mousewav = mousewav_notes(*figures.log, figures.polling);
+        notes.insert(notes.end(), mousewav.begin(), mousewav.end());
+        own = log_notes(*figures.log);
+    } else {
+        own = reports_notes(*figures.reports);
+    }
+    notes.insert(notes.end(), own.begin(), own.end());
+    return notes;
+}
+
+std::vector<HistogramBar> histogram_bars(const InputFigures& figures) {
+    std::vector<HistogramBar> bars;
+    if (figures.log) {
+        const LogFigures& log = *figures.log;
+        const auto share = [&log](std::uint32_t count) {
+            return log.intervals == 0 ? 0.0 : 100.0 * count / log.intervals;
+        };
+        for (std::uint32_t d = 0; d < kHistogramSlots; ++d) {
+            bars.push_back({decimal(std::int64_t{d}) + " ms", decimal(std::int64_t{d}),
+                            log.histogram_ms[d], share(log.histogram_ms[d])});
+        }
+        const std::string last = "> " + decimal(std::int64_t{kHistogramSlots - 1});
+        bars.push_back({last + " ms", last, log.longer, share(log.longer)});
+        return bars;
+    }
+    const ReportsFigures& reports = *figures.reports;
+    const IntervalHistogram& histogram = reports.histogram;
+    const auto share = [&reports](std::uint32_t count) {
+        return reports.intervals == 0 ? 0.0 : 100.0 * count / reports.intervals;
+    };
+    if (histogram.shared_stamps > 0) {
+        bars.push_back({"0 us (shared)", "0", histogram.shared_stamps,
+                        share(histogram.shared_stamps)});
+    }
+    for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
+        const std::int64_t from =
+            histogram.start_us + histogram.bin_width_us * static_cast<std::int64_t>(k);
+        const std::int64_t to = from + histogram.bin_width_us - 1;
+        // The first bin holds no interval of 0: it starts at 1 us.
+        const std::int64_t shown_from = k == 0 && from == 0 ? std::min<std::int64_t>(1, to) : from;
+        const std::string label =
+            shown_from == to ? us(to) : decimal(shown_from) + "-" + decimal(to) + " us";
+        bars.push_back({label, decimal(from), histogram.counts[k], share(histogram.counts[k])});
+    }
+    const std::string last = ">= " + decimal(histogram.end_us());
+    bars.push_back({last + " us", last, histogram.longer, share(histogram.longer)});
+    return bars;
+}
+
+std::string histogram_title(const InputFigures& figures) {
+    if (figures.log) {
+        return "intervals by length (" + std::to_string(figures.log->intervals) +
+               " in all; the last bar: over " + std::to_string(kHistogramSlots - 1) + " ms)";
+    }
+    const IntervalHistogram& histogram = figures.reports->histogram;
+    return "intervals by length (" + std::to_string(figures.reports->intervals) +
+           " in all; bins of " + us(histogram.bin_width_us) + "; the last bar: " +
+           us(histogram.end_us()) + " or longer)";
+}
+
+const char* histogram_unit(const InputFigures& figures) { return figures.log ? "ms" : "us"; }
+
+}  // namespace mousewav

@@ -1,0 +1,19 @@
+// mousestat [options] INPUT...: what one to four mouse logs or reports
+// files say about their mice (mousestat --help lists the options).
+#include <cstdio>
+#include <exception>
+
+#include "platform/platform.h"
+#include "mousestat/run.h"
+
+int main(int argc, char** argv) {
+    try {
+        // Names in UTF-8, on Windows from the command line in UTF-16.
+        char** arguments = mousewav::platform::utf8_arguments(argc, argv);
+        return mousewav::run_mousestat(argc, arguments);
+    } catch (const std::exception& error) {
+        // Nothing the run expects ends here; memory running out could.
+        std::fprintf(stderr, "%s: %s\n", mousewav::kMousestatName, error.what());
+        return mousewav::kMousestatFailure;
+    }
+}

@@ -1,0 +1,201 @@
+#include "mousestat/page/plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "polling/polling_period.h"
+
+namespace mousewav {
+
+std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
+    if (t <= span.first_us) return 0;
+    if (t >= span.last_us) return columns - 1;
+    const std::int64_t width = interval_between(span.first_us, span.last_us);
+    if (width < (std::int64_t{1} << 40)) {
+        // Exactly, in whole numbers: at most 2^40 times the columns.
+        return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / (width + 1));
+    }
+    // Stamps far apart, as no recording has them: near enough.
+    const double share = (static_cast<double>(t) - static_cast<double>(span.first_us)) /
+                         (static_cast<double>(span.last_us) - static_cast<double>(span.first_us) + 1);
+    return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
+}
+
+void add_to_band(ColumnBand& band, std::int64_t value) {
+    if (!band.filled) {
+        band = ColumnBand{true, value, value};
+        return;
+    }
+    band.low = std::min(band.low, value);
+    band.high = std::max(band.high, value);
+}
+
+TimeSpan time_span(const std::vector<Motion>& motions) {
+    TimeSpan span{motions.front().time_us, motions.front().time_us};
+    for (const Motion& motion : motions) {
+        span.first_us = std::min(span.first_us, motion.time_us);
+        span.last_us = std::max(span.last_us, motion.time_us);
+    }
+    return span;
+}
+
+MovementBands movement_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+                             std::uint32_t columns) {
+    MovementBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns)};
+    for (const Motion& motion : motions) {
+        const std::uint32_t column = column_of(motion.time_us, span, columns);
+        add_to_band(bands.dx[column], motion.dx);
+        add_to_band(bands.dy[column], motion.dy);
+    }
+    return bands;
+}
+
+std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+                                       std::uint32_t columns) {
+    std::vector<ColumnBand> bands(columns);
+    for (std::size_t i = 1; i < motions.size(); ++i) {
+        const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
+        if (interval < 0) continue;  // a step back is not an interval
+        add_to_band(bands[column_of(motions[i].time_us, span, columns)], interval);
+    }
+    return bands;
+}
+
+IntervalRanks moving_interval_ranks(const std::vector<Motion>& motions) {
+    std::vector<std::int64_t> intervals;
+    intervals.reserve(motions.size());
+    for (std::size_t i = 1; i < motions.size(); ++i) {
+        const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
+        if (interval >= 0 && interval <= kLongestMovingIntervalUs) intervals.push_back(interval);
+    }
+    if (intervals.empty()) return {};
+    // Index rank - 1 of ceil(percent * n / 100), in 64 bits for 2^21 rows.
+    const auto at = [&intervals](std::uint64_t percent) {
+        const std::uint64_t rank = std::max<std::uint64_t>((percent * intervals.size() + 99) / 100, 1);
+        return intervals.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+    };
+    // Partly sorted, no more: the 99th percentile, then the median below it.
+    const auto p99 = at(99);
+    std::nth_element(intervals.begin(), p99, intervals.end());
+    const auto median = at(50);
+    std::nth_element(intervals.begin(), median, p99 + 1);
+    return IntervalRanks{*median, *p99};
+}
+
+std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target) {
+    // The smallest round step that covers the span in target steps.
+    const std::int64_t span = std::max<std::int64_t>(high - low, 1);
+    std::int64_t step = 1;
+    for (std::int64_t power = 1;; power *= 10) {
+        const std::int64_t candidates[] = {power, 2 * power, 5 * power};
+        const auto found = std::find_if(std::begin(candidates), std::end(candidates),
+                                        [&](std::int64_t s) { return s * target >= span; });
+        if (found != std::end(candidates)) {
+            step = *found;
+            break;
+        }
+    }
+    // Floor and ceiling to multiples of step, for negative values too.
+    const std::int64_t first = (low >= 0 ? low / step : -((-low + step - 1) / step)) * step;
+    const std::int64_t last = (high >= 0 ? (high + step - 1) / step : -(-high / step)) * step;
+    std::vector<std::int64_t> ticks;
+    for (std::int64_t tick = first; tick <= last; tick += step) ticks.push_back(tick);
+    if (ticks.size() < 2) ticks.push_back(first + step);  // an axis needs two ends
+    return ticks;
+}
+
+FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
+    // The ticks of the values scaled by a power of ten that makes the span
+    // at least target whole units, then scaled back.
+    const double span = std::max(high - low, 1e-9);
+    int decimals = 0;
+    double scale = 1;
+    while (span * scale < target && decimals < 9) {
+        scale *= 10;
+        ++decimals;
+    }
+    const std::vector<std::int64_t> whole =
+        axis_ticks(static_cast<std::int64_t>(std::floor(low * scale)),
+                   static_cast<std::int64_t>(std::ceil(high * scale)), target);
+    FractionTicks ticks{{}, decimals};
+    for (std::int64_t value : whole) ticks.values.push_back(static_cast<double>(value) / scale);
+    return ticks;
+}
+
+PathExtent path_extent(const std::vector<Motion>& motions) {
+    // In doubles: a file's counts may add up beyond 64 bits.
+    PathExtent extent{};
+    double x = 0;
+    double y = 0;
+    for (const Motion& motion : motions) {
+        x += static_cast<double>(motion.dx);
+        y += static_cast<double>(motion.dy);
+        extent.min_x = std::min(extent.min_x, x);
+        extent.max_x = std::max(extent.max_x, x);
+        extent.min_y = std::min(extent.min_y, y);
+        extent.max_y = std::max(extent.max_y, y);
+    }
+    return extent;
+}
+
+PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, double counts_per_cell,
+                   double origin_x, double origin_y) {
+    PathGrid grid{side, std::vector<std::uint8_t>(std::size_t{side} * side, 0)};
+    const auto n = static_cast<std::int64_t>(side);
+    // The cell of a position, kept within a few grids of this one, so that
+    // a line to it stays short.
+    const double reach = 4.0 * side;
+    const auto cell_of = [reach](double at) {
+        return static_cast<std::int64_t>(std::floor(std::clamp(at, -reach, 1.25 * reach)));
+    };
+    const auto mark = [&grid, n](std::int64_t column, std::int64_t row) {
+        column = std::clamp<std::int64_t>(column, 0, n - 1);
+        row = std::clamp<std::int64_t>(row, 0, n - 1);
+        grid.visited[static_cast<std::size_t>(row * n + column)] = 1;
+    };
+    double x = 0;
+    double y = 0;
+    std::int64_t column = cell_of(origin_x);
+    std::int64_t row = cell_of(origin_y);
+    mark(column, row);
+    for (const Motion& motion : motions) {
+        x += static_cast<double>(motion.dx);
+        y += static_cast<double>(motion.dy);
+        const std::int64_t to_column = cell_of(origin_x + x / counts_per_cell);
+        const std::int64_t to_row = cell_of(origin_y + y / counts_per_cell);
+        // The cells between, as a line is drawn on a screen (Bresenham).
+        const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
+        const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
+        const std::int64_t step_x = column < to_column ? 1 : -1;
+        const std::int64_t step_y = row < to_row ? 1 : -1;
+        std::int64_t error = dx + dy;
+        while (column != to_column || row != to_row) {
+            const std::int64_t twice = 2 * error;
+            if (twice >= dy) {
+                error += dy;
+                column += step_x;
+            }
+            if (twice <= dx) {
+                error += dx;
+                row += step_y;
+            }
+            mark(column, row);
+        }
+    }
+    return grid;
+}
+
+PathGrid coarser(const PathGrid& grid) {
+    PathGrid large{(grid.side + 1) / 2, {}};
+    large.visited.assign(std::size_t{large.side} * large.side, 0);
+    for (std::uint32_t row = 0; row < grid.side; ++row) {
+        for (std::uint32_t column = 0; column < grid.side; ++column) {
+            if (grid.visited[std::size_t{row} * grid.side + column] != 0) {
+                large.visited[std::size_t{row / 2} * large.side + column / 2] = 1;
+            }
+        }
+    }
+    return large;
+}
+
+}  // namespace mousewav

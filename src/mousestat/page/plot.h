@@ -1,0 +1,102 @@
+// The geometry of the page's plots, apart from their drawing: which pixel
+// column a time falls in, the minimum and maximum of each column, round
+// tick values for an axis, and the path of the mouse on a grid of cells. A
+// long recording is drawn per pixel column or per cell, so the page's size
+// does not grow with it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "mousestat/input.h"
+#include "mousestat/figures/movement.h"
+
+namespace mousewav {
+
+inline constexpr std::uint32_t kPlotColumns = 760;  // pixel columns of a plot's area
+
+// The least and greatest value that fell in one column; empty when none did.
+struct ColumnBand {
+    bool filled;
+    std::int64_t low;
+    std::int64_t high;
+};
+
+// The times that the columns share, first_us to last_us included.
+struct TimeSpan {
+    std::int64_t first_us;
+    std::int64_t last_us;
+};
+
+// The column of time t when first to last share columns columns evenly:
+// (t - first) * columns / (last - first + 1), from 0 to columns - 1, and
+// clamped to them for a time outside.
+std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns);
+
+// Adds value to its column's band.
+void add_to_band(ColumnBand& band, std::int64_t value);
+
+// The least and the greatest time of motions, which holds at least one.
+TimeSpan time_span(const std::vector<Motion>& motions);
+
+struct MovementBands {
+    std::vector<ColumnBand> dx;
+    std::vector<ColumnBand> dy;
+};
+
+// Each report's dx and dy in the column of its time.
+MovementBands movement_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+                             std::uint32_t columns);
+
+// Each interval t[i] - t[i-1] in microseconds (steps back left out) in the
+// column of t[i].
+std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+                                       std::uint32_t columns);
+
+// The median and the 99th percentile of the moving intervals (0 to 100
+// ms) in microseconds, at nearest ranks ceil(p * n / 100); both empty when
+// there is none.
+struct IntervalRanks {
+    std::optional<std::int64_t> median;
+    std::optional<std::int64_t> p99;
+};
+IntervalRanks moving_interval_ranks(const std::vector<Motion>& motions);
+
+// Round ticks of an axis that shows at least low to high: multiples of a
+// step of 1, 2 or 5 times a power of ten, the first at or below low, the
+// last at or above high, at most about target + 1 of them. low <= high.
+std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target);
+
+// The same for an axis of fractions (a step may be 0.01), with the decimals
+// that its labels need.
+struct FractionTicks {
+    std::vector<double> values;
+    int decimals;
+};
+FractionTicks fraction_ticks(double low, double high, std::uint32_t target);
+
+// The cells a path visits on a square grid of side cells, counts_per_cell
+// counts to a cell, its start (position 0, 0) at cell (origin_x, origin_y);
+// x to the right and y down. Consecutive positions are joined.
+struct PathGrid {
+    std::uint32_t side;
+    std::vector<std::uint8_t> visited;  // row by row, 1 where visited
+};
+PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, double counts_per_cell,
+                   double origin_x, double origin_y);
+
+// The grid of cells twice as large: each visited when any of its four was.
+PathGrid coarser(const PathGrid& grid);
+
+// The least and greatest cumulative position of motions, the start 0, 0
+// included.
+struct PathExtent {
+    double min_x;
+    double max_x;
+    double min_y;
+    double max_y;
+};
+PathExtent path_extent(const std::vector<Motion>& motions);
+
+}  // namespace mousewav

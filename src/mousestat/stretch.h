@@ -1,0 +1,32 @@
+// A stretch of a recording: the reports from one time (included) to another
+// (not included), their times kept as they are, so that one swipe in a long
+// session can be read alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "mousestat/input.h"
+
+namespace mousewav {
+
+struct Stretch {
+    std::optional<std::int64_t> from_ms;  // empty: from the first report
+    std::optional<std::int64_t> to_ms;    // empty: to the last
+    bool whole() const { return !from_ms && !to_ms; }
+    bool holds(std::int64_t time_us) const {
+        return (!from_ms || time_us >= *from_ms * 1000) && (!to_ms || time_us < *to_ms * 1000);
+    }
+};
+
+// Keeps of input only what lies in stretch, in file order: for a mouse log
+// a copy of the log with those records, for a reports file those reports.
+// False when no record or report is left; input is then unchanged.
+bool cut_to_stretch(Input& input, const Stretch& stretch);
+
+// "from 1000 ms to 2000 ms", "from 1000 ms", "to 2000 ms": for the text and
+// the page.
+std::string stretch_text(const Stretch& stretch);
+
+}  // namespace mousewav
