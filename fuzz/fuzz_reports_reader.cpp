@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!message.empty()) continue;
         // An accepted row is the report at its place.
         check(rows < input.motions.size(), "fewer reports than rows");
-        const Motion& m = input.motions[rows];
+        const Report& m = input.motions[rows];
         const std::size_t c1 = line.find(',');
         const std::size_t c2 = line.find(',', c1 + 1);
         check(c1 != std::string_view::npos && c2 != std::string_view::npos, "a row without commas");

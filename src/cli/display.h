@@ -17,6 +17,9 @@ std::string printable(std::string_view name);
 // "1 record", "2 records": count and the singular or the plural word.
 std::string counted(std::uint64_t count, std::string_view singular, std::string_view plural);
 
+// value with its digits in groups of three: 2097152 as "2,097,152".
+std::string grouped(std::uint64_t value);
+
 // text with spaces after it, or before it, to width bytes; as it is when
 // longer.
 std::string padded_right(const std::string& text, std::size_t width);

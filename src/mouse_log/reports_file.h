@@ -1,5 +1,6 @@
-// The reports file that mouserec writes beside a mouse log: every motion
-// report in microseconds, as the device sent it. UTF-8 text, LF line ends:
+// The reports file that mouserec writes beside a mouse log, and mousestat
+// reads: every motion report in microseconds, as the device sent it. UTF-8
+// text, LF line ends:
 //
 //   # mousewav-reports 1
 //   # key: value            metadata, one line each (kReportsKeys)
@@ -10,10 +11,16 @@
 //                           report), negative for a stamp before it
 //
 // A reader that skips lines beginning with '#' reads the table as it is.
-// A reader also takes CR LF line ends and a UTF-8 byte-order mark.
+// The reader here also takes CR LF line ends, a UTF-8 byte-order mark,
+// blank lines, comment lines anywhere after the first, and keys it does not
+// know. The writer and the reader of the format are both here.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace mousewav {
 
@@ -22,11 +29,24 @@ inline constexpr char kReportsMagic[] = "# mousewav-reports ";
 inline constexpr std::uint32_t kReportsVersion = 1;
 inline constexpr char kReportsHeaderRow[] = "time_us,dx,dy";
 
-// The metadata keys, in the order they are written.
+// The metadata keys that the format names.
+inline constexpr char kProgramKey[] = "program";            // name and version: "mouserec 1.4.0"
+inline constexpr char kDeviceKey[] = "device";              // the device's name
+inline constexpr char kDeviceIdKey[] = "device_id";         // bus, vendor and product
+inline constexpr char kClockKey[] = "clock";                // what the stamps are on
+inline constexpr char kStartedKey[] = "started";            // the wall-clock time of time 0
+inline constexpr char kMergeKey[] = "merge";                // "yes" or "no"
+inline constexpr char kSecondsKey[] = "seconds";            // the --seconds limit, or "none"
+inline constexpr char kStoppedKey[] = "stopped";            // why the recording ended
+inline constexpr char kReportsKey[] = "reports";            // the rows that follow
+inline constexpr char kDroppedGapsKey[] = "dropped_gaps";   // places where reports were lost
+inline constexpr char kBatchedKey[] = "batched";            // reports that shared a stamp
+// Every key the format names, in the order mouserec writes them.
 inline constexpr const char* kReportsKeys[] = {
-    "program", "device", "device_id", "clock", "started", "merge",
-    "seconds", "stopped", "reports", "dropped_gaps", "batched",
+    kProgramKey, kDeviceKey, kDeviceIdKey, kClockKey, kStartedKey, kMergeKey,
+    kSecondsKey, kStoppedKey, kReportsKey, kDroppedGapsKey, kBatchedKey,
 };
+// One line per place where the system lost reports: its time since time 0.
 inline constexpr char kGapKey[] = "gap_at_us";
 
 // The most rows a reports file holds, and a recording keeps: 32 reports in
@@ -42,5 +62,47 @@ inline constexpr std::uint64_t kMaxReportsFileBytes =
     std::uint64_t{kMaxReportRows} * kMaxReportRowBytes + (std::uint64_t{16} << 20);
 // What a spreadsheet may put in front of the first line.
 inline constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+// One motion report: its time in microseconds and its movement.
+struct Report {
+    std::int64_t time_us;
+    std::int64_t dx;
+    std::int64_t dy;
+};
+
+// What a reports file says of its recording, from its "# key: value"
+// lines: each key with its value, in file order (gap_at_us lines apart).
+struct ReportsMetadata {
+    std::uint32_t version = 0;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::int64_t> gaps_at_us;
+    // The value of the first line of key, or empty.
+    std::string value(std::string_view key) const;
+};
+
+// Writing: the version line, a "# key: value" line for each of metadata's
+// values in its order (a line break or other control character in a value
+// becomes a space, so that it cannot end the line early), a gap_at_us line
+// for each gap, and the header row, all added to text.
+void add_reports_head(std::string& text, const ReportsMetadata& metadata);
+
+// Writing: one row, added to text.
+void add_report_row(std::string& text, const Report& report);
+
+// True when bytes begin as a reports file does (after an optional UTF-8
+// byte-order mark).
+bool is_reports_file(std::string_view bytes);
+
+// Why a reports file was refused: the line (from 1) and what is wrong with
+// it, its text quoted with control characters escaped. An empty why: read.
+struct ReportsRefusal {
+    std::uint64_t line = 0;
+    std::string why;
+};
+
+// Reads the whole text of a reports file into metadata and reports, which
+// then hold nothing to use if it is refused.
+ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadata,
+                                 std::vector<Report>& reports);
 
 }  // namespace mousewav

@@ -137,7 +137,7 @@ bool add_report(Recording& recording, const Report& report) {
         stop_recording(recording, StopReason::record_limit);
         return false;
     }
-    if (interval <= kRestMicroseconds && counts.motion_reports > 0) {
+    if (interval <= kLongestMovingIntervalUs && counts.motion_reports > 0) {
         ++counts.moving_intervals;
         counts.moving_us += interval;
     }

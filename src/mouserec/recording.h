@@ -14,16 +14,13 @@
 
 #include "mouse_log/mouse_log.h"
 #include "mouse_log/reports_file.h"
+#include "polling/polling_rules.h"
 
 namespace mousewav::record {
 
-// One report: its device time stamp in microseconds (any origin, the
-// same for every report of a recording) and its summed movement.
-struct Report {
-    std::int64_t time_us;
-    std::int64_t dx;
-    std::int64_t dy;
-};
+// A report handed in (Report, of the reports file's format) holds its
+// device time stamp in microseconds (any origin, the same for every report
+// of a recording) and its summed movement.
 
 // Why a recording ended. none: it goes on.
 enum class StopReason {
@@ -56,7 +53,7 @@ struct RecordingCounts {
     std::uint64_t absolute = 0;         // skipped: absolute positions (tablets, remote desktops)
     std::uint64_t batched = 0;          // arrived in a batch sharing one time stamp
     // Reports per second while moving: intervals between consecutive motion
-    // reports of at most kRestMicroseconds, their number and their sum.
+    // reports of at most kLongestMovingIntervalUs, their number and their sum.
     std::uint64_t moving_intervals = 0;
     std::int64_t moving_us = 0;
 };
@@ -76,10 +73,6 @@ inline constexpr std::size_t kMaxGapStamps = 65'536;
 
 // Clears trail and reserves its rows.
 void reserve_trail(ReportTrail& trail);
-
-// A longer pause between two motion reports is a rest, not an interval of
-// the report rate.
-inline constexpr std::int64_t kRestMicroseconds = 100'000;
 
 // The whole state of one recording, records included: 256 KiB, so a
 // program keeps it in static storage.

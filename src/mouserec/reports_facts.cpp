@@ -9,12 +9,6 @@ namespace {
 
 constexpr char kBinSuffix[] = ".bin";
 
-void add_number(std::string& text, std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
-}
-
 // stamp - start_us, held at the ends of the 64-bit range where stamps of a
 // damaged dump lie further apart than it reaches.
 std::int64_t since(std::int64_t stamp, std::int64_t start_us) {
@@ -40,30 +34,6 @@ void civil_date(std::int64_t days, std::int64_t& year, unsigned& month, unsigned
     day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
     month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
     year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-// Every key of the format, in its order, and the value it has here.
-void add_key(std::string& text, const char* key, const std::string& value) {
-    text += "# ";
-    text += key;
-    text += ':';
-    if (!value.empty()) {
-        text += ' ';
-        text += value;
-    }
-    text += '\n';
-}
-
-// A value on one line: a line break or another control character in a
-// device's name cannot end the line early.
-std::string one_line(const std::string& value) {
-    std::string line;
-    line.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        line += byte < 0x20 || byte == 0x7f ? ' ' : c;
-    }
-    return line;
 }
 
 }  // namespace
@@ -121,51 +91,39 @@ const char* stop_reason_key(StopReason reason) {
     return "unknown";
 }
 
+ReportsMetadata reports_metadata(const Recording& recording, const ReportTrail& trail,
+                                 const ReportsFacts& facts) {
+    const RecordingCounts& counts = recording.counts;
+    ReportsMetadata metadata;
+    metadata.version = kReportsVersion;
+    metadata.values = {
+        {kProgramKey, facts.program},
+        {kDeviceKey, facts.device},
+        {kDeviceIdKey, facts.device_id},
+        {kClockKey, facts.clock},
+        {kStartedKey, facts.started},
+        {kMergeKey, recording.limits.merge ? "yes" : "no"},
+        {kSecondsKey, recording.limits.seconds == 0 ? "none" : std::to_string(recording.limits.seconds)},
+        {kStoppedKey, stop_reason_key(recording.stop)},
+        {kReportsKey, std::to_string(trail.reports.size())},
+        {kDroppedGapsKey, std::to_string(counts.dropped_gaps)},
+        {kBatchedKey, std::to_string(counts.batched)},
+    };
+    metadata.gaps_at_us.reserve(trail.gaps_us.size());
+    for (const std::int64_t gap : trail.gaps_us) {
+        metadata.gaps_at_us.push_back(since(gap, recording.start_us));
+    }
+    return metadata;
+}
+
 std::string reports_file_text(const Recording& recording, const ReportTrail& trail,
                               const ReportsFacts& facts) {
-    const RecordingCounts& counts = recording.counts;
-    const std::string values[] = {
-        one_line(facts.program),
-        one_line(facts.device),
-        one_line(facts.device_id),
-        one_line(facts.clock),
-        one_line(facts.started),
-        recording.limits.merge ? "yes" : "no",
-        recording.limits.seconds == 0 ? "none" : std::to_string(recording.limits.seconds),
-        stop_reason_key(recording.stop),
-        std::to_string(trail.reports.size()),
-        std::to_string(counts.dropped_gaps),
-        std::to_string(counts.batched),
-    };
-    static_assert(std::size(values) == std::size(kReportsKeys));
-
     std::string text;
     // About 16 bytes a row: "123456789,-12,3\n".
     text.reserve(512 + 24 * trail.gaps_us.size() + 16 * trail.reports.size());
-    text += kReportsMagic;
-    text += std::to_string(kReportsVersion);
-    text += '\n';
-    for (std::size_t i = 0; i < std::size(values); ++i) add_key(text, kReportsKeys[i], values[i]);
-    for (const std::int64_t gap : trail.gaps_us) {
-        text += "# ";
-        text += kGapKey;
-        text += ": ";
-        add_number(text, since(gap, recording.start_us));
-        text += '\n';
-    }
-    text += kReportsHeaderRow;
-    text += '\n';
-    // Each row made in a buffer of its own and added at once: three numbers
-    // of at most 20 characters, two commas and the line break.
-    char row[3 * 20 + 3];
+    add_reports_head(text, reports_metadata(recording, trail, facts));
     for (const Report& report : trail.reports) {
-        char* end = std::to_chars(row, row + 20, since(report.time_us, recording.start_us)).ptr;
-        *end++ = ',';
-        end = std::to_chars(end, end + 20, report.dx).ptr;
-        *end++ = ',';
-        end = std::to_chars(end, end + 20, report.dy).ptr;
-        *end++ = '\n';
-        text.append(row, end);
+        add_report_row(text, Report{since(report.time_us, recording.start_us), report.dx, report.dy});
     }
     return text;
 }

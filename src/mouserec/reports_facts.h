@@ -1,6 +1,6 @@
 // The reports file that mouserec writes beside the log: every motion
 // report of the recording in microseconds, in the format of
-// mouse_log/reports_format.h. Portable: the platform layer says what it
+// mouse_log/reports_file.h. Portable: the platform layer says what it
 // knows of the device and the clocks, this file writes the text.
 #pragma once
 
@@ -38,6 +38,12 @@ std::string iso8601_utc(std::int64_t unix_us);
 
 // How the stopped line names a reason: "user", "record_limit" ...
 const char* stop_reason_key(StopReason reason);
+
+// The metadata of the reports file of recording, which has started: every
+// key of the format with its value, in kReportsKeys order, and the gaps kept,
+// each relative to the recording's time 0.
+ReportsMetadata reports_metadata(const Recording& recording, const ReportTrail& trail,
+                                 const ReportsFacts& facts);
 
 // The whole text of the reports file of recording, which has started:
 // the version line, the metadata lines in kReportsKeys order, a gap_at_us

@@ -11,35 +11,18 @@
 #include <vector>
 
 #include "mouse_log/mouse_log.h"
+#include "mouse_log/reports_file.h"
 
 namespace mousewav {
 
 enum class InputKind { mouse_log, reports_file };
-
-// One report or record in time order: its time since time 0 in
-// microseconds (a log's time_ms times 1000) and its movement.
-struct Motion {
-    std::int64_t time_us;
-    std::int64_t dx;
-    std::int64_t dy;
-};
-
-// What a reports file says of its recording, from its "# key: value"
-// lines; empty where it says nothing.
-struct ReportsMetadata {
-    std::uint32_t version = 0;
-    std::vector<std::pair<std::string, std::string>> values;  // in file order, gaps excluded
-    std::vector<std::int64_t> gaps_at_us;                      // gap_at_us lines
-    // The value of key, or empty.
-    std::string value(const std::string& key) const;
-};
 
 struct Input {
     std::string name;   // as given on the command line
     InputKind kind = InputKind::mouse_log;
     std::unique_ptr<MouseLog> log;  // mouse_log: the loaded log
     ReportsMetadata metadata;       // reports_file
-    std::vector<Motion> motions;    // both kinds: every record or report, in file order
+    std::vector<Report> motions;    // both kinds: every record or report, in file order
 };
 
 // Loads the file called name as the kind its first line says. Empty on
@@ -53,10 +36,6 @@ std::string load_error_message(LoadError error, const std::string& file, const c
 
 // The message for a log whose last bytes are not a whole record, or empty.
 std::string partial_record_message(const MouseLog& log, const std::string& file);
-
-// True when bytes begin as a reports file does (after an optional UTF-8
-// byte-order mark).
-bool is_reports_file(std::string_view bytes);
 
 // Reads the whole text of a reports file into input's metadata and motions
 // (kind and name are left as they are). Empty on success, else the message

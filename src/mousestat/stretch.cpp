@@ -4,8 +4,8 @@ namespace mousewav {
 
 bool cut_to_stretch(Input& input, const Stretch& stretch) {
     if (stretch.whole()) return true;
-    std::vector<Motion> kept;
-    for (const Motion& motion : input.motions) {
+    std::vector<Report> kept;
+    for (const Report& motion : input.motions) {
         if (stretch.holds(motion.time_us)) kept.push_back(motion);
     }
     if (kept.empty()) return false;

@@ -21,7 +21,7 @@ PollingPeriod verdict_only(PeriodVerdict verdict, std::uint32_t intervals) {
 PollingPeriod measured(double period_us, double fit, std::uint32_t intervals) {
     const double rate_hz = 1e6 / period_us;
     return PollingPeriod{PeriodVerdict::measured, period_us, rate_hz, fit, intervals,
-                         nearest_standard_polling_rate(rate_hz)};
+                         near_standard_rate(rate_hz)};
 }
 
 std::uint32_t clamp_count(std::size_t n) {
@@ -315,14 +315,6 @@ const char* period_verdict_name(PeriodVerdict verdict) {
         case PeriodVerdict::log_cannot_tell: return "log_cannot_tell";
     }
     return "no_fit";
-}
-
-std::optional<std::uint32_t> nearest_standard_polling_rate(double rate_hz) {
-    for (const std::uint32_t standard : kStandardPollingRates) {
-        const double s = static_cast<double>(standard);
-        if (std::fabs(rate_hz - s) <= s * kNearStandardPercent / 100.0) return standard;
-    }
-    return std::nullopt;
 }
 
 PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t count) {

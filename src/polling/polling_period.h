@@ -70,16 +70,9 @@
 #include <optional>
 
 #include "mouse_log/mouse_log.h"
+#include "polling/polling_rules.h"
 
 namespace mousewav {
-
-// The standard USB polling rates, and how near a rate must be to one of
-// them (in percent) to be called by its name.
-inline constexpr std::uint32_t kStandardPollingRates[] = {125, 250, 500, 1000, 2000, 4000, 8000};
-inline constexpr std::uint32_t kNearStandardPercent = 10;
-
-// A longer interval between two motion reports is a rest of the hand.
-inline constexpr std::int64_t kLongestMovingIntervalUs = 100'000;
 
 // Fewer moving intervals than this are too few to tell.
 inline constexpr std::uint32_t kMinIntervals = 50;
@@ -146,8 +139,5 @@ PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t 
 // the records per millisecond where every poll carries movement (8 records
 // in each millisecond is 8,000 Hz); log_cannot_tell otherwise.
 PollingPeriod estimate_polling_period(const MouseLog& log);
-
-// The standard rate within kNearStandardPercent of rate_hz; empty when none is.
-std::optional<std::uint32_t> nearest_standard_polling_rate(double rate_hz);
 
 }  // namespace mousewav

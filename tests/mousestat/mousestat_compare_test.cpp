@@ -20,23 +20,23 @@ namespace mousewav {
 namespace {
 
 // count reports step_us apart from first_us, each moving dx, dy.
-std::vector<Motion> steady(std::int64_t first_us, std::int64_t step_us, std::size_t count,
+std::vector<Report> steady(std::int64_t first_us, std::int64_t step_us, std::size_t count,
                            std::int64_t dx, std::int64_t dy) {
-    std::vector<Motion> motions;
+    std::vector<Report> motions;
     for (std::size_t i = 0; i < count; ++i) {
         motions.push_back({first_us + static_cast<std::int64_t>(i) * step_us, dx, dy});
     }
     return motions;
 }
 
-std::vector<Motion> joined(std::vector<Motion> a, const std::vector<Motion>& b) {
+std::vector<Report> joined(std::vector<Report> a, const std::vector<Report>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // A square of side 100 counts, 10 counts each ms: right, down, left, up.
-std::vector<Motion> square() {
-    std::vector<Motion> motions;
+std::vector<Report> square() {
+    std::vector<Report> motions;
     const std::int64_t moves[4][2] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}};
     for (std::size_t side = 0; side < 4; ++side) {
         for (std::size_t k = 0; k < 10; ++k) {
@@ -50,7 +50,7 @@ std::vector<Motion> square() {
 TEST(MousestatMovement, FromMotionsKnownByHand) {
     struct Row {
         const char* what;
-        std::vector<Motion> motions;
+        std::vector<Report> motions;
         std::uint32_t window_ms;
         double distance;
         std::optional<double> peak;
@@ -78,7 +78,7 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
         {"1,000 Hz", steady(0, 1000, 2000, 8, 0), 10, 16000, 8000.0, 8000.0, 16000, 0},
         // Each report after its first in one batch shares its stamp.
         {"batches of 4 every 4 ms", [] {
-             std::vector<Motion> motions;
+             std::vector<Report> motions;
              for (std::int64_t k = 0; k < 400; ++k) motions.push_back({k / 4 * 4000, 10, 0});
              return motions;
          }(), 10, 4000, 10000.0, 10000.0, 4000, 0},
@@ -251,7 +251,7 @@ TEST(MousestatColumns, AlignedUnderTheirHeadings) {
 TEST(MousestatPlot, PathCellsOnOneScale) {
     // The square of side 100 from the middle of a grid of 11 cells at 20
     // counts a cell: its outline, and nothing inside it.
-    const std::vector<Motion> motions = square();
+    const std::vector<Report> motions = square();
     const PathExtent extent = path_extent(motions);
     EXPECT_EQ(extent.min_x, 0);
     EXPECT_EQ(extent.max_x, 100);
@@ -314,8 +314,8 @@ TEST(MousestatPlot, FractionTicksForSpeeds) {
 }
 
 TEST(MousestatPage, SeveralInputsOnSharedAxes) {
-    const std::vector<Motion> slow = steady(0, 8000, 500, 3, 1);
-    const std::vector<Motion> fast = steady(1'000'000, 125, 30000, 1, -1);
+    const std::vector<Report> slow = steady(0, 8000, 500, 3, 1);
+    const std::vector<Report> fast = steady(1'000'000, 125, 30000, 1, -1);
     const MotionFigures slow_figures = compute_movement(slow, 10);
     const MotionFigures fast_figures = compute_movement(fast, 10);
     const std::vector<PageInput> inputs{

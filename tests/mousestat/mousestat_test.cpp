@@ -115,7 +115,6 @@ struct Expected {
     std::optional<std::uint32_t> p99;
     std::optional<double> rate;
     std::optional<std::uint32_t> standard;
-    bool off_standard;
 };
 
 struct FigureRow {
@@ -136,43 +135,40 @@ TEST(MousestatFigures, FromLogsKnownByHand) {
     const std::nullopt_t none = std::nullopt;
     const FigureRow rows[] = {
         {"steady 1,000 Hz", every(1, 0, 999),
-         {1000, 999, 1, 999, {{{1, 999}}}, 0, 0, 0, 1, 999, 1.0, 0.0, 1, 1, 1, 1000.0, 1000,
-          false}},
+         {1000, 999, 1, 999, {{{1, 999}}}, 0, 0, 0, 1, 999, 1.0, 0.0, 1, 1, 1, 1000.0, 1000}},
         // 100 reports every 8 ms, a rest of 500 ms, 50 more every 8 ms.
         {"125 Hz with a rest", joined(every(8, 8, 800), every(8, 1300, 1692)),
-         {150, 1692, 8, 149, {{{8, 148}}}, 1, 0, 1, 500, 148, 8.0, 0.0, 8, 8, 8, 125.0, 125,
-          false}},
+         {150, 1692, 8, 149, {{{8, 148}}}, 1, 0, 1, 500, 148, 8.0, 0.0, 8, 8, 8, 125.0, 125}},
         // 700 intervals of 0 ms within the milliseconds, 99 of 1 ms between.
         {"8 reports per millisecond", eight_per_millisecond(),
          {800, 100, 1, 799, {{{0, 700}, {1, 99}}}, 0, 0, 0, 1, 799, 99.0 / 799,
-          std::sqrt(799.0 * 99 - 99.0 * 99) / 799, 0, 1, 1, 1000.0 * 799 / 99, 8000, false}},
+          std::sqrt(799.0 * 99 - 99.0 * 99) / 799, 0, 1, 1, 1000.0 * 799 / 99, 8000}},
         // 10, back, 10, back, 1: the steps back are no intervals; T is the
         // last record's stamp, not the greatest.
         {"steps back", {10, 20, 15, 25, 5, 6},
          {6, 6, 10, 3, {{{1, 1}, {10, 2}}}, 0, 2, 0, 10, 3, 7.0, std::sqrt(3.0 * 201 - 441) / 3,
-          10, 10, 10, 1000.0 * 3 / 21, 125, true}},
+          10, 10, 10, 1000.0 * 3 / 21, 125}},
         {"a single record", {7},
-         {1, 7, 7, 0, {}, 0, 0, 0, 0, 0, none, none, none, none, none, none, none, false}},
+         {1, 7, 7, 0, {}, 0, 0, 0, 0, 0, none, none, none, none, none, none, none}},
         // 3, 3, 5, 5: the histogram ties, and mousewav's figure takes the
         // shorter; the first record at time 0 counts there as 1 ms once.
         {"ties in the histogram", {0, 3, 6, 11, 16},
-         {5, 16, 3, 4, {{{3, 2}, {5, 2}}}, 0, 0, 0, 5, 4, 4.0, 1.0, 3, 5, 5, 250.0, 250, false}},
+         {5, 16, 3, 4, {{{3, 2}, {5, 2}}}, 0, 0, 0, 5, 4, 4.0, 1.0, 3, 5, 5, 250.0, 250}},
         // 1 to 20 ms once each: median rank 10, p95 rank 19, p99 rank 20.
         {"nearest ranks of 20 intervals", growing_intervals(),
          {21, 210, 1,  20,   {{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1},
                                {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}}},
-          5,  0,   0, 20, 20, 10.5, std::sqrt(399.0 / 12), 10, 19, 20, 1000.0 * 20 / 210, 125,
-          true}},
+          5,  0,   0, 20, 20, 10.5, std::sqrt(399.0 / 12), 10, 19, 20, 1000.0 * 20 / 210, 125}},
         // 15 is in the histogram, 16 is longer, 100 still moves, 101 rests;
         // mousewav's figure ties 1 (time 0 to 0) with 15 and takes 1.
         {"edges of the histogram and of a rest", {0, 15, 31, 131, 232},
          {5, 232, 1, 4, {{{15, 1}}}, 3, 0, 1, 101, 3, 131.0 / 3,
           std::sqrt(3.0 * (225 + 256 + 10000) - 131.0 * 131) / 3, 16, 100, 100,
-          1000.0 * 3 / 131, 125, true}},
+          1000.0 * 3 / 131, 125}},
         {"all in one millisecond", {5, 5, 5},
-         {3, 5, 1, 2, {{{0, 2}}}, 0, 0, 0, 0, 2, 0.0, 0.0, 0, 0, 0, none, none, false}},
+         {3, 5, 1, 2, {{{0, 2}}}, 0, 0, 0, 0, 2, 0.0, 0.0, 0, 0, 0, none, none}},
         {"nothing but rests", {0, 200, 400},
-         {3, 400, 1, 2, {}, 2, 0, 2, 200, 0, none, none, none, none, none, none, none, false}},
+         {3, 400, 1, 2, {}, 2, 0, 2, 200, 0, none, none, none, none, none, none, none}},
     };
     for (const FigureRow& row : rows) {
         load(at_times(row.times));
@@ -201,7 +197,6 @@ TEST(MousestatFigures, FromLogsKnownByHand) {
         EXPECT_EQ(f.interval_ms.p99, e.p99) << row.what;
         expect_optional_double(f.reports_per_second, e.rate, "rate", row.what);
         EXPECT_EQ(f.nearest_standard_hz, e.standard) << row.what;
-        EXPECT_EQ(f.off_standard, e.off_standard) << row.what;
     }
 }
 
@@ -263,49 +258,6 @@ TEST(MousestatFigures, NearestRankEdges) {
     }
 }
 
-TEST(MousestatFigures, NearestStandardRateByRatio) {
-    struct Row {
-        std::uint32_t count;
-        std::uint64_t sum_ms;
-        std::optional<std::uint32_t> expected;
-    };
-    const Row rows[] = {
-        {1, 8, 125},        {1, 4, 250},        {1, 2, 500},       {1, 1, 1000},
-        {2, 1, 2000},       {8, 1, 8000},       {16, 1, 8000},     {1, 100, 125},
-        {1767, 10000, 125},  // 176.7 Hz, below 125 * sqrt(2) = 176.78
-        {1768, 10000, 250},  // 176.8 Hz, above it
-        {14142, 10000, 1000}, {14143, 10000, 2000},  // around 1000 * sqrt(2)
-        {32767, 3276700, 125}, {32767, 1, 8000},
-        {0, 10, std::nullopt}, {10, 0, std::nullopt},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(nearest_standard_rate(row.count, row.sum_ms), row.expected)
-            << row.count << " in " << row.sum_ms << " ms";
-    }
-}
-
-TEST(MousestatFigures, OffStandardIsMoreThanTenPercent) {
-    struct Row {
-        std::uint32_t count;
-        std::uint64_t sum_ms;
-        std::uint32_t standard;
-        bool expected;
-    };
-    const Row rows[] = {
-        {1, 8, 125, false},
-        {11, 80, 125, false},      // 137.5 Hz: exactly 10 % above
-        {1101, 8000, 125, true},   // 137.625 Hz
-        {9, 80, 125, false},       // 112.5 Hz: exactly 10 % below
-        {899, 8000, 125, true},    // 112.375 Hz
-        {1000, 1100, 1000, false},  // 909.09 Hz: 9.1 % below
-        {1000, 1112, 1000, true},   // 899.28 Hz
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(is_off_standard(row.count, row.sum_ms, row.standard), row.expected)
-            << row.count << " in " << row.sum_ms << " ms against " << row.standard;
-    }
-}
-
 TEST(MousestatEscape, MakesTextSafeForThePage) {
     struct Row {
         std::string text;
@@ -348,7 +300,7 @@ TEST(MousestatPlot, ColumnsShareTheTimeEvenly) {
 
 TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     // Times 0 to 9 us over 2 columns: 0-4 in the first, 5-9 in the second.
-    const std::vector<Motion> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5}};
+    const std::vector<Report> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5}};
     const TimeSpan span = time_span(motions);
     EXPECT_EQ(span.first_us, 0);
     EXPECT_EQ(span.last_us, 9);
@@ -370,7 +322,7 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_TRUE(intervals[1].filled);
     EXPECT_EQ(intervals[1].low, 5);
     EXPECT_EQ(intervals[1].high, 5);
-    const std::vector<Motion> far_apart{{0, 1, 1}, {100, 1, 1}};
+    const std::vector<Report> far_apart{{0, 1, 1}, {100, 1, 1}};
     const MovementBands sparse = movement_bands(far_apart, time_span(far_apart), 10);
     EXPECT_TRUE(sparse.dx[0].filled);
     for (std::size_t c = 1; c < 9; ++c) EXPECT_FALSE(sparse.dx[c].filled) << c;

@@ -34,7 +34,7 @@ std::string with_rows(const std::string& rows) {
     return std::string(kStart) + "time_us,dx,dy\n" + rows;
 }
 
-bool same_motions(const std::vector<Motion>& got, const std::vector<Motion>& want) {
+bool same_motions(const std::vector<Report>& got, const std::vector<Report>& want) {
     if (got.size() != want.size()) return false;
     for (std::size_t k = 0; k < got.size(); ++k) {
         if (got[k].time_us != want[k].time_us || got[k].dx != want[k].dx ||
@@ -67,7 +67,7 @@ TEST(ReportsFileReader, ReadsWhatWritersAndSpreadsheetsGive) {
         {"no line end after the last row", last_line_open},
         {"blank and comment lines among the rows", blank_and_comment},
     };
-    const std::vector<Motion> want{{-250, 3, -1},
+    const std::vector<Report> want{{-250, 3, -1},
                                    {0, INT64_MIN, INT64_MAX},
                                    {998, 2, 0}};
     for (const Row& row : rows) {
@@ -217,8 +217,8 @@ TEST_F(ReportsFileLoad, ALargerFileThanAReportsFileCanBeIsRefusedUnread) {
 }
 
 // Reports at the given times; dx counts up from 1, dy down from -1.
-std::vector<Motion> at_times(const std::vector<std::int64_t>& times) {
-    std::vector<Motion> motions;
+std::vector<Report> at_times(const std::vector<std::int64_t>& times) {
+    std::vector<Report> motions;
     std::int64_t k = 0;
     for (std::int64_t t : times) {
         ++k;
@@ -353,7 +353,7 @@ TEST(ReportsFigures, HistogramBinsFitTheRate) {
 }
 
 TEST(ReportsFigures, MovementAndMetadata) {
-    std::vector<Motion> motions{{0, INT64_MAX, -5}, {1, 1, 7}, {2, -3, -2}};
+    std::vector<Report> motions{{0, INT64_MAX, -5}, {1, 1, 7}, {2, -3, -2}};
     ReportsMetadata metadata;
     metadata.values = {{"dropped_gaps", "2"}, {"batched", "x"}, {"device", "M"}};
     metadata.gaps_at_us = {100, 200};
@@ -369,7 +369,7 @@ TEST(ReportsFigures, MovementAndMetadata) {
     EXPECT_EQ(f.metadata.value("device"), "M");
 }
 
-InputFigures reports_input(const std::vector<Motion>& motions, const ReportsMetadata& metadata,
+InputFigures reports_input(const std::vector<Report>& motions, const ReportsMetadata& metadata,
                            const PollingPeriod& polling) {
     InputFigures figures{};
     figures.kind = InputKind::reports_file;
@@ -383,7 +383,7 @@ PollingPeriod measured(double period_us, double fit, std::optional<std::uint32_t
 }
 
 TEST(ReportsForms, CsvHasOneRowPerReportInMicroseconds) {
-    EXPECT_EQ(format_csv(std::vector<Motion>{{-3, 1, -2}, {122, -300, 400}, {4, 0, 0},
+    EXPECT_EQ(format_csv(std::vector<Report>{{-3, 1, -2}, {122, -300, 400}, {4, 0, 0},
                                              {INT64_MAX, 5, 5}, {INT64_MIN, 0, 0}}),
               "index,time_us,dx,dy,interval_us\n"
               "0,-3,1,-2,\n"
@@ -446,7 +446,7 @@ std::string joined(const std::vector<std::string>& notes) {
 }
 
 TEST(ReportsForms, PollingIsTheHeadlineAndSaysWhatItCannotTell) {
-    const std::vector<Motion> motions = at_times(every(1000, 0, 99'000));
+    const std::vector<Report> motions = at_times(every(1000, 0, 99'000));
     struct Row {
         const char* what;
         PollingPeriod polling;

@@ -287,21 +287,5 @@ TEST(PollingPeriod, EdgeCases) {
     }
 }
 
-TEST(PollingPeriod, NearestStandardRateWithinATenth) {
-    const struct {
-        double rate_hz;
-        std::optional<std::uint32_t> nearest;
-    } cases[] = {
-        {125.0, 125},   {112.5, 125},   {137.5, 125},   {112.4, std::nullopt},
-        {138.0, std::nullopt}, {88.9, std::nullopt}, {83.3, std::nullopt},
-        {999.97, 1000}, {900.0, 1000},  {899.0, std::nullopt}, {1999.9, 2000},
-        {4400.0, 4000}, {8800.0, 8000}, {8801.0, std::nullopt}, {0.0, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rate_hz);
-        EXPECT_EQ(nearest_standard_polling_rate(c.rate_hz), c.nearest);
-    }
-}
-
 }  // namespace
 }  // namespace mousewav

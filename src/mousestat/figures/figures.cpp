@@ -61,34 +61,6 @@ std::optional<std::uint32_t> nearest_rank(const std::uint32_t* counts, std::uint
     return slots - 1;  // only when the counts add up to less than n
 }
 
-std::optional<std::uint32_t> nearest_standard_rate(std::uint32_t count, std::uint64_t sum_ms) {
-    if (count == 0 || sum_ms == 0) return std::nullopt;
-    // The rate r = 1000 * count / sum_ms is nearer to s than to 2s by ratio
-    // when r < s * sqrt(2), that is (1000 * count)^2 < 2 * (s * sum_ms)^2,
-    // compared in whole numbers; r is rational, so it never ties. Where
-    // s * sum_ms exceeds 1000 * count, r is below s and the square is not
-    // needed (nor would it fit).
-    const std::uint64_t reports = std::uint64_t{1000} * count;
-    std::uint32_t nearest = kStandardRates[0];
-    for (std::uint32_t next : kStandardRates) {
-        if (next == nearest) continue;
-        const std::uint64_t scaled = std::uint64_t{nearest} * sum_ms;
-        if (scaled >= reports) break;
-        if (reports * reports < 2 * scaled * scaled) break;
-        nearest = next;
-    }
-    return nearest;
-}
-
-bool is_off_standard(std::uint32_t count, std::uint64_t sum_ms, std::uint32_t standard_hz) {
-    // |r - s| > s * 10 / 100 with r = 1000 * count / sum_ms, both sides
-    // times 100 * sum_ms.
-    const auto reports = static_cast<std::int64_t>(std::uint64_t{1000} * count);
-    const auto scaled = static_cast<std::int64_t>(std::uint64_t{standard_hz} * sum_ms);
-    const std::int64_t distance = reports > scaled ? reports - scaled : scaled - reports;
-    return distance * 100 > scaled * static_cast<std::int64_t>(kOffStandardPercent);
-}
-
 double same_millisecond_percent(const LogFigures& figures) {
     if (figures.intervals == 0) return 0.0;
     return 100.0 * figures.histogram_ms[0] / figures.intervals;
@@ -133,8 +105,7 @@ LogFigures compute_figures(const MouseLog& log) {
     const std::uint64_t sum = figures.interval_ms.sum;
     if (n > 0 && sum > 0) {
         figures.reports_per_second = 1000.0 * n / static_cast<double>(sum);
-        figures.nearest_standard_hz = nearest_standard_rate(n, sum);
-        figures.off_standard = is_off_standard(n, sum, *figures.nearest_standard_hz);
+        figures.nearest_standard_hz = nearest_standard_rate(*figures.reports_per_second);
     }
     return figures;
 }
@@ -150,7 +121,7 @@ InputFigures compute_input_figures(const Input& input) {
     figures.reports = compute_reports_figures(input.motions, input.metadata);
     std::vector<std::int64_t> times;
     times.reserve(input.motions.size());
-    for (const Motion& motion : input.motions) times.push_back(motion.time_us);
+    for (const Report& motion : input.motions) times.push_back(motion.time_us);
     figures.polling = estimate_polling_period(times.data(), times.size());
     return figures;
 }

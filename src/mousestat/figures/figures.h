@@ -10,15 +10,15 @@
 
 #include "mouse_log/mouse_log.h"
 #include "polling/polling_period.h"
+#include "polling/polling_rules.h"
 #include "mousestat/input.h"
 #include "mousestat/figures/reports_figures.h"
 
 namespace mousewav {
 
-inline constexpr std::uint32_t kHistogramSlots = 16;     // intervals of 0 to 15 ms
-inline constexpr std::uint32_t kLongestMovingMs = 100;   // a longer interval is a rest
-inline constexpr std::uint32_t kStandardRates[] = {125, 250, 500, 1000, 2000, 4000, 8000};
-inline constexpr std::uint32_t kOffStandardPercent = 10;  // warn beyond this distance
+inline constexpr std::uint32_t kHistogramSlots = 16;  // intervals of 0 to 15 ms
+// The longest moving interval in whole milliseconds.
+inline constexpr auto kLongestMovingMs = static_cast<std::uint32_t>(kLongestMovingIntervalUs / 1000);
 
 // Movement of one axis over every record; sum is not wrapped.
 struct AxisFigures {
@@ -54,8 +54,7 @@ struct LogFigures {
     // 1000 * count / sum of the moving intervals; empty when there is none
     // or their sum is 0.
     std::optional<double> reports_per_second;
-    std::optional<std::uint32_t> nearest_standard_hz;
-    bool off_standard;  // the rate is more than 10 % away from the nearest standard
+    std::optional<std::uint32_t> nearest_standard_hz;  // to reports_per_second, by ratio
     AxisFigures vx;
     AxisFigures vy;
 };
@@ -68,14 +67,6 @@ LogFigures compute_figures(const MouseLog& log);
 // Empty when n is 0.
 std::optional<std::uint32_t> nearest_rank(const std::uint32_t* counts, std::uint32_t slots,
                                           std::uint32_t n, std::uint32_t percent);
-
-// Of the standard rates, the one nearest to count reports in sum_ms by
-// ratio; empty when count or sum_ms is 0. count is at most kMaxRecords.
-std::optional<std::uint32_t> nearest_standard_rate(std::uint32_t count, std::uint64_t sum_ms);
-
-// True when the rate count / sum_ms (reports per ms, times 1000) is more
-// than kOffStandardPercent away from standard_hz.
-bool is_off_standard(std::uint32_t count, std::uint64_t sum_ms, std::uint32_t standard_hz);
 
 // The share of intervals of 0 ms among all intervals, in percent; 0 when
 // there is no interval.

@@ -15,7 +15,7 @@ struct MovingReport {
     double length;
 };
 
-double length_of(const Motion& motion) {
+double length_of(const Report& motion) {
     const auto dx = static_cast<double>(motion.dx);
     const auto dy = static_cast<double>(motion.dy);
     return std::sqrt(dx * dx + dy * dy);
@@ -27,7 +27,7 @@ double counts_to_metres(double counts, std::uint32_t cpi) {
     return counts / static_cast<double>(cpi) * kMetresPerInch;
 }
 
-MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t window_ms) {
+MotionFigures compute_movement(const std::vector<Report>& motions, std::uint32_t window_ms) {
     MotionFigures figures{};
     figures.window_ms = window_ms;
     figures.net_x_counts = 0;
@@ -39,7 +39,7 @@ MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t
     moving.reserve(motions.size());
     bool after_moving = false;  // the report before ended a moving interval
     for (std::size_t i = 0; i < motions.size(); ++i) {
-        const Motion& motion = motions[i];
+        const Report& motion = motions[i];
         const double length = length_of(motion);
         figures.distance_counts += length;
         add(figures.net_x_counts, motion.dx);

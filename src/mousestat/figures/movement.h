@@ -54,7 +54,7 @@ struct MotionFigures {
 };
 
 // The figures of motions (in file order) with a window of window_ms.
-MotionFigures compute_movement(const std::vector<Motion>& motions, std::uint32_t window_ms);
+MotionFigures compute_movement(const std::vector<Report>& motions, std::uint32_t window_ms);
 
 // counts at cpi counts per inch, in metres.
 double counts_to_metres(double counts, std::uint32_t cpi);

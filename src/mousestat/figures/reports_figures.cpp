@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "mousestat/figures/figures.h"
+#include "mouse_log/reports_file.h"
 
 namespace mousewav {
 namespace {
 
-constexpr std::uint32_t kSlots = static_cast<std::uint32_t>(kLongestMovingUs) + 1;
+constexpr std::uint32_t kSlots = static_cast<std::uint32_t>(kLongestMovingIntervalUs) + 1;
 
 MovementFigures start_movement(std::int64_t value) {
     return MovementFigures{value, value, value};
@@ -82,14 +83,14 @@ IntervalHistogram histogram_bins(std::optional<std::int64_t> p99_us) {
         histogram.counts.assign(kHistogramSlots, 0);
         return histogram;
     }
-    const std::int64_t top = std::min(*p99_us, kLongestMovingUs);
+    const std::int64_t top = std::min(*p99_us, kLongestMovingIntervalUs);
     histogram.bin_width_us = round_up_125((top + kHistogramBinsWanted - 1) / kHistogramBinsWanted);
     // The 99th percentile falls in the last bin.
     histogram.counts.assign(static_cast<std::size_t>(top / histogram.bin_width_us + 1), 0);
     return histogram;
 }
 
-ReportsFigures compute_reports_figures(const std::vector<Motion>& motions,
+ReportsFigures compute_reports_figures(const std::vector<Report>& motions,
                                        const ReportsMetadata& metadata) {
     ReportsFigures figures{};
     const std::size_t count = motions.size();
@@ -97,8 +98,8 @@ ReportsFigures compute_reports_figures(const std::vector<Motion>& motions,
     figures.first_time_us = motions.front().time_us;
     figures.last_time_us = motions.back().time_us;
     figures.metadata = metadata;
-    figures.dropped_gaps = count_of(metadata.value("dropped_gaps"));
-    figures.batched = count_of(metadata.value("batched"));
+    figures.dropped_gaps = count_of(metadata.value(kDroppedGapsKey));
+    figures.batched = count_of(metadata.value(kBatchedKey));
 
     std::vector<std::uint32_t> slots(kSlots, 0);
     figures.vx = start_movement(motions[0].dx);
@@ -118,7 +119,7 @@ ReportsFigures compute_reports_figures(const std::vector<Motion>& motions,
         figures.longest_interval_us = std::max(figures.longest_interval_us, d);
         if (d == 0) {
             ++figures.shared_stamps;
-        } else if (d <= static_cast<std::uint64_t>(kLongestMovingUs)) {
+        } else if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) {
             ++slots[static_cast<std::size_t>(d)];
         } else {
             ++figures.rests;

@@ -17,8 +17,6 @@
 
 namespace mousewav {
 
-// The longest moving interval, as for logs.
-inline constexpr std::int64_t kLongestMovingUs = 100'000;
 // The histogram has at most about this many bins below its last edge.
 inline constexpr std::int64_t kHistogramBinsWanted = 24;
 
@@ -88,7 +86,7 @@ struct ReportsFigures {
 
 // The figures of motions, which hold at least one report, with the
 // metadata of their file.
-ReportsFigures compute_reports_figures(const std::vector<Motion>& motions,
+ReportsFigures compute_reports_figures(const std::vector<Report>& motions,
                                        const ReportsMetadata& metadata);
 
 // The bins for moving intervals whose 99th percentile is p99_us (empty

@@ -37,11 +37,11 @@ std::string format_csv(const MouseLog& log) {
     return text;
 }
 
-std::string format_csv(const std::vector<Motion>& reports) {
+std::string format_csv(const std::vector<Report>& reports) {
     std::string text = kReportsCsvHeader;
     text.reserve(text.size() + reports.size() * 24);  // a typical row is shorter
     for (std::size_t i = 0; i < reports.size(); ++i) {
-        const Motion& report = reports[i];
+        const Report& report = reports[i];
         append_number(text, i);
         text += ',';
         append_number(text, report.time_us);

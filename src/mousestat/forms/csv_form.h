@@ -18,7 +18,7 @@ inline constexpr char kReportsCsvHeader[] = "index,time_us,dx,dy,interval_us\n";
 std::string format_csv(const MouseLog& log);
 
 // A reports file's reports, in microseconds.
-std::string format_csv(const std::vector<Motion>& reports);
+std::string format_csv(const std::vector<Report>& reports);
 
 // The rows of an input of either kind.
 std::string format_csv(const Input& input);

@@ -92,8 +92,8 @@ json reports_json(const ReportsFigures& figures, const std::string& file) {
           {"shared_stamps", histogram.shared_stamps}}},
         {"vx", axis_json(figures.vx)},
         {"vy", axis_json(figures.vy)},
-        {"dropped_gaps", or_null(figures.dropped_gaps)},
-        {"batched", or_null(figures.batched)},
+        {kDroppedGapsKey, or_null(figures.dropped_gaps)},
+        {kBatchedKey, or_null(figures.batched)},
         {"gaps_at_us", figures.metadata.gaps_at_us},
         {"metadata", metadata_json(figures.metadata)},
     };

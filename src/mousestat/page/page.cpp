@@ -294,7 +294,7 @@ std::string movement_plot(const std::vector<PageInput>& inputs, const TimeAxis& 
     std::vector<MovementBands> bands;
     for (const PageInput& input : inputs) {
         bands.push_back(movement_bands(*input.motions, time.span, kPlotColumns));
-        for (const Motion& motion : *input.motions) {
+        for (const Report& motion : *input.motions) {
             low = std::min({low, motion.dx, motion.dy});
             high = std::max({high, motion.dx, motion.dy});
         }

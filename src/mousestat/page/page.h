@@ -22,7 +22,7 @@ namespace mousewav {
 struct PageInput {
     std::string name;
     InputKind kind;
-    const std::vector<Motion>* motions;  // at least one
+    const std::vector<Report>* motions;  // at least one
     std::vector<SummaryRow> rows;        // its column of the table
     std::vector<std::string> notes;
     const MotionFigures* movement;

@@ -30,19 +30,19 @@ void add_to_band(ColumnBand& band, std::int64_t value) {
     band.high = std::max(band.high, value);
 }
 
-TimeSpan time_span(const std::vector<Motion>& motions) {
+TimeSpan time_span(const std::vector<Report>& motions) {
     TimeSpan span{motions.front().time_us, motions.front().time_us};
-    for (const Motion& motion : motions) {
+    for (const Report& motion : motions) {
         span.first_us = std::min(span.first_us, motion.time_us);
         span.last_us = std::max(span.last_us, motion.time_us);
     }
     return span;
 }
 
-MovementBands movement_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+MovementBands movement_bands(const std::vector<Report>& motions, const TimeSpan& span,
                              std::uint32_t columns) {
     MovementBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns)};
-    for (const Motion& motion : motions) {
+    for (const Report& motion : motions) {
         const std::uint32_t column = column_of(motion.time_us, span, columns);
         add_to_band(bands.dx[column], motion.dx);
         add_to_band(bands.dy[column], motion.dy);
@@ -50,7 +50,7 @@ MovementBands movement_bands(const std::vector<Motion>& motions, const TimeSpan&
     return bands;
 }
 
-std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+std::vector<ColumnBand> interval_bands(const std::vector<Report>& motions, const TimeSpan& span,
                                        std::uint32_t columns) {
     std::vector<ColumnBand> bands(columns);
     for (std::size_t i = 1; i < motions.size(); ++i) {
@@ -61,7 +61,7 @@ std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const
     return bands;
 }
 
-IntervalRanks moving_interval_ranks(const std::vector<Motion>& motions) {
+IntervalRanks moving_interval_ranks(const std::vector<Report>& motions) {
     std::vector<std::int64_t> intervals;
     intervals.reserve(motions.size());
     for (std::size_t i = 1; i < motions.size(); ++i) {
@@ -122,12 +122,12 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
     return ticks;
 }
 
-PathExtent path_extent(const std::vector<Motion>& motions) {
+PathExtent path_extent(const std::vector<Report>& motions) {
     // In doubles: a file's counts may add up beyond 64 bits.
     PathExtent extent{};
     double x = 0;
     double y = 0;
-    for (const Motion& motion : motions) {
+    for (const Report& motion : motions) {
         x += static_cast<double>(motion.dx);
         y += static_cast<double>(motion.dy);
         extent.min_x = std::min(extent.min_x, x);
@@ -138,7 +138,7 @@ PathExtent path_extent(const std::vector<Motion>& motions) {
     return extent;
 }
 
-PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, double counts_per_cell,
+PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
                    double origin_x, double origin_y) {
     PathGrid grid{side, std::vector<std::uint8_t>(std::size_t{side} * side, 0)};
     const auto n = static_cast<std::int64_t>(side);
@@ -158,7 +158,7 @@ PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, doubl
     std::int64_t column = cell_of(origin_x);
     std::int64_t row = cell_of(origin_y);
     mark(column, row);
-    for (const Motion& motion : motions) {
+    for (const Report& motion : motions) {
         x += static_cast<double>(motion.dx);
         y += static_cast<double>(motion.dy);
         const std::int64_t to_column = cell_of(origin_x + x / counts_per_cell);

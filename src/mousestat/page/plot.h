@@ -38,7 +38,7 @@ std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t colu
 void add_to_band(ColumnBand& band, std::int64_t value);
 
 // The least and the greatest time of motions, which holds at least one.
-TimeSpan time_span(const std::vector<Motion>& motions);
+TimeSpan time_span(const std::vector<Report>& motions);
 
 struct MovementBands {
     std::vector<ColumnBand> dx;
@@ -46,12 +46,12 @@ struct MovementBands {
 };
 
 // Each report's dx and dy in the column of its time.
-MovementBands movement_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+MovementBands movement_bands(const std::vector<Report>& motions, const TimeSpan& span,
                              std::uint32_t columns);
 
 // Each interval t[i] - t[i-1] in microseconds (steps back left out) in the
 // column of t[i].
-std::vector<ColumnBand> interval_bands(const std::vector<Motion>& motions, const TimeSpan& span,
+std::vector<ColumnBand> interval_bands(const std::vector<Report>& motions, const TimeSpan& span,
                                        std::uint32_t columns);
 
 // The median and the 99th percentile of the moving intervals (0 to 100
@@ -61,7 +61,7 @@ struct IntervalRanks {
     std::optional<std::int64_t> median;
     std::optional<std::int64_t> p99;
 };
-IntervalRanks moving_interval_ranks(const std::vector<Motion>& motions);
+IntervalRanks moving_interval_ranks(const std::vector<Report>& motions);
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the
@@ -83,7 +83,7 @@ struct PathGrid {
     std::uint32_t side;
     std::vector<std::uint8_t> visited;  // row by row, 1 where visited
 };
-PathGrid path_grid(const std::vector<Motion>& motions, std::uint32_t side, double counts_per_cell,
+PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
                    double origin_x, double origin_y);
 
 // The grid of cells twice as large: each visited when any of its four was.
@@ -97,6 +97,6 @@ struct PathExtent {
     double min_y;
     double max_y;
 };
-PathExtent path_extent(const std::vector<Motion>& motions);
+PathExtent path_extent(const std::vector<Report>& motions);
 
 }  // namespace mousewav
