@@ -13,7 +13,7 @@
 
 #include "mouse_log/mouse_log.h"
 #include "platform/platform.h"
-#include "render/frame_track.h"
+#include "render/wav_file.h"
 #include "render/moving_sum.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "fuzz_check.h"
 #include "memory_platform.h"
 #include "mouse_log/mouse_log.h"
-#include "render/frame_track.h"
 #include "render/moving_sum.h"
+#include "render/wav_file.h"
 #include "run/conversion_run.h"
 
 namespace {

@@ -38,20 +38,24 @@ bool time_stamps_fit(const MouseLog& log) {
     return (all & kTimeHighHalf) == 0;
 }
 
-LoadError load_mouse_log(MouseLog& log, const char* name, LogReading reading) {
+LoadError read_mouse_log(MouseLog& log, const platform::InputFile& file) {
     log.length = 0;
-    platform::InputFile file{};
-    const bool opened = reading == LogReading::exclusive ? platform::open_input(name, file)
-                                                         : platform::open_shared_input(name, file);
-    if (!opened) return LoadError::open_failed;
     const LoadError error = read_open_log(file, log);
-    platform::close_input(file);
     if (error != LoadError::none) return error;
     if (!time_stamps_fit(log)) {
         log.length = 0;
         return LoadError::time_stamp_too_large;
     }
     return LoadError::none;
+}
+
+LoadError load_mouse_log(MouseLog& log, const char* name) {
+    log.length = 0;
+    platform::InputFile file{};
+    if (!platform::open_input(name, file)) return LoadError::open_failed;
+    const LoadError error = read_mouse_log(log, file);
+    platform::close_input(file);
+    return error;
 }
 
 }  // namespace mousewav

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "mouse_log/little_endian.h"
+#include "platform/platform.h"
 
 namespace mousewav {
 
@@ -47,16 +48,16 @@ enum class LoadError {
     time_stamp_too_large,
 };
 
-// How the log is held while it is read: exclusive, as the conversion holds
-// it (no other program may have it open); or shared, taking no lock, as a
-// program that only reports on it reads it.
-enum class LogReading { exclusive, shared };
-
 // Reads the log called name (by default "mouse.bin" in the working
-// directory) whole into log and checks every whole record. On any error but
-// none, log holds nothing to use.
-LoadError load_mouse_log(MouseLog& log, const char* name = kMouseLogName,
-                         LogReading reading = LogReading::exclusive);
+// directory) whole into log and checks every whole record. The log is held
+// exclusive while it is read, as the conversion holds it: no other program
+// may have it open. On any error but none, log holds nothing to use.
+LoadError load_mouse_log(MouseLog& log, const char* name = kMouseLogName);
+
+// load_mouse_log from a file that the caller opened and closes; a program
+// that only reports on a log opens it shared, taking no lock. never
+// open_failed.
+LoadError read_mouse_log(MouseLog& log, const platform::InputFile& file);
 
 // True when every whole record's time stamp is below kTimeStampLimit.
 bool time_stamps_fit(const MouseLog& log);

@@ -6,7 +6,7 @@
 
 #include "cli/display.h"
 #include "mouse_log/reports_file.h"
-#include "platform/platform.h"
+#include "platform/companion_platform.h"
 #include "mousestat/run.h"
 
 namespace mousewav {
@@ -48,7 +48,13 @@ std::string read_start(const std::string& name, std::uint64_t most, FileStart& s
 std::string load_log(const std::string& name, Input& input) {
     input.kind = InputKind::mouse_log;
     input.log = std::make_unique<MouseLog>();
-    const LoadError error = load_mouse_log(*input.log, name.c_str(), LogReading::shared);
+    platform::InputFile file{};
+    if (!platform::open_shared_input(name.c_str(), file)) {
+        input.log.reset();
+        return load_error_message(LoadError::open_failed, name, platform::last_error_text());
+    }
+    const LoadError error = read_mouse_log(*input.log, file);
+    platform::close_input(file);
     if (error != LoadError::none) {
         input.log.reset();
         return load_error_message(error, name, platform::last_error_text());

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/platform.h"
+#include "platform/companion_platform.h"
 #include "mousestat/run.h"
 
 int main(int argc, char** argv) {

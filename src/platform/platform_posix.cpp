@@ -1,8 +1,8 @@
-// POSIX file services, with the Windows semantics the tool is built on:
-// an input opened without sharing is held under an exclusive flock, an
-// output is written to an unnamed (or, where that cannot be, a named)
-// temporary file and then put in place under its name, and a message box is
-// one block on standard error.
+// POSIX file services of the conversion, with the Windows semantics the
+// tool is built on: an input opened without sharing is held under an
+// exclusive flock, an output is written to an unnamed (or, where that
+// cannot be, a named) temporary file and then put in place under its name,
+// and a message box is one block on standard error.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -11,19 +11,28 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_services_posix.h"
+
 namespace mousewav::platform {
 namespace {
 
-int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+bool append(char* buffer, std::size_t capacity, std::size_t& used, const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (used + length >= capacity) return false;
+    std::memcpy(buffer + used, text, length);
+    used += length;
+    return true;
+}
 
-// Retries writes cut short by a signal or a partial transfer; false on any
-// error, including a full disk.
+}  // namespace
+
+namespace posix {
+
 bool write_all(int fd, const void* data, std::uint32_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -39,15 +48,11 @@ bool write_all(int fd, const void* data, std::uint32_t size) {
     return true;
 }
 
-bool append(char* buffer, std::size_t capacity, std::size_t& used, const char* text) {
-    const std::size_t length = std::strlen(text);
-    if (used + length >= capacity) return false;
-    std::memcpy(buffer + used, text, length);
-    used += length;
-    return true;
-}
+namespace {
 
 const char* g_last_error = "";
+
+}  // namespace
 
 bool fail(const char* text) {
     g_last_error = text;
@@ -56,7 +61,6 @@ bool fail(const char* text) {
 
 bool fail_errno() { return fail(std::strerror(errno)); }
 
-// The folder part of name, "." for a bare name. False when it does not fit.
 bool folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
     const char* slash = std::strrchr(name, '/');
     if (slash == nullptr) {
@@ -70,18 +74,11 @@ bool folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
     return true;
 }
 
-// A temporary name is the output's name and this suffix, whose six X
-// stand for six characters that make it unique.
-constexpr char kTemporarySuffix[] = ".XXXXXX";
+namespace {
 
 bool temporary_name_fits(const OutputFile& file) {
     return std::strlen(file.name) + sizeof kTemporarySuffix <= sizeof file.temp_name ||
            fail("file name too long");
-}
-
-void remove_temporary(OutputFile& file) {
-    if (file.temp_name[0] != '\0') ::unlink(file.temp_name);
-    file.temp_name[0] = '\0';
 }
 
 // Gives the unnamed file fd a fresh name beside file.name, in temp_name.
@@ -116,8 +113,13 @@ bool sync_folder_of(const char* name) {
     return synced;
 }
 
-// Opens name for reading when it is a regular file, locked as exclusive
-// says: the descriptor, or -1 with the reason given.
+}  // namespace
+
+void remove_temporary(OutputFile& file) {
+    if (file.temp_name[0] != '\0') ::unlink(file.temp_name);
+    file.temp_name[0] = '\0';
+}
+
 int open_regular_input(const char* name, bool exclusive) {
     // O_NONBLOCK keeps a FIFO of that name from stalling the open; such a
     // file is then refused as not regular.
@@ -139,7 +141,31 @@ int open_regular_input(const char* name, bool exclusive) {
     return -1;
 }
 
-}  // namespace
+bool keep_temporary(OutputFile& file, Durability durability) {
+    const int fd = fd_of(file.handle);
+    bool kept = durability == Durability::normal || ::fsync(fd) == 0 || fail_errno();
+    if (kept && file.temp_name[0] == '\0') kept = link_unnamed(fd, file);
+    kept = (::close(fd) == 0 || fail_errno()) && kept;
+    file.handle = -1;
+    if (!kept) remove_temporary(file);
+    return kept;
+}
+
+bool place_temporary(OutputFile& file, Existing existing, Durability durability) {
+    // A name to be kept is linked, which fails where it exists; the
+    // temporary name then goes.
+    const bool placed = existing == Existing::replace
+                            ? ::rename(file.temp_name, file.name) == 0 || fail_errno()
+                            : ::link(file.temp_name, file.name) == 0 || fail_errno();
+    if (!placed) return false;
+    if (existing == Existing::keep) ::unlink(file.temp_name);
+    file.temp_name[0] = '\0';
+    return durability == Durability::normal || sync_folder_of(file.name);
+}
+
+}  // namespace posix
+
+using namespace posix;
 
 bool open_input(const char* name, InputFile& file) {
     file.handle = open_regular_input(name, true);
@@ -221,8 +247,8 @@ bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
 bool finish_output(OutputFile& file, Existing existing, Durability durability) {
     // Kept under a temporary name of its own, then put in place; a name
     // that cannot be taken leaves nothing of the output behind.
-    if (!keep_output(file, durability)) return false;
-    if (place_output(file, existing, durability)) return true;
+    if (!keep_temporary(file, durability)) return false;
+    if (place_temporary(file, existing, durability)) return true;
     remove_temporary(file);
     return false;
 }
@@ -241,130 +267,6 @@ bool can_replace(const char* name) {
 bool file_exists(const char* name) {
     struct stat info {};
     return ::lstat(name, &info) == 0;
-}
-
-bool identity_of(const char* name, FileIdentity& identity) {
-    struct stat info {};
-    if (::stat(name, &info) != 0) return fail_errno();
-    identity.volume = static_cast<std::uint64_t>(info.st_dev);
-    identity.index = static_cast<std::uint64_t>(info.st_ino);
-    return true;
-}
-
-NameKind kind_of(const char* name) {
-    struct stat info {};
-    if (::stat(name, &info) != 0) return NameKind::absent;
-    if (S_ISREG(info.st_mode)) return NameKind::regular;
-    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) return NameKind::stream;
-    if (S_ISDIR(info.st_mode)) return NameKind::folder;
-    return NameKind::unusable;
-}
-
-bool names_one_file(const char* a, const char* b) {
-    FileIdentity first{};
-    FileIdentity second{};
-    const bool a_exists = identity_of(a, first);
-    const bool b_exists = identity_of(b, second);
-    if (a_exists || b_exists) return a_exists && b_exists && same_file(first, second);
-    // Neither exists: the same last part in one folder.
-    char folder_a[kMaxTempNameChars];
-    char folder_b[kMaxTempNameChars];
-    if (!folder_of(a, folder_a) || !folder_of(b, folder_b)) return false;
-    const char* slash_a = std::strrchr(a, '/');
-    const char* slash_b = std::strrchr(b, '/');
-    const char* last_a = slash_a == nullptr ? a : slash_a + 1;
-    const char* last_b = slash_b == nullptr ? b : slash_b + 1;
-    return std::strcmp(last_a, last_b) == 0 && identity_of(folder_a, first) &&
-           identity_of(folder_b, second) && same_file(first, second);
-}
-
-bool can_take(const char* name, Existing existing) {
-    struct stat info {};
-    if (::lstat(name, &info) != 0) return true;
-    if (S_ISDIR(info.st_mode)) return fail("Is a directory");
-    if (S_ISLNK(info.st_mode) && ::stat(name, &info) != 0) {
-        return existing == Existing::replace || fail("File exists");  // a link to nothing
-    }
-    if (!S_ISREG(info.st_mode)) return fail("Not a regular file");
-    return existing == Existing::replace || fail("File exists");
-}
-
-bool name_can_be_created(const char* name) {
-    const std::size_t length = std::strlen(name);
-    if (length == 0) return fail("No such file or directory");
-    // The named temporary is the last part of the name and the suffix.
-    const char* slash = std::strrchr(name, '/');
-    const std::size_t last = slash == nullptr ? length : std::strlen(slash + 1);
-    if (length + sizeof kTemporarySuffix > kMaxTempNameChars ||
-        last + sizeof kTemporarySuffix - 1 > NAME_MAX) {
-        return fail("File name too long for its temporary file");
-    }
-    return true;
-}
-
-bool open_shared_input(const char* name, InputFile& file) {
-    file.handle = open_regular_input(name, false);
-    return file.handle >= 0;
-}
-
-bool create_companion_output(const char* name, OutputFile& file) {
-    return create_output(name, file);
-}
-
-bool keep_output(OutputFile& file, Durability durability) {
-    const int fd = fd_of(file.handle);
-    bool kept = durability == Durability::normal || ::fsync(fd) == 0 || fail_errno();
-    if (kept && file.temp_name[0] == '\0') kept = link_unnamed(fd, file);
-    kept = (::close(fd) == 0 || fail_errno()) && kept;
-    file.handle = -1;
-    if (!kept) remove_temporary(file);
-    return kept;
-}
-
-bool place_output(OutputFile& file, Existing existing, Durability durability) {
-    // A name to be kept is linked, which fails where it exists; the
-    // temporary name then goes.
-    const bool placed = existing == Existing::replace
-                            ? ::rename(file.temp_name, file.name) == 0 || fail_errno()
-                            : ::link(file.temp_name, file.name) == 0 || fail_errno();
-    if (!placed) return false;
-    if (existing == Existing::keep) ::unlink(file.temp_name);
-    file.temp_name[0] = '\0';
-    return durability == Durability::normal || sync_folder_of(file.name);
-}
-
-void discard_companion_output(OutputFile& file) {
-    if (file.handle >= 0) ::close(fd_of(file.handle));
-    file.handle = -1;
-    remove_temporary(file);
-}
-
-bool open_stream_output(const char* name, OutputFile& file) {
-    // A reader that goes away is a failed write, not the end of the process.
-    ::signal(SIGPIPE, SIG_IGN);
-    file.temp_name[0] = '\0';
-    if (name == nullptr) {
-        file.handle = STDOUT_FILENO;
-        return true;
-    }
-    // A FIFO waits here for its reader, as it does for any writer.
-    const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return fail_errno();
-    file.handle = fd;
-    return true;
-}
-
-bool close_stream_output(OutputFile& file) {
-    const int fd = fd_of(file.handle);
-    file.handle = -1;
-    if (fd == STDOUT_FILENO) return true;
-    return ::close(fd) == 0 || fail_errno();
-}
-
-char** utf8_arguments(int&, char** argv) { return argv; }
-
-int show_companion_message(const char* text, const char* caption, MessageIcon icon) {
-    return show_message(text, caption, icon);
 }
 
 const char* last_error_text() { return g_last_error; }

@@ -3,6 +3,7 @@
 #include "mouse_log/mouse_log.h"
 #include "polling/polling.h"
 #include "render/frame_track.h"
+#include "render/wav_file.h"
 #include "render/moving_sum.h"
 
 namespace mousewav {
@@ -62,7 +63,7 @@ RunOutcome convert_mouse_log() {
         return write_failure();
     }
 
-    if (!platform::finish_outputs(raw, summed)) return write_failure();
+    if (!platform::finish_output_pair(raw, summed)) return write_failure();
 
     return RunOutcome{g_message.text, kResultCaption, MessageIcon::information, false};
 }

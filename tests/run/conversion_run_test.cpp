@@ -8,7 +8,7 @@
 
 #include "log_bytes.h"
 #include "memory_platform.h"
-#include "render/frame_track.h"
+#include "render/wav_file.h"
 #include "run/conversion_run.h"
 
 namespace mousewav {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/frame_track.h"
+#include "render/wav_file.h"
 
 namespace mousewav::memory_platform {
 namespace {

@@ -17,7 +17,7 @@ extern "C" {
 
 #include "cli/command_line.h"
 #include "cli/display.h"
-#include "platform/platform.h"
+#include "platform/companion_platform.h"
 #include "mouserec/raw_input.h"
 #include "mouserec/options.h"
 #include "mouserec/recording.h"

@@ -1,0 +1,98 @@
+// The file services of the companion programs, beyond the conversion's in
+// platform.h, which they use too. Every name is UTF-8; on Windows it is
+// converted at this boundary and opened through the wide-character
+// functions, so it names exactly the file that the user named. None of
+// these is used by the conversion, whose functions keep their own rules.
+// companion_platform_posix.cpp and companion_platform_win32.cpp implement
+// them; the build picks one.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace mousewav::platform {
+
+// What makes a file the one it is, whatever name reaches it: the device and
+// inode on POSIX, the volume serial and file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume;
+    std::uint64_t index;
+};
+
+inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.index == b.index;
+}
+
+// The identity of the file that name reaches, through any symbolic link.
+// False when nothing is there or it cannot be told.
+bool identity_of(const char* name, FileIdentity& identity);
+
+// What an existing name is, as an output sees it: absent; a regular file,
+// which a finished output replaces; a stream (a FIFO, a character device, a
+// terminal), written into directly; a folder; or anything else (a socket, a
+// block device), which no output may be.
+enum class NameKind { absent, regular, stream, folder, unusable };
+
+// Through any symbolic link; a link that leads nowhere is absent.
+NameKind kind_of(const char* name);
+
+// True when a and b reach one file: one existing file by identity, or,
+// where neither exists yet, the same entry of one folder ("out.csv" and
+// "./out.csv"; on Windows also "OUT.CSV" and "out.csv.").
+bool names_one_file(const char* a, const char* b);
+
+// False, with the reason in last_error_text, when a kept output could not
+// take name now: a folder, something that is neither absent nor a regular
+// file, an existing file that is to be kept, or on Windows a file that is
+// read-only or held open without letting others delete it.
+bool can_take(const char* name, Existing existing);
+
+// False, with the reason in last_error_text, when the system cannot create a
+// file called name: on Windows a character it forbids (< > : " | ? * and
+// control characters) or a device name (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9, with any extension) in any part of it; or when name or its
+// temporary would be longer than the system allows. True otherwise.
+bool name_can_be_created(const char* name);
+
+// Opens an existing regular file for reading, taking no lock: other
+// readers, and a program holding it with a shared lock, do not stand in the
+// way. False as for open_input.
+bool open_shared_input(const char* name, InputFile& file);
+
+// Starts an output of a companion: a new temporary file beside name, which
+// the system removes if the process ends before keep_output (on POSIX it
+// has no name until then; on Windows it is marked for deletion).
+bool create_companion_output(const char* name, OutputFile& file);
+
+// Makes the temporary's bytes durable (when synced), gives it a lasting name
+// of its own beside name, in temp_name ("mouse.bin.3f9a0c"), and closes it.
+// False when that fails; the temporary is then gone.
+bool keep_output(OutputFile& file, Durability durability);
+
+// Puts a kept output in place under name, then (when synced) makes the name
+// durable. False when name cannot be taken: the output is then still there
+// under temp_name, for the caller to keep or to remove.
+bool place_output(OutputFile& file, Existing existing, Durability durability);
+
+// Removes a companion output at any stage: closes it when open and removes
+// its temporary, whatever name it has; name is not touched.
+void discard_companion_output(OutputFile& file);
+
+// Opens an existing stream (see NameKind) to be written into directly, or,
+// for a null name, takes the standard output. write_output writes into it.
+bool open_stream_output(const char* name, OutputFile& file);
+
+// Closes a stream output; the standard output is only flushed. False when
+// the system reports an error.
+bool close_stream_output(OutputFile& file);
+
+// The arguments as UTF-8: on POSIX argv itself; on Windows the command line
+// of the process in UTF-16, converted (GetCommandLineW), and count set to
+// their number. The strings last as long as the process.
+char** utf8_arguments(int& count, char** argv);
+
+// show_message for a companion: text and caption are UTF-8.
+int show_companion_message(const char* text, const char* caption, MessageIcon icon);
+
+}  // namespace mousewav::platform

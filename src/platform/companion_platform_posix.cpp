@@ -1,0 +1,131 @@
+// POSIX file services of the companions: file identity, the kinds of
+// names an output may take, unlocked reads, outputs kept and placed as
+// separate steps, and streams written into.
+#include "platform/companion_platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+#include "platform/file_services_posix.h"
+
+namespace mousewav::platform {
+
+using namespace posix;
+
+bool identity_of(const char* name, FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(name, &info) != 0) return fail_errno();
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.index = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
+NameKind kind_of(const char* name) {
+    struct stat info {};
+    if (::stat(name, &info) != 0) return NameKind::absent;
+    if (S_ISREG(info.st_mode)) return NameKind::regular;
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) return NameKind::stream;
+    if (S_ISDIR(info.st_mode)) return NameKind::folder;
+    return NameKind::unusable;
+}
+
+bool names_one_file(const char* a, const char* b) {
+    FileIdentity first{};
+    FileIdentity second{};
+    const bool a_exists = identity_of(a, first);
+    const bool b_exists = identity_of(b, second);
+    if (a_exists || b_exists) return a_exists && b_exists && same_file(first, second);
+    // Neither exists: the same last part in one folder.
+    char folder_a[kMaxTempNameChars];
+    char folder_b[kMaxTempNameChars];
+    if (!folder_of(a, folder_a) || !folder_of(b, folder_b)) return false;
+    const char* slash_a = std::strrchr(a, '/');
+    const char* slash_b = std::strrchr(b, '/');
+    const char* last_a = slash_a == nullptr ? a : slash_a + 1;
+    const char* last_b = slash_b == nullptr ? b : slash_b + 1;
+    return std::strcmp(last_a, last_b) == 0 && identity_of(folder_a, first) &&
+           identity_of(folder_b, second) && same_file(first, second);
+}
+
+bool can_take(const char* name, Existing existing) {
+    struct stat info {};
+    if (::lstat(name, &info) != 0) return true;
+    if (S_ISDIR(info.st_mode)) return fail("Is a directory");
+    if (S_ISLNK(info.st_mode) && ::stat(name, &info) != 0) {
+        return existing == Existing::replace || fail("File exists");  // a link to nothing
+    }
+    if (!S_ISREG(info.st_mode)) return fail("Not a regular file");
+    return existing == Existing::replace || fail("File exists");
+}
+
+bool name_can_be_created(const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (length == 0) return fail("No such file or directory");
+    // The named temporary is the last part of the name and the suffix.
+    const char* slash = std::strrchr(name, '/');
+    const std::size_t last = slash == nullptr ? length : std::strlen(slash + 1);
+    if (length + sizeof kTemporarySuffix > kMaxTempNameChars ||
+        last + sizeof kTemporarySuffix - 1 > NAME_MAX) {
+        return fail("File name too long for its temporary file");
+    }
+    return true;
+}
+
+bool open_shared_input(const char* name, InputFile& file) {
+    file.handle = open_regular_input(name, false);
+    return file.handle >= 0;
+}
+
+bool create_companion_output(const char* name, OutputFile& file) {
+    return create_output(name, file);
+}
+
+bool keep_output(OutputFile& file, Durability durability) {
+    return keep_temporary(file, durability);
+}
+
+bool place_output(OutputFile& file, Existing existing, Durability durability) {
+    return place_temporary(file, existing, durability);
+}
+
+void discard_companion_output(OutputFile& file) {
+    if (file.handle >= 0) ::close(fd_of(file.handle));
+    file.handle = -1;
+    remove_temporary(file);
+}
+
+bool open_stream_output(const char* name, OutputFile& file) {
+    // A reader that goes away is a failed write, not the end of the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    file.temp_name[0] = '\0';
+    if (name == nullptr) {
+        file.handle = STDOUT_FILENO;
+        return true;
+    }
+    // A FIFO waits here for its reader, as it does for any writer.
+    const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail_errno();
+    file.handle = fd;
+    return true;
+}
+
+bool close_stream_output(OutputFile& file) {
+    const int fd = fd_of(file.handle);
+    file.handle = -1;
+    if (fd == STDOUT_FILENO) return true;
+    return ::close(fd) == 0 || fail_errno();
+}
+
+char** utf8_arguments(int&, char** argv) { return argv; }
+
+int show_companion_message(const char* text, const char* caption, MessageIcon icon) {
+    return show_message(text, caption, icon);
+}
+
+}  // namespace mousewav::platform
