@@ -1,5 +1,5 @@
-"""Writes the seed corpora of the fuzzers: the conversion's into fuzz/corpus,
-mousestat's into fuzz/corpus-<target>."""
+"""Writes the seed corpora of the conversion's and mousestat's fuzzers, each
+into fuzz/corpus-<target>."""
 
 import os
 import sys
@@ -51,7 +51,7 @@ FORMS_SEEDS = {
 }
 
 if __name__ == "__main__":
-    for folder, seeds in (("corpus", SEEDS), ("corpus-fuzz_reports_reader", REPORTS_SEEDS),
+    for folder, seeds in (("corpus-fuzz_conversion", SEEDS), ("corpus-fuzz_reports_reader", REPORTS_SEEDS),
                           ("corpus-fuzz_mousestat_forms", FORMS_SEEDS)):
         corpus = os.path.join(HERE, folder)
         os.makedirs(corpus, exist_ok=True)

@@ -11,7 +11,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
-fuzz_runs=${MOUSEWAV_FUZZ_RUNS:-100000}
 scripts/install-deps.sh native win32 sanitizers fuzz bench report
 
 build() {
@@ -36,46 +35,34 @@ ctest --preset asan -j "$jobs"
 echo "== benchmarks build"
 build bench
 
-echo "== bounded fuzz run ($fuzz_runs runs)"
+echo "== bounded fuzz runs"
 build fuzz
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p build/fuzz/artifacts
-# New inputs go to the scratch folder; the seeds in fuzz/corpus stay as they
-# are. An input that breaks a rule is kept in build/fuzz/artifacts.
-if ! build/fuzz/fuzz/fuzz_conversion -runs="$fuzz_runs" -max_len=262160 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/artifacts/ "$scratch" fuzz/corpus >"$scratch/fuzz.log" 2>&1; then
-  tail -n 40 "$scratch/fuzz.log"
-  echo "the fuzzer found a fault; the input is in build/fuzz/artifacts" >&2
-  exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/fuzz.log"
-# The recording's stream path: events into reports, records and the reports
-# file. Each input runs the whole recording, so fewer runs take as long.
-record_runs=${MOUSEWAV_RECORD_FUZZ_RUNS:-10000}
-echo "== bounded fuzz run of the recording ($record_runs runs)"
-mkdir -p "$scratch/record"
-if ! build/fuzz/fuzz/fuzz_record_stream -runs="$record_runs" -max_len=262160 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/artifacts/ "$scratch/record" fuzz/corpus-fuzz_record_stream \
-    >"$scratch/fuzz-record.log" 2>&1; then
-  tail -n 40 "$scratch/fuzz-record.log"
-  echo "the recording's fuzzer found a fault; the input is in build/fuzz/artifacts" >&2
-  exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/fuzz-record.log"
-# mousestat's reader of reports files, and its figures and forms over any
-# log or reports file: briefly, from their own seeds.
-for target in fuzz_reports_reader fuzz_mousestat_forms; do
+# Each target runs from its seeds in fuzz/corpus-<target>, which stay as
+# they are: new inputs go to the scratch folder, and an input that breaks a
+# rule is kept in build/fuzz/artifacts. A target, its runs (the recording
+# runs the whole recording per input, so fewer runs take as long) and its
+# longest input:
+fuzz_targets=(
+  "fuzz_conversion ${MOUSEWAV_FUZZ_RUNS:-100000} 262160"
+  "fuzz_record_stream ${MOUSEWAV_RECORD_FUZZ_RUNS:-10000} 262160"
+  "fuzz_reports_reader 20000 16384"
+  "fuzz_mousestat_forms 20000 16384"
+)
+for entry in "${fuzz_targets[@]}"; do
+  read -r target runs max_len <<<"$entry"
+  echo "$target: $runs runs"
   mkdir -p "$scratch/$target"
-  if ! "build/fuzz/fuzz/$target" -runs=20000 -max_len=16384 -print_final_stats=1 \
+  if ! "build/fuzz/fuzz/$target" -runs="$runs" -max_len="$max_len" -print_final_stats=1 \
       -artifact_prefix=build/fuzz/artifacts/ "$scratch/$target" "fuzz/corpus-$target" \
       >"$scratch/$target.log" 2>&1; then
     tail -n 40 "$scratch/$target.log"
     echo "$target found a fault; the input is in build/fuzz/artifacts" >&2
     exit 1
   fi
-  echo "$target:"
-  grep -E '^(Done|stat::number_of_executed_units)' "$scratch/$target.log"
+  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/$target.log"
 done
 if [ "${MOUSEWAV_INSTALL_TEST:-}" = 1 ]; then
   echo "== release packages: built from scratch, then checked, installed and run"
