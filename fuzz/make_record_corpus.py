@@ -7,7 +7,8 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+for folder in ("support", "run", "mouserec"):
+    sys.path.insert(0, os.path.join(HERE, "..", "tests", folder))
 os.environ.setdefault("MOUSEREC", "")
 os.environ.setdefault("MOUSEWAV", "")
 
