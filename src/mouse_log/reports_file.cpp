@@ -112,7 +112,7 @@ public:
     // The next line as a row of three whole numbers, in one pass; false,
     // with nothing read, where it is anything else or has no line end, for
     // next() and parse_row to read.
-    bool next_row(Report& motion) {
+    bool next_row(Report& report) {
         const char* at = text_.data() + at_;
         const char* const end = text_.data() + text_.size();
         std::int64_t values[3];
@@ -128,7 +128,7 @@ public:
         if (at == end || *at != '\n') return false;
         at_ = static_cast<std::size_t>(at + 1 - text_.data());
         ++number_;
-        motion = Report{values[0], values[1], values[2]};
+        report = Report{values[0], values[1], values[2]};
         return true;
     }
     std::uint64_t number() const { return number_; }
@@ -141,7 +141,7 @@ private:
 
 // Why one row is refused, or empty: three whole numbers that fit 64 bits,
 // separated by commas.
-std::string parse_row(std::string_view line, Report& motion) {
+std::string parse_row(std::string_view line, Report& report) {
     static constexpr const char* kNames[] = {"time_us", "dx", "dy"};
     std::int64_t values[3];
     const char* at = line.data();
@@ -163,7 +163,7 @@ std::string parse_row(std::string_view line, Report& motion) {
         }
         at = field_end + 1;
     }
-    motion = Report{values[0], values[1], values[2]};
+    report = Report{values[0], values[1], values[2]};
     return {};
 }
 
@@ -301,10 +301,10 @@ ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadat
     // header row comes before every report row.
     bool header = false;
     reports.reserve(std::min<std::size_t>(text.size() / kShortestRowBytes, kMaxReportRows));
-    Report motion{};
+    Report report{};
     for (;;) {
-        if (header && reports.size() < kMaxReportRows && lines.next_row(motion)) {
-            reports.push_back(motion);
+        if (header && reports.size() < kMaxReportRows && lines.next_row(report)) {
+            reports.push_back(report);
             continue;
         }
         if (!lines.next(line)) break;
@@ -327,10 +327,10 @@ ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadat
             return refused(lines.number(), "more than " + grouped(kMaxReportRows) +
                                                " report rows, more than a recording holds");
         }
-        if (std::string why = parse_row(line, motion); !why.empty()) {
+        if (std::string why = parse_row(line, report); !why.empty()) {
             return refused(lines.number(), why);
         }
-        reports.push_back(motion);
+        reports.push_back(report);
     }
     if (!header) {
         return refused(lines.number() + 1, "the file ends before the header row " +
