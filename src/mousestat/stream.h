@@ -47,7 +47,7 @@ struct TimeUnit {
 };
 
 constexpr TimeUnit unit_of(std::int64_t resolution_us) {
-    return resolution_us >= 1000 ? TimeUnit{1000, "ms"} : TimeUnit{1, "us"};
+    return resolution_us >= kLogResolutionUs ? TimeUnit{1000, "ms"} : TimeUnit{1, "us"};
 }
 
 }  // namespace mousewav

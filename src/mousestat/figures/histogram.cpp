@@ -31,7 +31,7 @@ std::uint64_t IntervalHistogram::binned() const {
 IntervalHistogram histogram_bins(std::optional<std::int64_t> p99_us, std::int64_t resolution_us) {
     IntervalHistogram histogram{};
     histogram.start_us = 0;
-    if (!p99_us || *p99_us <= 0 || resolution_us >= 1000) {
+    if (!p99_us || *p99_us <= 0 || resolution_us >= kLogResolutionUs) {
         histogram.bin_width_us = 1000;
         histogram.counts.assign(kHistogramSlots, 0);
         return histogram;
