@@ -8,7 +8,7 @@
 #include <string>
 
 #include "mousestat/input.h"
-#include "mousestat/figures/reports_figures.h"
+#include "mousestat/figures/figures.h"
 
 namespace mousewav {
 namespace {
@@ -46,7 +46,7 @@ void figures_of_rows(benchmark::State& state) {
     Input input;
     (void)read_reports(reports_text(), "bench.csv", input);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(compute_reports_figures(input.motions, input.metadata));
+        benchmark::DoNotOptimize(compute_figures(input));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRows));
 }

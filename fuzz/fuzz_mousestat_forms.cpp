@@ -7,20 +7,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "mouse_log/mouse_log.h"
 #include "mousestat/forms/csv_form.h"
-#include "mousestat/figures/figures.h"
-#include "mousestat/page/page.h"
-#include "mousestat/input.h"
 #include "mousestat/forms/json_form.h"
-#include "mousestat/forms/summary.h"
 #include "mousestat/forms/text_form.h"
+#include "mousestat/input.h"
+#include "mousestat/page/page.h"
+#include "mousestat/view.h"
 
 namespace {
 
@@ -97,63 +98,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input input;
     input.name = "in<&>\xFF.bin";
     if (is_reports_file(bytes)) {
-        input.kind = InputKind::reports_file;
         if (!read_reports(bytes, input.name, input).empty()) return 0;
     } else {
         // As load_mouse_log takes a file.
         if (size > kMaxLogBytes || size < sizeof(MouseRecord)) return 0;
-        input.kind = InputKind::mouse_log;
-        input.log = std::make_unique<MouseLog>();
-        std::memcpy(input.log->records, data, size);
-        input.log->length = static_cast<std::uint32_t>(size);
-        if (!time_stamps_fit(*input.log)) return 0;
-        // Every record as a motion, as load_input gives them.
-        for (std::uint32_t i = 0; i < record_count(*input.log); ++i) {
-            const MouseRecord& record = input.log->records[i];
-            input.motions.push_back({std::int64_t{record.time_ms} * 1000, record.vx, record.vy});
-        }
+        const auto log = std::make_unique<MouseLog>();
+        std::memcpy(log->records, data, size);
+        log->length = static_cast<std::uint32_t>(size);
+        if (!time_stamps_fit(*log)) return 0;
+        take_log(*log, input);
     }
 
-    const InputFigures figures = compute_input_figures(input);
+    // The views and the forms as the run makes them.
+    const std::size_t rows = input.motions.size();
+    std::vector<Input> inputs;
+    inputs.push_back(std::move(input));
+    const std::vector<InputView> views = view_inputs(std::move(inputs), kDefaultWindowMs);
+    const InputView& view = views[0];
+    const Figures& figures = view.figures;
     check(figures.polling.fit >= 0 && figures.polling.fit <= 1, "a fit beyond 0 to 1");
-    std::uint64_t rows = 0;
-    if (figures.log) {
-        const LogFigures& log = *figures.log;
-        rows = log.records;
-        check(log.intervals + log.steps_back + 1 == log.records, "log intervals do not add up");
-        std::uint64_t slots = log.longer;
-        for (std::uint32_t count : log.histogram_ms) slots += count;
-        check(slots == log.intervals, "the log's histogram does not add up");
-        check(log.interval_ms.count + log.rests == log.intervals, "moving and rests do not add up");
-    } else {
-        const ReportsFigures& reports = *figures.reports;
-        rows = reports.reports;
-        check(reports.reports == input.motions.size(), "reports lost");
-        check(reports.intervals + reports.steps_back + 1 == reports.reports,
-              "report intervals do not add up");
-        check(reports.interval_us.count + reports.shared_stamps + reports.rests ==
-                  reports.intervals,
-              "moving, shared and rests do not add up");
-        std::uint64_t binned = reports.histogram.longer + reports.histogram.shared_stamps;
-        for (std::uint32_t count : reports.histogram.counts) binned += count;
-        check(binned == reports.intervals, "the histogram does not add up");
-        check(reports.histogram.counts.size() <= 32, "too many bins to read");
-    }
+    check(figures.reports == rows, "reports lost");
+    check(figures.intervals + figures.steps_back + 1 == figures.reports, "intervals do not add up");
+    check(figures.moving.count + figures.shared_stamps + figures.rests == figures.intervals,
+          "moving, shared and rests do not add up");
+    check(figures.shared_stamps <= figures.zero_intervals, "more shared stamps than intervals of 0");
+    const IntervalHistogram& histogram = figures.histogram;
+    check(histogram.binned() + histogram.shared_stamps == figures.intervals,
+          "the histogram does not add up");
+    check(histogram.shared_stamps == figures.shared_stamps, "the histogram's shared stamps differ");
+    check(histogram.counts.size() <= 32, "too many bins to read");
+    check(view.shared_histogram.counts == histogram.counts, "the page's bins of one input differ");
 
-    const std::string json = format_json(figures, input.name);
+    const std::string json = format_json(views, FormOptions{});
     const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
     check(!parsed.is_discarded(), "the JSON does not parse");
     check(parsed.contains("polling") && parsed.contains("kind"), "the JSON lacks its keys");
 
-    const std::string text = format_text(figures, input.name);
+    const std::string text = format_text(views, FormOptions{});
     check(!text.empty() && text.back() == '\n', "the text does not end its line");
 
-    const std::string csv = format_csv(input);
+    const std::string csv = format_csv(view.input);
     std::uint64_t lines = 0;
     for (char c : csv) lines += c == '\n' ? 1 : 0;
     check(lines == rows + 1, "the CSV has not one row per record or report");
 
-    const std::string page = format_html(input, figures, input.name);
+    const std::string page = format_html(views, FormOptions{});
     check(valid_utf8(page), "the page is not valid UTF-8");
     check(tags_balance(page), "the page's tags do not balance");
     for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {

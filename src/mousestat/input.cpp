@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "cli/display.h"
 #include "mouse_log/reports_file.h"
@@ -46,32 +47,48 @@ std::string read_start(const std::string& name, std::uint64_t most, FileStart& s
 }
 
 std::string load_log(const std::string& name, Input& input) {
-    input.kind = InputKind::mouse_log;
-    input.log = std::make_unique<MouseLog>();
+    // Only while it is read: the log's records become the input's motions.
+    const auto log = std::make_unique<MouseLog>();
     platform::InputFile file{};
     if (!platform::open_shared_input(name.c_str(), file)) {
-        input.log.reset();
         return load_error_message(LoadError::open_failed, name, platform::last_error_text());
     }
-    const LoadError error = read_mouse_log(*input.log, file);
+    const LoadError error = read_mouse_log(*log, file);
     platform::close_input(file);
-    if (error != LoadError::none) {
-        input.log.reset();
-        return load_error_message(error, name, platform::last_error_text());
-    }
-    const std::uint32_t count = record_count(*input.log);
-    input.motions.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const MouseRecord& record = input.log->records[i];
-        input.motions.push_back(
-            Report{std::int64_t{record.time_ms} * 1000, record.vx, record.vy});
-    }
+    if (error != LoadError::none) return load_error_message(error, name, platform::last_error_text());
+    take_log(*log, input);
     return {};
 }
 
 }  // namespace
 
+KindNames names_of(InputKind kind) {
+    switch (kind) {
+        case InputKind::mouse_log: return {"mouse log", "record"};
+        case InputKind::reports_file: return {"reports file", "report"};
+    }
+    return {"mouse log", "record"};
+}
+
+void take_log(const MouseLog& log, Input& input) {
+    input.kind = InputKind::mouse_log;
+    input.resolution_us = kLogResolutionUs;
+    input.metadata = ReportsMetadata{};
+    input.warning = partial_record_message(log, input.name);
+    const std::uint32_t count = record_count(log);
+    input.motions.clear();
+    input.motions.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const MouseRecord& record = log.records[i];
+        input.motions.push_back(
+            Report{std::int64_t{record.time_ms} * kLogResolutionUs, record.vx, record.vy});
+    }
+}
+
 std::string read_reports(std::string_view text, const std::string& name, Input& input) {
+    input.kind = InputKind::reports_file;
+    input.resolution_us = kReportsResolutionUs;
+    input.warning.clear();
     const ReportsRefusal refusal = read_reports_file(text, input.metadata, input.motions);
     if (refusal.why.empty()) return {};
     return prefixed(printable(name) + ": line " + std::to_string(refusal.line) + ": " +
@@ -106,11 +123,8 @@ std::string partial_record_message(const MouseLog& log, const std::string& file)
 std::string load_input(const std::string& name, Input& input) {
     static_assert(kMaxLogBytes == 262'144 && kTimeStampLimit == 65'536,
                   "the messages name these limits");
+    input = Input{};
     input.name = name;
-    input.kind = InputKind::mouse_log;
-    input.log.reset();
-    input.metadata = ReportsMetadata{};
-    input.motions.clear();
 
     // The first line tells the kind; a log is then loaded as mousewav loads
     // it, a reports file read whole.
@@ -122,7 +136,6 @@ std::string load_input(const std::string& name, Input& input) {
         return error;
     }
     if (!is_reports_file(start.view())) return load_log(name, input);
-    input.kind = InputKind::reports_file;
     if (size > kMaxReportsFileBytes) {
         return prefixed(printable(name) + ": more than " + grouped(kMaxReportsFileBytes) +
                         " bytes, more than a reports file of " + grouped(kMaxReportRows) +

@@ -5,25 +5,34 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mouse_log/mouse_log.h"
 #include "mouse_log/reports_file.h"
+#include "mousestat/stream.h"
 
 namespace mousewav {
 
 enum class InputKind { mouse_log, reports_file };
 
 struct Input {
-    std::string name;   // as given on the command line
+    std::string name;  // as given on the command line
     InputKind kind = InputKind::mouse_log;
-    std::unique_ptr<MouseLog> log;  // mouse_log: the loaded log
-    ReportsMetadata metadata;       // reports_file
-    std::vector<Report> motions;    // both kinds: every record or report, in file order
+    std::int64_t resolution_us = kLogResolutionUs;  // of the stamps
+    ReportsMetadata metadata;     // reports_file: what its head says
+    std::vector<Report> motions;  // every whole record or report, in file order
+    std::string warning;          // what loading noticed without failing, or empty
+    Stream stream() const { return Stream{motions, resolution_us}; }
 };
+
+// What the forms call a kind of input, and one of what it holds.
+struct KindNames {
+    const char* kind;  // "mouse log", "reports file"
+    const char* item;  // "record", "report"
+};
+KindNames names_of(InputKind kind);
 
 // Loads the file called name as the kind its first line says. Empty on
 // success, else the whole message for standard error, naming the file
@@ -37,10 +46,14 @@ std::string load_error_message(LoadError error, const std::string& file, const c
 // The message for a log whose last bytes are not a whole record, or empty.
 std::string partial_record_message(const MouseLog& log, const std::string& file);
 
+// Takes the whole records of log into input as the stream of a mouse log,
+// and the message about a partial record (if any) as its warning.
+void take_log(const MouseLog& log, Input& input);
+
 // Reads the whole text of a reports file into input's metadata and motions
-// (kind and name are left as they are). Empty on success, else the message
-// as load_input gives it, naming name and the line; input then holds
-// nothing to use.
+// as the stream of a reports file (the name is left as it is). Empty on
+// success, else the message as load_input gives it, naming name and the
+// line; input then holds nothing to use.
 std::string read_reports(std::string_view text, const std::string& name, Input& input);
 
 }  // namespace mousewav

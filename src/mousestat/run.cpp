@@ -8,16 +8,14 @@
 #include "cli/command_line.h"
 #include "cli/display.h"
 #include "cli/outputs.h"
-#include "platform/platform.h"
-#include "mousestat/forms/columns.h"
+#include "platform/companion_platform.h"
 #include "mousestat/forms/csv_form.h"
-#include "mousestat/figures/figures.h"
-#include "mousestat/page/page.h"
-#include "mousestat/input.h"
 #include "mousestat/forms/json_form.h"
-#include "mousestat/forms/movement_form.h"
-#include "mousestat/stretch.h"
 #include "mousestat/forms/text_form.h"
+#include "mousestat/input.h"
+#include "mousestat/page/page.h"
+#include "mousestat/stretch.h"
+#include "mousestat/view.h"
 
 namespace mousewav {
 namespace {
@@ -30,16 +28,7 @@ struct Options {
     bool wants_csv = false;
     bool wants_html = false;
     std::uint32_t window_ms = kDefaultWindowMs;
-    std::optional<std::uint32_t> cpi;
-    Stretch stretch;
-};
-
-// One input as the forms show it: what it holds (cut to the stretch) and
-// its figures.
-struct InputReport {
-    Input input;
-    InputFigures figures;
-    MotionFigures movement;
+    FormOptions forms;  // the CPI and the stretch
 };
 
 std::string prefixed(const std::string& text) { return std::string(kMousestatName) + ": " + text; }
@@ -79,39 +68,12 @@ bool writes_standard_output(const OutputPlan& plan) {
     return false;
 }
 
-std::vector<SummaryRow> movement_and_stretch_rows(const InputReport& report,
-                                                  const Options& options) {
-    std::vector<SummaryRow> rows;
-    if (!options.stretch.whole()) rows.push_back({"stretch", stretch_text(options.stretch)});
-    const std::vector<SummaryRow> movement = movement_rows(report.movement, options.cpi);
-    rows.insert(rows.end(), movement.begin(), movement.end());
-    return rows;
-}
-
-// The summary's rows of one input, then its movement's.
-std::vector<SummaryRow> all_rows(const InputReport& report, const Options& options) {
-    std::vector<SummaryRow> rows = summary_rows(report.figures);
-    const std::vector<SummaryRow> more = movement_and_stretch_rows(report, options);
-    rows.insert(rows.end(), more.begin(), more.end());
-    return rows;
-}
-
-std::string page_text(const std::vector<InputReport>& reports, const Options& options) {
-    std::vector<PageInput> inputs;
-    for (const InputReport& report : reports) {
-        inputs.push_back(PageInput{report.input.name, report.input.kind, &report.input.motions,
-                                   all_rows(report, options), summary_notes(report.figures),
-                                   &report.movement});
-    }
-    return format_html(inputs, PageOptions{options.cpi, options.stretch, movement_notes(options.cpi)});
-}
-
 // Writes the files asked for, both in full before either is put in place.
-bool write_files(const Options& options, const std::vector<InputReport>& reports,
-                 OutputPlan& plan, std::string& error) {
+bool write_files(const Options& options, const std::vector<InputView>& views, OutputPlan& plan,
+                 std::string& error) {
     std::vector<std::string> texts;
-    if (options.wants_csv) texts.push_back(format_csv(reports[0].input));
-    if (options.wants_html) texts.push_back(page_text(reports, options));
+    if (options.wants_csv) texts.push_back(format_csv(views[0].input));
+    if (options.wants_html) texts.push_back(format_html(views, options.forms));
     if (std::string failure = create_temporaries(plan.outputs); !failure.empty()) {
         error = prefixed(failure + "\n");
         return false;
@@ -121,37 +83,6 @@ bool write_files(const Options& options, const std::vector<InputReport>& reports
                        platform::Durability::normal, Unplaced::discard);
     if (finished.failed >= 0) error = prefixed(finished.message + "\n");
     return finished.failed < 0;
-}
-
-std::string input_heading(const Input& input) { return printable(input.name); }
-
-nlohmann::ordered_json input_json(const InputReport& report, const Options& options) {
-    nlohmann::ordered_json object = json_object(report.figures, report.input.name);
-    object["movement"] = movement_json(report.movement, options.cpi);
-    return object;
-}
-
-std::string shown_text(const std::vector<InputReport>& reports, const Options& options) {
-    if (options.json) {
-        if (reports.size() == 1) return json_text(input_json(reports[0], options));
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (const InputReport& report : reports) array.push_back(input_json(report, options));
-        return json_text(array);
-    }
-    if (reports.size() == 1) {
-        const InputReport& report = reports[0];
-        return format_text(report.figures, report.input.name,
-                           movement_and_stretch_rows(report, options),
-                           movement_notes(options.cpi));
-    }
-    std::vector<Column> columns;
-    for (const InputReport& report : reports) {
-        columns.push_back(Column{input_heading(report.input), all_rows(report, options),
-                                 summary_notes(report.figures), histogram_bars(report.figures)});
-    }
-    std::string text = format_text_columns(columns);
-    for (const std::string& note : movement_notes(options.cpi)) text += "\n" + note + "\n";
-    return text;
 }
 
 }  // namespace
@@ -200,9 +131,9 @@ int run_mousestat(int argc, const char* const* argv) {
     }
     options.wants_csv = csv->count() > 0;
     options.wants_html = html->count() > 0;
-    if (cpi_option->count() > 0) options.cpi = cpi;
-    if (from->count() > 0) options.stretch.from_ms = from_ms;
-    if (to->count() > 0) options.stretch.to_ms = to_ms;
+    if (cpi_option->count() > 0) options.forms.cpi = cpi;
+    if (from->count() > 0) options.forms.stretch.from_ms = from_ms;
+    if (to->count() > 0) options.forms.stretch.to_ms = to_ms;
     if (options.inputs.empty()) options.inputs.push_back(kMouseLogName);
     std::string usage_error;
     if (options.inputs.size() > kMaxInputs) {
@@ -211,8 +142,8 @@ int run_mousestat(int argc, const char* const* argv) {
     } else if (options.wants_csv && options.inputs.size() > 1) {
         usage_error = "--csv writes the rows of one input; " +
                       std::to_string(options.inputs.size()) + " inputs are given";
-    } else if (options.stretch.from_ms && options.stretch.to_ms &&
-               *options.stretch.from_ms >= *options.stretch.to_ms) {
+    } else if (options.forms.stretch.from_ms && options.forms.stretch.to_ms &&
+               *options.forms.stretch.from_ms >= *options.forms.stretch.to_ms) {
         usage_error = "--from " + std::to_string(from_ms) + " must come before --to " +
                       std::to_string(to_ms);
     }
@@ -229,35 +160,34 @@ int run_mousestat(int argc, const char* const* argv) {
         return refusal_code;
     }
 
-    std::vector<InputReport> reports(options.inputs.size());
-    for (std::size_t k = 0; k < reports.size(); ++k) {
-        InputReport& report = reports[k];
+    std::vector<Input> inputs(options.inputs.size());
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        Input& input = inputs[k];
         const std::string& name = options.inputs[k];
-        if (const std::string error = load_input(name, report.input); !error.empty()) {
+        if (const std::string error = load_input(name, input); !error.empty()) {
             say(error, stderr);
             return kMousestatFailure;
         }
-        const bool log = report.input.kind == InputKind::mouse_log;
-        if (log) say(partial_record_message(*report.input.log, name), stderr);
-        if (!cut_to_stretch(report.input, options.stretch)) {
-            say(prefixed(printable(name) + (log ? ": no record " : ": no report ") +
-                         stretch_text(options.stretch) + "\n"),
+        say(input.warning, stderr);
+        if (!cut_to_stretch(input, options.forms.stretch)) {
+            say(prefixed(printable(name) + ": no " + names_of(input.kind).item + " " +
+                         stretch_text(options.forms.stretch) + "\n"),
                 stderr);
             return kMousestatFailure;
         }
-        report.figures = compute_input_figures(report.input);
-        report.movement = compute_movement(report.input.motions, options.window_ms);
     }
+    const std::vector<InputView> views = view_inputs(std::move(inputs), options.window_ms);
 
     std::string write_error;
-    if (!write_files(options, reports, plan, write_error)) {
+    if (!write_files(options, views, plan, write_error)) {
         say(write_error, stderr);
         return kMousestatFailure;
     }
     // The standard output carries a file: no summary to mix into it.
     if (writes_standard_output(plan)) return 0;
 
-    const std::string shown = shown_text(reports, options);
+    const std::string shown =
+        options.json ? format_json(views, options.forms) : format_text(views, options.forms);
     errno = 0;
     if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
         std::fflush(stdout) != 0) {

@@ -9,21 +9,6 @@ bool cut_to_stretch(Input& input, const Stretch& stretch) {
         if (stretch.holds(motion.time_us)) kept.push_back(motion);
     }
     if (kept.empty()) return false;
-    if (input.log) {
-        // The records kept are those whose motions were kept: one motion
-        // per whole record, in the same order.
-        auto cut = std::make_unique<MouseLog>();
-        const std::uint32_t count = record_count(*input.log);
-        std::uint32_t kept_records = 0;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const MouseRecord& record = input.log->records[i];
-            if (stretch.holds(std::int64_t{record.time_ms} * 1000)) {
-                cut->records[kept_records++] = record;
-            }
-        }
-        cut->length = kept_records * static_cast<std::uint32_t>(sizeof(MouseRecord));
-        input.log = std::move(cut);
-    }
     input.motions = std::move(kept);
     return true;
 }

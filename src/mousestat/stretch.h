@@ -20,9 +20,8 @@ struct Stretch {
     }
 };
 
-// Keeps of input only what lies in stretch, in file order: for a mouse log
-// a copy of the log with those records, for a reports file those reports.
-// False when no record or report is left; input is then unchanged.
+// Keeps of input only the records or reports that lie in stretch, in file
+// order. False when none is left; input is then unchanged.
 bool cut_to_stretch(Input& input, const Stretch& stretch);
 
 // "from 1000 ms to 2000 ms", "from 1000 ms", "to 2000 ms": for the text and

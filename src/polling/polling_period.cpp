@@ -228,7 +228,7 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     std::vector<std::size_t> by_length(kLongestMs + 1, 0);  // moving intervals by ms
     for (std::size_t i = 1; i < count; ++i) {
         const std::int64_t d = stamp_at(i) - stamp_at(i - 1);
-        if (d >= 0 && d <= static_cast<std::int64_t>(kLongestMs)) {
+        if (d >= 0 && is_moving_interval(static_cast<std::uint64_t>(d), 1000)) {  // 1 ms stamps
             ++by_length[static_cast<std::size_t>(d)];
         }
     }
@@ -336,7 +336,7 @@ PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t 
         if (times_us[i] <= times_us[i - 1]) continue;
         const std::uint64_t d =
             static_cast<std::uint64_t>(times_us[i]) - static_cast<std::uint64_t>(times_us[i - 1]);
-        if (d > static_cast<std::uint64_t>(kLongestMovingIntervalUs)) continue;
+        if (!is_moving_interval(d, 1)) continue;  // 1 us stamps
         const bool batch_before = i >= 2 && times_us[i - 1] == times_us[i - 2];
         const bool batch_after = i + 1 < count && times_us[i + 1] == times_us[i];
         if (batch_before || batch_after) continue;

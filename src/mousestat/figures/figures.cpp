@@ -1,7 +1,11 @@
 #include "mousestat/figures/figures.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "polling/polling.h"
@@ -9,41 +13,94 @@
 namespace mousewav {
 namespace {
 
-static_assert(kHistogramSlots == kMaxIntervalMs + 1,
-              "the histogram shows the same slots as the polling estimate counts");
+AxisFigures start_axis(std::int64_t value) { return AxisFigures{value, value, value}; }
 
-AxisFigures start_axis(std::int16_t value) { return AxisFigures{value, value, value}; }
-
-void add_to_axis(AxisFigures& axis, std::int16_t value) {
-    axis.sum += value;
+void add_to_axis(AxisFigures& axis, std::int64_t value) {
+    if (axis.sum && __builtin_add_overflow(*axis.sum, value, &*axis.sum)) axis.sum.reset();
     axis.min = std::min(axis.min, value);
     axis.max = std::max(axis.max, value);
 }
 
-// The moving intervals by length: slot d counts intervals of d ms.
-struct MovingCounts {
-    std::uint32_t slots[kLongestMovingMs + 1];
+// A whole number of up to 128 bits, as two words: n times a sum of squares
+// of up to 2^21 intervals of up to 100,000 us passes 64 bits.
+struct Wide {
+    std::uint64_t high;
+    std::uint64_t low;
 };
 
-IntervalFigures moving_figures(const MovingCounts& counts) {
-    IntervalFigures figures{};
-    std::uint64_t sum_of_squares = 0;
-    for (std::uint32_t d = 0; d <= kLongestMovingMs; ++d) {
-        figures.count += counts.slots[d];
-        figures.sum += std::uint64_t{counts.slots[d]} * d;
-        sum_of_squares += std::uint64_t{counts.slots[d]} * d * d;
+Wide wide_product(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kHalf = 0xFFFF'FFFF;
+    const std::uint64_t low_low = (a & kHalf) * (b & kHalf);
+    const std::uint64_t high_low = (a >> 32) * (b & kHalf);
+    const std::uint64_t low_high = (a & kHalf) * (b >> 32);
+    const std::uint64_t high_high = (a >> 32) * (b >> 32);
+    // At most (2^32 - 1)^2 + 2 (2^32 - 1): it fits.
+    const std::uint64_t middle = (low_low >> 32) + (high_low & kHalf) + low_high;
+    return Wide{high_high + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & kHalf)};
+}
+
+// a - b, for a >= b.
+Wide wide_difference(const Wide& a, const Wide& b) {
+    return Wide{a.high - b.high - (a.low < b.low ? 1 : 0), a.low - b.low};
+}
+
+// The nearest double, rounded once: beyond 64 bits the bits shifted out
+// are kept as one sticky bit below those the conversion rounds away.
+double to_double(const Wide& value) {
+    if (value.high == 0) return static_cast<double>(value.low);
+    const int shift = 64 - std::countl_zero(value.high);
+    const std::uint64_t top =
+        shift == 64 ? value.high : (value.high << (64 - shift)) | (value.low >> shift);
+    const std::uint64_t dropped = shift == 64 ? value.low : value.low << (64 - shift);
+    return std::ldexp(static_cast<double>(top | (dropped != 0 ? 1 : 0)), shift);
+}
+
+// The moving intervals by length: slot d counts intervals of d ticks.
+MovingIntervals moving_figures(const std::vector<std::uint32_t>& slots) {
+    MovingIntervals figures{};
+    std::uint64_t sum_of_squares = 0;  // at most 2^21 * 100,000^2: inside 64 bits
+    const auto count = static_cast<std::uint32_t>(slots.size());
+    for (std::uint32_t d = 0; d < count; ++d) {
+        if (slots[d] == 0) continue;
+        if (!figures.min) figures.min = d;
+        figures.max = d;
+        figures.count += slots[d];
+        figures.sum += std::uint64_t{slots[d]} * d;
+        sum_of_squares += std::uint64_t{slots[d]} * d * d;
     }
     const std::uint32_t n = figures.count;
     if (n == 0) return figures;
     figures.mean = static_cast<double>(figures.sum) / n;
-    // n^2 times the population variance, in whole numbers: at most
-    // 32,767 * 32,767 * 100^2, far inside 64 bits.
-    const std::uint64_t scaled_variance = n * sum_of_squares - figures.sum * figures.sum;
-    figures.stdev = std::sqrt(static_cast<double>(scaled_variance)) / n;
-    figures.median = nearest_rank(counts.slots, kLongestMovingMs + 1, n, 50);
-    figures.p95 = nearest_rank(counts.slots, kLongestMovingMs + 1, n, 95);
-    figures.p99 = nearest_rank(counts.slots, kLongestMovingMs + 1, n, 99);
+    // n^2 times the population variance, exactly in whole numbers, so that
+    // the one rounding is that to a double.
+    const Wide scaled_variance = wide_difference(wide_product(n, sum_of_squares),
+                                                 wide_product(figures.sum, figures.sum));
+    figures.stdev = std::sqrt(to_double(scaled_variance)) / n;
+    figures.median = nearest_rank(slots.data(), count, n, 50);
+    figures.p95 = nearest_rank(slots.data(), count, n, 95);
+    figures.p99 = nearest_rank(slots.data(), count, n, 99);
     return figures;
+}
+
+std::optional<std::uint64_t> count_of(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || at != end) return std::nullopt;
+    return value;
+}
+
+// A mouse log's stream as the records mousewav reads.
+std::unique_ptr<MouseLog> records_of(const Stream& stream) {
+    auto log = std::make_unique<MouseLog>();
+    std::uint32_t count = 0;
+    for (const Report& report : stream.reports) {
+        log->records[count++] =
+            MouseRecord{static_cast<std::uint32_t>(report.time_us / stream.resolution_us),
+                        static_cast<std::int16_t>(report.dx), static_cast<std::int16_t>(report.dy)};
+    }
+    log->length = count * static_cast<std::uint32_t>(sizeof(MouseRecord));
+    return log;
 }
 
 }  // namespace
@@ -61,68 +118,75 @@ std::optional<std::uint32_t> nearest_rank(const std::uint32_t* counts, std::uint
     return slots - 1;  // only when the counts add up to less than n
 }
 
-double same_millisecond_percent(const LogFigures& figures) {
+double zero_interval_percent(const Figures& figures) {
     if (figures.intervals == 0) return 0.0;
-    return 100.0 * figures.histogram_ms[0] / figures.intervals;
+    return 100.0 * figures.zero_intervals / figures.intervals;
 }
 
-LogFigures compute_figures(const MouseLog& log) {
-    LogFigures figures{};
-    const std::uint32_t count = record_count(log);
-    const MouseRecord* records = log.records;
-    figures.records = count;
-    figures.last_time_ms = last_time_stamp(log);
-    PollingHistogram polling{};
-    figures.polling_interval_ms = estimate_polling_interval(log, polling);
+Figures compute_figures(const Input& input) {
+    const Stream stream = input.stream();
+    const std::span<const Report> reports = stream.reports;
+    const std::int64_t tick = stream.resolution_us;
+    Figures figures{};
+    figures.resolution_us = tick;
+    figures.reports = static_cast<std::uint32_t>(reports.size());
+    figures.first_time = reports.front().time_us / tick;
+    figures.last_time = reports.back().time_us / tick;
 
-    MovingCounts moving{};
-    figures.vx = start_axis(records[0].vx);
-    figures.vy = start_axis(records[0].vy);
-    for (std::uint32_t i = 1; i < count; ++i) {
-        add_to_axis(figures.vx, records[i].vx);
-        add_to_axis(figures.vy, records[i].vy);
-        if (records[i].time_ms < records[i - 1].time_ms) {
+    // Slot d counts the moving intervals of d ticks.
+    std::vector<std::uint32_t> slots(static_cast<std::size_t>(kLongestMovingIntervalUs / tick) + 1,
+                                     0);
+    figures.vx = start_axis(reports[0].dx);
+    figures.vy = start_axis(reports[0].dy);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        add_to_axis(figures.vx, reports[i].dx);
+        add_to_axis(figures.vy, reports[i].dy);
+        const std::int64_t before = reports[i - 1].time_us;
+        if (reports[i].time_us < before) {
             ++figures.steps_back;
             continue;
         }
-        const std::uint32_t d = records[i].time_ms - records[i - 1].time_ms;
+        const std::uint64_t d =
+            length_between(before, reports[i].time_us) / static_cast<std::uint64_t>(tick);
         ++figures.intervals;
-        if (d < kHistogramSlots) {
-            ++figures.histogram_ms[d];
-        } else {
-            ++figures.longer;
-        }
-        if (d <= kLongestMovingMs) {
-            ++moving.slots[d];
+        figures.longest_interval = std::max(figures.longest_interval, d);
+        if (d == 0) ++figures.zero_intervals;
+        if (is_moving_interval(d, tick)) {
+            ++slots[static_cast<std::size_t>(d)];
+        } else if (d == 0) {
+            ++figures.shared_stamps;
         } else {
             ++figures.rests;
         }
-        figures.longest_interval_ms = std::max(figures.longest_interval_ms, d);
     }
-
-    figures.interval_ms = moving_figures(moving);
-    const std::uint32_t n = figures.interval_ms.count;
-    const std::uint64_t sum = figures.interval_ms.sum;
-    if (n > 0 && sum > 0) {
-        figures.reports_per_second = 1000.0 * n / static_cast<double>(sum);
+    figures.moving = moving_figures(slots);
+    if (figures.moving.sum > 0) {
+        const auto ticks_per_second = static_cast<double>(1'000'000 / tick);
+        figures.reports_per_second =
+            ticks_per_second * static_cast<double>(figures.moving.count + figures.shared_stamps) /
+            static_cast<double>(figures.moving.sum);
         figures.nearest_standard_hz = nearest_standard_rate(*figures.reports_per_second);
     }
-    return figures;
-}
+    std::optional<std::int64_t> p99_us;
+    if (figures.moving.p99) p99_us = *figures.moving.p99 * tick;
+    figures.histogram = histogram_bins(p99_us, tick);
+    count_intervals(stream, figures.histogram);
 
-InputFigures compute_input_figures(const Input& input) {
-    InputFigures figures{};
-    figures.kind = input.kind;
     if (input.kind == InputKind::mouse_log) {
-        figures.log = compute_figures(*input.log);
-        figures.polling = estimate_polling_period(*input.log);
-        return figures;
+        // mousewav's own estimates, from the records as it reads them: its
+        // polling interval, and the period by the millisecond rules.
+        const std::unique_ptr<MouseLog> log = records_of(stream);
+        PollingHistogram histogram{};
+        figures.mousewav_interval_ms = estimate_polling_interval(*log, histogram);
+        figures.polling = estimate_polling_period(*log);
+    } else {
+        std::vector<std::int64_t> times;
+        times.reserve(reports.size());
+        for (const Report& report : reports) times.push_back(report.time_us);
+        figures.polling = estimate_polling_period(times.data(), times.size());
     }
-    figures.reports = compute_reports_figures(input.motions, input.metadata);
-    std::vector<std::int64_t> times;
-    times.reserve(input.motions.size());
-    for (const Report& motion : input.motions) times.push_back(motion.time_us);
-    figures.polling = estimate_polling_period(times.data(), times.size());
+    figures.dropped_gaps = count_of(input.metadata.value(kDroppedGapsKey));
+    figures.batched = count_of(input.metadata.value(kBatchedKey));
     return figures;
 }
 

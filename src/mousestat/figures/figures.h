@@ -1,8 +1,18 @@
-// What a mouse log says about the mouse: the figures that every form of
-// mousestat shows. With records t[0..N-1], an interval is
-// d = t[i] - t[i-1] for i from 1; a negative d is a step back, counted and
-// not an interval. Intervals of 0 to 100 ms are the mouse moving; longer
-// ones are rests of the hand.
+// What a stream says about the mouse: the figures that every form of
+// mousestat shows, of a mouse log and of a reports file alike. With stamps
+// t[0..N-1], an interval is d = t[i] - t[i-1] for i from 1; a negative d is
+// a step back, counted and not an interval. Intervals up to 100 ms are the
+// mouse moving and longer ones rests of the hand (is_moving_interval). An
+// interval of 0 is two polls within one stamp where a stamp can hold them
+// (a log's millisecond), and is then a moving interval; with finer stamps
+// it is a report that shares the stamp of the one before, as reports read
+// together in one batch do: no interval of the mouse, counted apart
+// (shared_stamps) and left out of the interval figures, while
+// reports_per_second still counts the report.
+//
+// Times and intervals are in ticks of the stream's resolution (whole
+// milliseconds for a log, microseconds for a reports file), the histogram's
+// edges in microseconds.
 #pragma once
 
 #include <cstdint>
@@ -11,56 +21,65 @@
 #include "mouse_log/mouse_log.h"
 #include "polling/polling_period.h"
 #include "polling/polling_rules.h"
+#include "mousestat/figures/histogram.h"
 #include "mousestat/input.h"
-#include "mousestat/figures/reports_figures.h"
 
 namespace mousewav {
 
-inline constexpr std::uint32_t kHistogramSlots = 16;  // intervals of 0 to 15 ms
-// The longest moving interval in whole milliseconds.
-inline constexpr auto kLongestMovingMs = static_cast<std::uint32_t>(kLongestMovingIntervalUs / 1000);
-
-// Movement of one axis over every record; sum is not wrapped.
+// Movement of one axis over every report. sum is empty when it does not fit
+// 64 bits.
 struct AxisFigures {
-    std::int64_t sum;
-    std::int16_t min;
-    std::int16_t max;
+    std::optional<std::int64_t> sum;
+    std::int64_t min;
+    std::int64_t max;
 };
 
-// The moving intervals (0 to 100 ms), in ms; each is empty when there is
-// none. Ranks are nearest ranks: the value at rank ceil(p * n / 100) of the
+// The moving intervals, in ticks; each figure is empty when there is none.
+// Ranks are nearest ranks: the value at rank ceil(p * n / 100) of the
 // sorted intervals.
-struct IntervalFigures {
+struct MovingIntervals {
     std::uint32_t count;
     std::uint64_t sum;
     std::optional<double> mean;
     std::optional<double> stdev;  // population
-    std::optional<std::uint32_t> median;
-    std::optional<std::uint32_t> p95;
-    std::optional<std::uint32_t> p99;
+    std::optional<std::int64_t> median;
+    std::optional<std::int64_t> p95;
+    std::optional<std::int64_t> p99;
+    std::optional<std::int64_t> min;
+    std::optional<std::int64_t> max;
 };
 
-struct LogFigures {
-    std::uint32_t records;
-    std::uint32_t last_time_ms;
-    std::uint32_t polling_interval_ms;  // as mousewav shows it
-    std::uint32_t intervals;            // every interval, steps back left out
-    std::uint32_t histogram_ms[kHistogramSlots];
-    std::uint32_t longer;               // intervals over 15 ms
+struct Figures {
+    std::int64_t resolution_us;       // one tick
+    std::uint32_t reports;            // a log's records
+    std::int64_t first_time;          // in ticks
+    std::int64_t last_time;           // in ticks: the last report's, not the greatest
+    std::uint32_t intervals;          // every interval, steps back left out
+    std::uint32_t zero_intervals;     // intervals of 0
+    std::uint32_t shared_stamps;      // intervals of 0 that are no moving interval
     std::uint32_t steps_back;
-    std::uint32_t rests;                // intervals over 100 ms
-    std::uint32_t longest_interval_ms;  // 0 when there is no interval
-    IntervalFigures interval_ms;
-    // 1000 * count / sum of the moving intervals; empty when there is none
-    // or their sum is 0.
+    std::uint32_t rests;              // intervals over 100 ms
+    std::uint64_t longest_interval;   // in ticks; 0 when there is no interval
+    MovingIntervals moving;
+    // The ticks of a second times (moving intervals + shared stamps) over
+    // the sum of the moving intervals: every report while moving, also one
+    // that shares a stamp; empty when that sum is 0.
     std::optional<double> reports_per_second;
     std::optional<std::uint32_t> nearest_standard_hz;  // to reports_per_second, by ratio
+    IntervalHistogram histogram;
     AxisFigures vx;
     AxisFigures vy;
+    PollingPeriod polling;
+    // A mouse log's polling interval as mousewav shows it; empty for a
+    // reports file.
+    std::optional<std::uint32_t> mousewav_interval_ms;
+    // What a reports file's head counts; empty where it says no whole number.
+    std::optional<std::uint64_t> dropped_gaps;
+    std::optional<std::uint64_t> batched;
 };
 
-// The figures of the whole records of log, which holds at least one.
-LogFigures compute_figures(const MouseLog& log);
+// The figures of a loaded input, which holds at least one report.
+Figures compute_figures(const Input& input);
 
 // The value at nearest rank ceil(percent * n / 100) of the sorted values
 // counted in counts[0..slots-1] (counts[v] values equal to v), n their total.
@@ -68,19 +87,8 @@ LogFigures compute_figures(const MouseLog& log);
 std::optional<std::uint32_t> nearest_rank(const std::uint32_t* counts, std::uint32_t slots,
                                           std::uint32_t n, std::uint32_t percent);
 
-// The share of intervals of 0 ms among all intervals, in percent; 0 when
-// there is no interval.
-double same_millisecond_percent(const LogFigures& figures);
-
-// The figures of one input of either kind, and its polling period.
-struct InputFigures {
-    InputKind kind;
-    std::optional<LogFigures> log;          // mouse_log
-    std::optional<ReportsFigures> reports;  // reports_file
-    PollingPeriod polling;
-};
-
-// The figures of a loaded input.
-InputFigures compute_input_figures(const Input& input);
+// The share of intervals of 0 among all intervals, in percent; 0 when there
+// is no interval.
+double zero_interval_percent(const Figures& figures);
 
 }  // namespace mousewav

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "polling/polling_period.h"
+#include "polling/polling_rules.h"
 
 namespace mousewav {
 namespace {
@@ -27,7 +27,8 @@ double counts_to_metres(double counts, std::uint32_t cpi) {
     return counts / static_cast<double>(cpi) * kMetresPerInch;
 }
 
-MotionFigures compute_movement(const std::vector<Report>& motions, std::uint32_t window_ms) {
+MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms) {
+    const std::span<const Report> motions = stream.reports;
     MotionFigures figures{};
     figures.window_ms = window_ms;
     figures.net_x_counts = 0;
@@ -48,8 +49,10 @@ MotionFigures compute_movement(const std::vector<Report>& motions, std::uint32_t
         const std::int64_t interval = interval_between(motions[i - 1].time_us, motion.time_us);
         // A report sharing the stamp of the one before (a batch, or two
         // records in one millisecond) moved in the same interval as it.
-        const bool ends_moving = interval == 0 ? after_moving
-                                               : interval > 0 && interval <= kLongestMovingIntervalUs;
+        const auto ticks = static_cast<std::uint64_t>(interval / stream.resolution_us);
+        const bool ends_moving =
+            interval == 0 ? after_moving
+                          : interval > 0 && is_moving_interval(ticks, stream.resolution_us);
         after_moving = ends_moving;
         if (ends_moving) moving.push_back({motion.time_us, interval, length});
     }

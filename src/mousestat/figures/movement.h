@@ -17,24 +17,13 @@
 #include <optional>
 #include <vector>
 
-#include "mousestat/input.h"
+#include "mousestat/stream.h"
 
 namespace mousewav {
 
 inline constexpr std::uint32_t kDefaultWindowMs = 10;
 inline constexpr std::uint32_t kLongestWindowMs = 60'000;
 inline constexpr double kMetresPerInch = 0.0254;
-
-// next - before in microseconds; where that does not fit 64 bits (stamps
-// that no recording has, but a file may hold), the greatest or least value,
-// a rest or a step back.
-inline std::int64_t interval_between(std::int64_t before, std::int64_t next) {
-    std::int64_t interval = 0;
-    if (__builtin_sub_overflow(next, before, &interval)) {
-        return next > before ? INT64_MAX : INT64_MIN;
-    }
-    return interval;
-}
 
 // The speed at one report, for the page.
 struct SpeedSample {
@@ -53,8 +42,8 @@ struct MotionFigures {
     std::vector<SpeedSample> speeds;           // in time order
 };
 
-// The figures of motions (in file order) with a window of window_ms.
-MotionFigures compute_movement(const std::vector<Report>& motions, std::uint32_t window_ms);
+// The figures of stream with a window of window_ms.
+MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms);
 
 // counts at cpi counts per inch, in metres.
 double counts_to_metres(double counts, std::uint32_t cpi);

@@ -14,37 +14,17 @@ void append_number(std::string& text, T value) {
 
 }  // namespace
 
-std::string format_csv(const MouseLog& log) {
-    const std::uint32_t count = record_count(log);
-    std::string text = kCsvHeader;
-    text.reserve(text.size() + std::size_t{count} * 28);  // a typical row is shorter
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const MouseRecord& record = log.records[i];
-        text += std::to_string(i);
-        text += ',';
-        text += std::to_string(record.time_ms);
-        text += ',';
-        text += std::to_string(record.vx);
-        text += ',';
-        text += std::to_string(record.vy);
-        text += ',';
-        if (i > 0) {
-            text += std::to_string(std::int64_t{record.time_ms} -
-                                   std::int64_t{log.records[i - 1].time_ms});
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-std::string format_csv(const std::vector<Report>& reports) {
-    std::string text = kReportsCsvHeader;
+std::string format_csv(const Input& input) {
+    const Stream stream = input.stream();
+    const std::span<const Report> reports = stream.reports;
+    const auto tick = static_cast<std::uint64_t>(stream.resolution_us);
+    std::string text = input.kind == InputKind::mouse_log ? kCsvHeader : kReportsCsvHeader;
     text.reserve(text.size() + reports.size() * 24);  // a typical row is shorter
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const Report& report = reports[i];
         append_number(text, i);
         text += ',';
-        append_number(text, report.time_us);
+        append_number(text, report.time_us / stream.resolution_us);
         text += ',';
         append_number(text, report.dx);
         text += ',';
@@ -54,18 +34,15 @@ std::string format_csv(const std::vector<Report>& reports) {
             // The difference as a sign and an unsigned magnitude, which
             // cannot overflow.
             const std::int64_t before = reports[i - 1].time_us;
-            const auto t = static_cast<std::uint64_t>(report.time_us);
-            const auto b = static_cast<std::uint64_t>(before);
             if (report.time_us < before) text += '-';
-            append_number(text, report.time_us >= before ? t - b : b - t);
+            const std::uint64_t length = report.time_us >= before
+                                             ? length_between(before, report.time_us)
+                                             : length_between(report.time_us, before);
+            append_number(text, length / tick);
         }
         text += '\n';
     }
     return text;
-}
-
-std::string format_csv(const Input& input) {
-    return input.kind == InputKind::mouse_log ? format_csv(*input.log) : format_csv(input.motions);
 }
 
 }  // namespace mousewav

@@ -1,7 +1,9 @@
 #include "mousestat/forms/json_form.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "mousestat/forms/movement_form.h"
 #include "mouse_log/reports_file.h"
 
 namespace mousewav {
@@ -11,27 +13,22 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json axis_json(const AxisFigures& axis) {
-    return json{{"sum", axis.sum}, {"min", axis.min}, {"max", axis.max}};
-}
-
-json axis_json(const MovementFigures& axis) {
     return json{{"sum", or_null(axis.sum)}, {"min", axis.min}, {"max", axis.max}};
 }
 
-json log_json(const LogFigures& figures, const std::string& file) {
-    const IntervalFigures& moving = figures.interval_ms;
-    json histogram = json::array();
-    for (std::uint32_t count : figures.histogram_ms) histogram.push_back(count);
+// The keys a log's object always had, in whole milliseconds.
+json log_json(const Figures& figures, const std::string& file) {
+    const MovingIntervals& moving = figures.moving;
     return {
         {"file", file},
-        {"records", figures.records},
-        {"last_time_ms", figures.last_time_ms},
-        {"polling_interval_ms", figures.polling_interval_ms},
-        {"histogram_ms", histogram},
-        {"longer", figures.longer},
+        {"records", figures.reports},
+        {"last_time_ms", figures.last_time},
+        {"polling_interval_ms", or_null(figures.mousewav_interval_ms)},
+        {"histogram_ms", figures.histogram.counts},
+        {"longer", figures.histogram.longer},
         {"steps_back", figures.steps_back},
         {"rests", figures.rests},
-        {"longest_interval_ms", figures.longest_interval_ms},
+        {"longest_interval_ms", figures.longest_interval},
         {"interval_ms",
          {{"mean", or_null(moving.mean)},
           {"stdev", or_null(moving.stdev)},
@@ -59,20 +56,21 @@ json metadata_json(const ReportsMetadata& metadata) {
     return object;
 }
 
-json reports_json(const ReportsFigures& figures, const std::string& file) {
-    const MicrosecondFigures& moving = figures.interval_us;
+// A reports file's keys, in microseconds, and what its head says.
+json reports_json(const Figures& figures, const ReportsMetadata& metadata, const std::string& file) {
+    const MovingIntervals& moving = figures.moving;
     const IntervalHistogram& histogram = figures.histogram;
     return {
         {"file", file},
-        {"format_version", figures.metadata.version},
+        {"format_version", metadata.version},
         {"reports", figures.reports},
-        {"first_time_us", figures.first_time_us},
-        {"last_time_us", figures.last_time_us},
+        {"first_time_us", figures.first_time},
+        {"last_time_us", figures.last_time},
         {"intervals", figures.intervals},
         {"shared_stamps", figures.shared_stamps},
         {"steps_back", figures.steps_back},
         {"rests", figures.rests},
-        {"longest_interval_us", figures.longest_interval_us},
+        {"longest_interval_us", figures.longest_interval},
         {"interval_us",
          {{"count", moving.count},
           {"mean", or_null(moving.mean)},
@@ -94,9 +92,25 @@ json reports_json(const ReportsFigures& figures, const std::string& file) {
         {"vy", axis_json(figures.vy)},
         {kDroppedGapsKey, or_null(figures.dropped_gaps)},
         {kBatchedKey, or_null(figures.batched)},
-        {"gaps_at_us", figures.metadata.gaps_at_us},
-        {"metadata", metadata_json(figures.metadata)},
+        {"gaps_at_us", metadata.gaps_at_us},
+        {"metadata", metadata_json(metadata)},
     };
+}
+
+// One input's object: its kind's keys, then its kind ("mouse_log" or
+// "reports_file": its name with an underscore), the polling period and the
+// movement.
+json input_json(const InputView& view, const FormOptions& options) {
+    const Input& input = view.input;
+    json object = input.kind == InputKind::mouse_log
+                      ? log_json(view.figures, input.name)
+                      : reports_json(view.figures, input.metadata, input.name);
+    std::string kind = names_of(input.kind).kind;
+    std::replace(kind.begin(), kind.end(), ' ', '_');
+    object["kind"] = kind;
+    object["polling"] = polling_json(view.figures.polling);
+    object["movement"] = movement_json(view.movement, options.cpi);
+    return object;
 }
 
 }  // namespace
@@ -113,19 +127,15 @@ nlohmann::ordered_json polling_json(const PollingPeriod& polling) {
     };
 }
 
-nlohmann::ordered_json json_object(const InputFigures& figures, const std::string& file) {
-    json object = figures.log ? log_json(*figures.log, file) : reports_json(*figures.reports, file);
-    object["kind"] = figures.log ? "mouse_log" : "reports_file";
-    object["polling"] = polling_json(figures.polling);
-    return object;
+std::string format_json(const std::vector<InputView>& views, const FormOptions& options) {
+    if (views.size() == 1) return json_text(input_json(views[0], options));
+    json array = json::array();
+    for (const InputView& view : views) array.push_back(input_json(view, options));
+    return json_text(array);
 }
 
 std::string json_text(const nlohmann::ordered_json& value) {
     return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-std::string format_json(const InputFigures& figures, const std::string& file) {
-    return json_text(json_object(figures, file));
 }
 
 }  // namespace mousewav

@@ -1,23 +1,22 @@
 // The figures as one JSON object for scripts and notebooks: numbers as
 // numbers, null for what is unknown, the keys named as in the summary. A
 // log's object holds the keys it always had; both kinds end with "kind"
-// ("mouse_log" or "reports_file") and the "polling" object.
+// ("mouse_log" or "reports_file"), the "polling" and the "movement" object.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "mousestat/figures/figures.h"
+#include "mousestat/view.h"
 
 namespace mousewav {
 
-// The object, indented, with a final line break. Bytes of file that are
-// not UTF-8 become U+FFFD.
-std::string format_json(const InputFigures& figures, const std::string& file);
-
-// The object of format_json, to add to or to gather in an array.
-nlohmann::ordered_json json_object(const InputFigures& figures, const std::string& file);
+// The object of one input, or an array of the objects of several,
+// indented, with a final line break. Bytes of a name that are not UTF-8
+// become U+FFFD.
+std::string format_json(const std::vector<InputView>& views, const FormOptions& options);
 
 // value indented as format_json writes it, with a final line break.
 std::string json_text(const nlohmann::ordered_json& value);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/display.h"
+#include "mousestat/forms/movement_form.h"
 
 namespace mousewav {
 namespace {
@@ -45,27 +46,31 @@ std::string optional_us(const std::optional<double>& value) {
 }
 
 std::string axis_text(const AxisFigures& axis) {
-    return "sum " + decimal(axis.sum) + ", min " + decimal(std::int64_t{axis.min}) + ", max " +
-           decimal(std::int64_t{axis.max});
-}
-
-std::string axis_text(const MovementFigures& axis) {
     return "sum " + (axis.sum ? decimal(*axis.sum) : std::string("beyond 64 bits")) + ", min " +
            decimal(axis.min) + ", max " + decimal(axis.max);
 }
 
-std::string metadata_text(const ReportsFigures& figures, const char* key) {
-    const std::string value = figures.metadata.value(key);
+std::string metadata_text(const ReportsMetadata& metadata, const char* key) {
+    const std::string value = metadata.value(key);
     return value.empty() ? kUnknownText : printable(value);
 }
 
-std::vector<SummaryRow> log_rows(const LogFigures& figures) {
-    const IntervalFigures& moving = figures.interval_ms;
+std::string optional_ms(const std::optional<std::int64_t>& value) {
+    return value ? decimal(*value) + " ms" : kUnknownText;
+}
+
+std::string optional_ms(const std::optional<double>& value) {
+    return value ? decimal(*value) + " ms" : kUnknownText;
+}
+
+// A log's rows, in whole milliseconds.
+std::vector<SummaryRow> log_rows(const Figures& figures) {
+    const MovingIntervals& moving = figures.moving;
     return {
-        {"records", decimal(std::int64_t{figures.records})},
-        {"last time stamp", decimal(std::int64_t{figures.last_time_ms}) + " ms"},
+        {"records", decimal(std::int64_t{figures.reports})},
+        {"last time stamp", decimal(figures.last_time) + " ms"},
         {"polling interval (as mousewav shows it)",
-         decimal(std::int64_t{figures.polling_interval_ms}) + " ms"},
+         decimal(std::int64_t{figures.mousewav_interval_ms.value_or(0)}) + " ms"},
         {"reports per second while moving (the hand's pace)",
          optional_decimal(figures.reports_per_second)},
         {"moving intervals (0 to 100 ms)", decimal(std::int64_t{moving.count})},
@@ -74,8 +79,8 @@ std::vector<SummaryRow> log_rows(const LogFigures& figures) {
         {"interval median", optional_ms(moving.median)},
         {"interval 95th percentile", optional_ms(moving.p95)},
         {"interval 99th percentile", optional_ms(moving.p99)},
-        {"longest interval", decimal(std::int64_t{figures.longest_interval_ms}) + " ms"},
-        {"intervals over 15 ms", decimal(std::int64_t{figures.longer})},
+        {"longest interval", std::to_string(figures.longest_interval) + " ms"},
+        {"intervals over 15 ms", decimal(std::int64_t{figures.histogram.longer})},
         {"rests (intervals over 100 ms)", decimal(std::int64_t{figures.rests})},
         {"steps back", decimal(std::int64_t{figures.steps_back})},
         {"horizontal movement (vx)", axis_text(figures.vx)},
@@ -83,15 +88,15 @@ std::vector<SummaryRow> log_rows(const LogFigures& figures) {
     };
 }
 
-std::vector<SummaryRow> reports_rows(const ReportsFigures& figures) {
-    const MicrosecondFigures& moving = figures.interval_us;
+// A reports file's rows, in microseconds, and what its head says.
+std::vector<SummaryRow> reports_rows(const Figures& figures, const ReportsMetadata& metadata) {
+    const MovingIntervals& moving = figures.moving;
     const auto optional_count = [](const std::optional<std::uint64_t>& value) {
         return value ? std::to_string(*value) : std::string(kUnknownText);
     };
     return {
         {"reports", decimal(std::int64_t{figures.reports})},
-        {"first and last time stamp",
-         us(figures.first_time_us) + " to " + us(figures.last_time_us)},
+        {"first and last time stamp", us(figures.first_time) + " to " + us(figures.last_time)},
         {"reports per second while moving (the hand's pace)",
          optional_decimal(figures.reports_per_second)},
         {"moving intervals (over 0 us, up to 100 ms)", decimal(std::int64_t{moving.count})},
@@ -102,20 +107,20 @@ std::vector<SummaryRow> reports_rows(const ReportsFigures& figures) {
         {"interval 99th percentile", optional_us(moving.p99)},
         {"shortest moving interval", optional_us(moving.min)},
         {"longest moving interval", optional_us(moving.max)},
-        {"longest interval", std::to_string(figures.longest_interval_us) + " us"},
+        {"longest interval", std::to_string(figures.longest_interval) + " us"},
         {"reports sharing a stamp (intervals of 0 us)",
          decimal(std::int64_t{figures.shared_stamps})},
         {"rests (intervals over 100 ms)", decimal(std::int64_t{figures.rests})},
         {"steps back", decimal(std::int64_t{figures.steps_back})},
         {"horizontal movement (dx)", axis_text(figures.vx)},
         {"vertical movement (dy)", axis_text(figures.vy)},
-        {"device", metadata_text(figures, kDeviceKey)},
-        {"device id", metadata_text(figures, kDeviceIdKey)},
-        {"clock", metadata_text(figures, kClockKey)},
-        {"started", metadata_text(figures, kStartedKey)},
-        {"recorded by", metadata_text(figures, kProgramKey)},
-        {"merge", metadata_text(figures, kMergeKey)},
-        {"stopped", metadata_text(figures, kStoppedKey)},
+        {"device", metadata_text(metadata, kDeviceKey)},
+        {"device id", metadata_text(metadata, kDeviceIdKey)},
+        {"clock", metadata_text(metadata, kClockKey)},
+        {"started", metadata_text(metadata, kStartedKey)},
+        {"recorded by", metadata_text(metadata, kProgramKey)},
+        {"merge", metadata_text(metadata, kMergeKey)},
+        {"stopped", metadata_text(metadata, kStoppedKey)},
         {"dropped gaps", optional_count(figures.dropped_gaps)},
         {"batched (reports sharing a time stamp)", optional_count(figures.batched)},
     };
@@ -123,7 +128,7 @@ std::vector<SummaryRow> reports_rows(const ReportsFigures& figures) {
 
 // What the polling period could not tell, or that it is not a standard
 // rate; empty for a standard rate.
-std::vector<std::string> polling_notes(const InputFigures& figures) {
+std::vector<std::string> polling_notes(const Figures& figures) {
     const PollingPeriod& polling = figures.polling;
     switch (polling.verdict) {
         case PeriodVerdict::measured:
@@ -142,10 +147,8 @@ std::vector<std::string> polling_notes(const InputFigures& figures) {
         case PeriodVerdict::log_cannot_tell: {
             // What the estimate read in the milliseconds: many reports within
             // one tick, or intervals spread over neighbouring milliseconds.
-            const bool same_tick =
-                figures.log && figures.log->interval_ms.count > 0 &&
-                figures.log->histogram_ms[0] >
-                    kLogStrayZeroShare * figures.log->interval_ms.count;
+            const bool same_tick = figures.moving.count > 0 &&
+                                   figures.zero_intervals > kLogStrayZeroShare * figures.moving.count;
             const std::string why =
                 same_tick
                     ? "its 0 ms intervals are two reports within one millisecond tick, which "
@@ -164,12 +167,14 @@ std::vector<std::string> polling_notes(const InputFigures& figures) {
 
 // Where mousewav's figure and the polling period differ, and why; empty
 // where they agree.
-std::vector<std::string> mousewav_notes(const LogFigures& log, const PollingPeriod& polling) {
+std::vector<std::string> mousewav_notes(const Figures& figures) {
+    const PollingPeriod& polling = figures.polling;
+    const std::uint32_t shown_ms = figures.mousewav_interval_ms.value_or(0);
     const std::string mousewav =
-        "mousewav's polling interval, " + std::to_string(log.polling_interval_ms) +
+        "mousewav's polling interval, " + std::to_string(shown_ms) +
         " ms, is the most frequent interval of 1 to 15 ms, two records in one millisecond "
         "counted as 1 ms";
-    const double shown_us = 1000.0 * log.polling_interval_ms;
+    const double shown_us = 1000.0 * shown_ms;
     if (polling.verdict != PeriodVerdict::measured || !polling.period_us) {
         return {mousewav + "; it is not a measured polling period."};
     }
@@ -191,19 +196,18 @@ std::vector<std::string> mousewav_notes(const LogFigures& log, const PollingPeri
                    "closer together than one period, as jitter or added reports make them."};
 }
 
-std::vector<std::string> log_notes(const LogFigures& figures) {
+std::vector<std::string> log_notes(const Figures& figures) {
     std::vector<std::string> notes;
-    const std::uint32_t same_ms = figures.histogram_ms[0];
-    if (same_ms > 0) {
-        notes.push_back(part_of_intervals(same_ms, figures.intervals,
-                                          same_millisecond_percent(figures)) +
+    if (figures.zero_intervals > 0) {
+        notes.push_back(part_of_intervals(figures.zero_intervals, figures.intervals,
+                                          zero_interval_percent(figures)) +
                         " are 0 ms: two reports within one millisecond tick, which a mouse "
                         "faster than 1,000 Hz and jitter at 1,000 Hz both give; the reports "
                         "file of the recording tells them apart. mousewav's polling interval "
                         "counts each of them as 1 ms.");
     }
     if (figures.steps_back > 0) notes.push_back(steps_back_note(figures.steps_back));
-    if (figures.interval_ms.count == 0) {
+    if (figures.moving.count == 0) {
         notes.push_back("There is no interval of 0 to 100 ms, so the interval figures and the "
                         "rate are unknown.");
     } else if (!figures.reports_per_second) {
@@ -212,24 +216,25 @@ std::vector<std::string> log_notes(const LogFigures& figures) {
     return notes;
 }
 
-std::vector<std::string> reports_notes(const ReportsFigures& figures) {
+std::vector<std::string> reports_notes(const Figures& figures, const ReportsMetadata& metadata) {
     std::vector<std::string> notes;
     if (figures.shared_stamps > 0) {
+        // Every interval of 0 us is a shared stamp.
         notes.push_back(
             part_of_intervals(figures.shared_stamps, figures.intervals,
-                              100.0 * figures.shared_stamps / figures.intervals) +
+                              zero_interval_percent(figures)) +
             " are 0 us: reports that share the stamp of the report before, as reports read "
             "together in one batch do. They are no interval of the mouse and are left out of "
             "the interval figures and the polling period; reports per second counts each of "
             "them. Where most reports are batched, the stamps show the batches' timing rather "
             "than the mouse's.");
     }
-    const std::size_t gaps = figures.metadata.gaps_at_us.size();
+    const std::size_t gaps = metadata.gaps_at_us.size();
     const std::uint64_t dropped = std::max<std::uint64_t>(gaps, figures.dropped_gaps.value_or(0));
     if (dropped > 0) {
         std::string where;
         for (std::size_t k = 0; k < gaps && k < 5; ++k) {
-            where += (k == 0 ? " (at " : ", ") + us(figures.metadata.gaps_at_us[k]);
+            where += (k == 0 ? " (at " : ", ") + us(metadata.gaps_at_us[k]);
         }
         if (gaps > 5) where += ", ...";
         if (gaps > 0) where += ")";
@@ -238,7 +243,7 @@ std::vector<std::string> reports_notes(const ReportsFigures& figures) {
                                 "made it.");
     }
     if (figures.steps_back > 0) notes.push_back(steps_back_note(figures.steps_back));
-    if (figures.interval_us.count == 0) {
+    if (figures.moving.count == 0) {
         notes.push_back("There is no interval over 0 us up to 100 ms, so the interval figures "
                         "and the rate are unknown.");
     }
@@ -253,14 +258,6 @@ std::string decimal(double value, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
-}
-
-std::string optional_ms(const std::optional<std::uint32_t>& value) {
-    return value ? decimal(std::int64_t{*value}) + " ms" : kUnknownText;
-}
-
-std::string optional_ms(const std::optional<double>& value) {
-    return value ? decimal(*value) + " ms" : kUnknownText;
 }
 
 std::string optional_decimal(const std::optional<double>& value, int decimals) {
@@ -290,78 +287,89 @@ std::vector<SummaryRow> polling_rows(const PollingPeriod& polling) {
     };
 }
 
-std::vector<SummaryRow> summary_rows(const InputFigures& figures) {
-    std::vector<SummaryRow> rows = polling_rows(figures.polling);
-    const std::vector<SummaryRow> own =
-        figures.log ? log_rows(*figures.log) : reports_rows(*figures.reports);
+std::vector<SummaryRow> summary_rows(const InputView& view) {
+    std::vector<SummaryRow> rows = polling_rows(view.figures.polling);
+    const std::vector<SummaryRow> own = view.input.kind == InputKind::mouse_log
+                                            ? log_rows(view.figures)
+                                            : reports_rows(view.figures, view.input.metadata);
     rows.insert(rows.end(), own.begin(), own.end());
     return rows;
 }
 
-std::vector<std::string> summary_notes(const InputFigures& figures) {
+std::vector<SummaryRow> input_rows(const InputView& view, const FormOptions& options) {
+    std::vector<SummaryRow> rows = summary_rows(view);
+    if (!options.stretch.whole()) rows.push_back({"stretch", stretch_text(options.stretch)});
+    const std::vector<SummaryRow> movement = movement_rows(view.movement, options.cpi);
+    rows.insert(rows.end(), movement.begin(), movement.end());
+    return rows;
+}
+
+std::vector<std::string> summary_notes(const InputView& view) {
+    const Figures& figures = view.figures;
     std::vector<std::string> notes = polling_notes(figures);
     std::vector<std::string> own;
-    if (figures.log) {
-        const std::vector<std::string> mousewav = mousewav_notes(*figures.log, figures.polling);
-        notes.insert(notes.end(), mousewav.begin(), mousewav.end());
-        own = log_notes(*figures.log);
+    if (view.input.kind == InputKind::mouse_log) {
+        own = mousewav_notes(figures);
+        const std::vector<std::string> log = log_notes(figures);
+        own.insert(own.end(), log.begin(), log.end());
     } else {
-        own = reports_notes(*figures.reports);
+        own = reports_notes(figures, view.input.metadata);
     }
     notes.insert(notes.end(), own.begin(), own.end());
     return notes;
 }
 
-std::vector<HistogramBar> histogram_bars(const InputFigures& figures) {
-    std::vector<HistogramBar> bars;
-    if (figures.log) {
-        const LogFigures& log = *figures.log;
-        const auto share = [&log](std::uint32_t count) {
-            return log.intervals == 0 ? 0.0 : 100.0 * count / log.intervals;
-        };
-        for (std::uint32_t d = 0; d < kHistogramSlots; ++d) {
-            bars.push_back({decimal(std::int64_t{d}) + " ms", decimal(std::int64_t{d}),
-                            log.histogram_ms[d], share(log.histogram_ms[d])});
-        }
-        const std::string last = "> " + decimal(std::int64_t{kHistogramSlots - 1});
-        bars.push_back({last + " ms", last, log.longer, share(log.longer)});
-        return bars;
-    }
-    const ReportsFigures& reports = *figures.reports;
-    const IntervalHistogram& histogram = reports.histogram;
-    const auto share = [&reports](std::uint32_t count) {
-        return reports.intervals == 0 ? 0.0 : 100.0 * count / reports.intervals;
+bool one_value_bins(const IntervalHistogram& histogram, const TimeUnit& unit) {
+    return histogram.bin_width_us == unit.us;
+}
+
+std::string longer_label(const IntervalHistogram& histogram, const TimeUnit& unit,
+                         const std::string& at_least) {
+    const std::int64_t end = histogram.end_us() / unit.us;
+    return one_value_bins(histogram, unit) ? "> " + decimal(end - 1) : at_least + " " + decimal(end);
+}
+
+std::vector<HistogramBar> histogram_bars(const Figures& figures) {
+    const IntervalHistogram& histogram = figures.histogram;
+    const TimeUnit unit = unit_of(figures.resolution_us);
+    const std::string in_unit = std::string(" ") + unit.name;
+    const auto share = [&figures](std::uint32_t count) {
+        return figures.intervals == 0 ? 0.0 : 100.0 * count / figures.intervals;
     };
+    std::vector<HistogramBar> bars;
     if (histogram.shared_stamps > 0) {
-        bars.push_back({"0 us (shared)", "0", histogram.shared_stamps,
+        bars.push_back({"0" + in_unit + " (shared)", histogram.shared_stamps,
                         share(histogram.shared_stamps)});
     }
+    // Where an interval of 0 is a shared stamp, the first bin holds none:
+    // it starts at 1.
+    const bool zero_moves = is_moving_interval(0, figures.resolution_us);
     for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
-        const std::int64_t from =
+        const std::int64_t from_us =
             histogram.start_us + histogram.bin_width_us * static_cast<std::int64_t>(k);
-        const std::int64_t to = from + histogram.bin_width_us - 1;
-        // The first bin holds no interval of 0: it starts at 1 us.
-        const std::int64_t shown_from = k == 0 && from == 0 ? std::min<std::int64_t>(1, to) : from;
-        const std::string label =
-            shown_from == to ? us(to) : decimal(shown_from) + "-" + decimal(to) + " us";
-        bars.push_back({label, decimal(from), histogram.counts[k], share(histogram.counts[k])});
+        const std::int64_t from = from_us / unit.us;
+        const std::int64_t to = (from_us + histogram.bin_width_us) / unit.us - 1;
+        const std::int64_t shown_from =
+            k == 0 && from == 0 && !zero_moves ? std::min<std::int64_t>(1, to) : from;
+        const std::string label = shown_from == to ? decimal(to) + in_unit
+                                                   : decimal(shown_from) + "-" + decimal(to) + in_unit;
+        bars.push_back({label, histogram.counts[k], share(histogram.counts[k])});
     }
-    const std::string last = ">= " + decimal(histogram.end_us());
-    bars.push_back({last + " us", last, histogram.longer, share(histogram.longer)});
+    bars.push_back({longer_label(histogram, unit) + in_unit, histogram.longer,
+                    share(histogram.longer)});
     return bars;
 }
 
-std::string histogram_title(const InputFigures& figures) {
-    if (figures.log) {
-        return "intervals by length (" + std::to_string(figures.log->intervals) +
-               " in all; the last bar: over " + std::to_string(kHistogramSlots - 1) + " ms)";
+std::string histogram_title(const Figures& figures) {
+    const IntervalHistogram& histogram = figures.histogram;
+    const TimeUnit unit = unit_of(figures.resolution_us);
+    const std::string in_unit = std::string(" ") + unit.name;
+    const std::string all = "intervals by length (" + std::to_string(figures.intervals) + " in all; ";
+    if (one_value_bins(histogram, unit)) {
+        return all + "the last bar: over " + decimal(histogram.end_us() / unit.us - 1) + in_unit + ")";
     }
-    const IntervalHistogram& histogram = figures.reports->histogram;
-    return "intervals by length (" + std::to_string(figures.reports->intervals) +
-           " in all; bins of " + us(histogram.bin_width_us) + "; the last bar: " +
-           us(histogram.end_us()) + " or longer)";
+    return all + "bins of " + decimal(histogram.bin_width_us / unit.us) + in_unit +
+           "; the last bar: " + decimal(histogram.end_us() / unit.us) + in_unit + " or longer)";
 }
-
-const char* histogram_unit(const InputFigures& figures) { return figures.log ? "ms" : "us"; }
 
 }  // namespace mousewav

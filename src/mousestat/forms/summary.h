@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mousestat/figures/figures.h"
+#include "mousestat/view.h"
 
 namespace mousewav {
 
@@ -22,40 +22,48 @@ struct SummaryRow {
 std::vector<SummaryRow> polling_rows(const PollingPeriod& polling);
 
 // The polling rows, then the figures of the input's kind.
-std::vector<SummaryRow> summary_rows(const InputFigures& figures);
+std::vector<SummaryRow> summary_rows(const InputView& view);
+
+// The summary's rows, then the stretch (when one is asked for) and the
+// movement's rows: an input's rows in the text and on the page.
+std::vector<SummaryRow> input_rows(const InputView& view, const FormOptions& options);
 
 // What a reader should know beyond the rows: what the polling period could
 // not tell or where it is not a standard rate, where mousewav's figure and
 // the period differ, intervals of 0, lost reports, steps back, no moving
 // interval. A note that begins "Warning" says that something is wrong with
 // the recording.
-std::vector<std::string> summary_notes(const InputFigures& figures);
+std::vector<std::string> summary_notes(const InputView& view);
 
-// One bar of the histogram: the label of its interval, a short label for an
-// axis, its count and its share of all intervals in percent.
+// One bar of the histogram: the label of its interval, its count and its
+// share of all intervals in percent.
 struct HistogramBar {
     std::string label;  // "0 ms" ... "15 ms", "> 15 ms"; "120-129 us", ">= 150 us"
-    std::string tick;   // "0" ... "15", "> 15"; "120", ">= 150"
     std::uint32_t count;
     double percent;
 };
 
-// A log's 16 slots of 0 to 15 ms and the longer intervals; a reports
-// file's shared stamps (when there are any), its bins and the longer ones.
-std::vector<HistogramBar> histogram_bars(const InputFigures& figures);
+// The bars of the figures' histogram: its shared stamps (when there are
+// any), its bins and the longer intervals.
+std::vector<HistogramBar> histogram_bars(const Figures& figures);
 
 // What the histogram shows and where its last bar starts:
 // "intervals by length (799 in all; the last bar: over 15 ms)".
-std::string histogram_title(const InputFigures& figures);
+std::string histogram_title(const Figures& figures);
 
-// The unit of the histogram's bars, "ms" or "us".
-const char* histogram_unit(const InputFigures& figures);
+// Whether each bin of histogram holds one value of unit (a log's whole
+// milliseconds): its last bar then holds those over the last bin's value,
+// "> 15", else those from its end on, ">= 2100".
+bool one_value_bins(const IntervalHistogram& histogram, const TimeUnit& unit);
+
+// The last bar's label in unit, without the unit: "> 15", or at_least and
+// the end ("\u2265 2100" with at_least "\u2265").
+std::string longer_label(const IntervalHistogram& histogram, const TimeUnit& unit,
+                         const std::string& at_least = ">=");
 
 // Decimal text: a whole number, or a fraction with three decimals.
 std::string decimal(std::int64_t value);
 std::string decimal(double value, int decimals = 3);
-std::string optional_ms(const std::optional<std::uint32_t>& value);
-std::string optional_ms(const std::optional<double>& value);
 
 // What a figure that cannot be told reads as.
 inline constexpr char kUnknownText[] = "unknown";

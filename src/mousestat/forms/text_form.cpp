@@ -3,32 +3,33 @@
 #include <algorithm>
 
 #include "cli/display.h"
+#include "mousestat/forms/columns.h"
+#include "mousestat/forms/movement_form.h"
 #include "mousestat/forms/summary.h"
 
 namespace mousewav {
+namespace {
 
-std::string format_text(const InputFigures& figures, const std::string& file,
-                        const std::vector<SummaryRow>& more_rows,
-                        const std::vector<std::string>& more_notes) {
-    std::string text = figures.kind == InputKind::mouse_log ? "mouse log " : "reports file ";
-    text += printable(file);
+std::string one_input(const InputView& view, const FormOptions& options) {
+    std::string text = names_of(view.input.kind).kind;
+    text += ' ';
+    text += printable(view.input.name);
     text += "\n\n";
 
-    std::vector<SummaryRow> rows = summary_rows(figures);
-    rows.insert(rows.end(), more_rows.begin(), more_rows.end());
+    const std::vector<SummaryRow> rows = input_rows(view, options);
     std::size_t label_width = 0;
     for (const SummaryRow& row : rows) label_width = std::max(label_width, row.label.size());
     for (const SummaryRow& row : rows) {
         text += "  " + padded_right(row.label, label_width) + "  " + row.value + "\n";
     }
 
-    for (const std::string& note : summary_notes(figures)) text += "\n" + note + "\n";
-    for (const std::string& note : more_notes) text += "\n" + note + "\n";
+    for (const std::string& note : summary_notes(view)) text += "\n" + note + "\n";
+    for (const std::string& note : movement_notes(options.cpi)) text += "\n" + note + "\n";
 
     text += '\n';
-    text += histogram_title(figures);
+    text += histogram_title(view.figures);
     text += '\n';
-    const std::vector<HistogramBar> bars = histogram_bars(figures);
+    const std::vector<HistogramBar> bars = histogram_bars(view.figures);
     std::uint32_t highest = 0;
     std::size_t label_chars = 0;
     std::size_t count_chars = 0;
@@ -49,6 +50,20 @@ std::string format_text(const InputFigures& figures, const std::string& file,
                 padded_left(decimal(bar.percent, 1), 5) + " %  " + std::string(marks, '#') +
                 "\n";
     }
+    return text;
+}
+
+}  // namespace
+
+std::string format_text(const std::vector<InputView>& views, const FormOptions& options) {
+    if (views.size() == 1) return one_input(views[0], options);
+    std::vector<Column> columns;
+    for (const InputView& view : views) {
+        columns.push_back(Column{printable(view.input.name), input_rows(view, options),
+                                 summary_notes(view), histogram_bars(view.figures)});
+    }
+    std::string text = format_text_columns(columns);
+    for (const std::string& note : movement_notes(options.cpi)) text += "\n" + note + "\n";
     return text;
 }
 

@@ -1,22 +1,17 @@
-// The summary for a person on standard output: the figures aligned in two
-// columns (the polling period first), the notes, and the histogram as rows
-// of text bars.
+// The summary for a person on standard output. One input: the figures
+// aligned in two columns (the polling period first), the notes, and the
+// histogram as rows of text bars; several: their columns side by side.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "mousestat/figures/figures.h"
-#include "mousestat/forms/summary.h"
+#include "mousestat/view.h"
 
 namespace mousewav {
 
 inline constexpr std::size_t kTextBarWidth = 40;  // characters of the longest bar
 
-// more_rows follow the figures' rows, aligned with them; more_notes follow
-// their notes.
-std::string format_text(const InputFigures& figures, const std::string& file,
-                        const std::vector<SummaryRow>& more_rows = {},
-                        const std::vector<std::string>& more_notes = {});
+std::string format_text(const std::vector<InputView>& views, const FormOptions& options);
 
 }  // namespace mousewav

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "polling/polling_period.h"
+#include "mousestat/stream.h"
 
 namespace mousewav {
 
@@ -59,27 +59,6 @@ std::vector<ColumnBand> interval_bands(const std::vector<Report>& motions, const
         add_to_band(bands[column_of(motions[i].time_us, span, columns)], interval);
     }
     return bands;
-}
-
-IntervalRanks moving_interval_ranks(const std::vector<Report>& motions) {
-    std::vector<std::int64_t> intervals;
-    intervals.reserve(motions.size());
-    for (std::size_t i = 1; i < motions.size(); ++i) {
-        const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
-        if (interval >= 0 && interval <= kLongestMovingIntervalUs) intervals.push_back(interval);
-    }
-    if (intervals.empty()) return {};
-    // Index rank - 1 of ceil(percent * n / 100), in 64 bits for 2^21 rows.
-    const auto at = [&intervals](std::uint64_t percent) {
-        const std::uint64_t rank = std::max<std::uint64_t>((percent * intervals.size() + 99) / 100, 1);
-        return intervals.begin() + static_cast<std::ptrdiff_t>(rank - 1);
-    };
-    // Partly sorted, no more: the 99th percentile, then the median below it.
-    const auto p99 = at(99);
-    std::nth_element(intervals.begin(), p99, intervals.end());
-    const auto median = at(50);
-    std::nth_element(intervals.begin(), median, p99 + 1);
-    return IntervalRanks{*median, *p99};
 }
 
 std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target) {

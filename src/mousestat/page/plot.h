@@ -6,11 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "mousestat/input.h"
-#include "mousestat/figures/movement.h"
+#include "mouse_log/reports_file.h"
 
 namespace mousewav {
 
@@ -53,15 +51,6 @@ MovementBands movement_bands(const std::vector<Report>& motions, const TimeSpan&
 // column of t[i].
 std::vector<ColumnBand> interval_bands(const std::vector<Report>& motions, const TimeSpan& span,
                                        std::uint32_t columns);
-
-// The median and the 99th percentile of the moving intervals (0 to 100
-// ms) in microseconds, at nearest ranks ceil(p * n / 100); both empty when
-// there is none.
-struct IntervalRanks {
-    std::optional<std::int64_t> median;
-    std::optional<std::int64_t> p99;
-};
-IntervalRanks moving_interval_ranks(const std::vector<Report>& motions);
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the

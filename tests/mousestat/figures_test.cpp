@@ -1,0 +1,497 @@
+// mousestat's figures from small logs, reports files and motions whose
+// answers are known by hand: intervals, ranks, rates, the histogram, the
+// axes, and the movement and speed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log_bytes.h"
+#include "polling/polling.h"
+#include "mousestat/figures/figures.h"
+#include "mousestat/figures/histogram.h"
+#include "mousestat/figures/movement.h"
+#include "test_views.h"
+
+namespace mousewav {
+namespace {
+
+using testing::Rec;
+
+MouseLog g_log;  // for mousewav's own polling interval
+
+void load(const std::vector<Rec>& records) {
+    testing::fill_log(g_log, testing::encode_log(records));
+}
+
+// Records at the given times; vx counts up from 1, vy down from -1, so that
+// a swap of the axes shows.
+std::vector<Rec> at_times(const std::vector<std::uint32_t>& times) {
+    std::vector<Rec> records;
+    std::int16_t k = 0;
+    for (std::uint32_t t : times) {
+        ++k;
+        records.push_back({t, k, static_cast<std::int16_t>(-k)});
+    }
+    return records;
+}
+
+std::vector<std::uint32_t> every(std::uint32_t step, std::uint32_t first, std::uint32_t last) {
+    std::vector<std::uint32_t> times;
+    for (std::uint32_t t = first; t <= last; t += step) times.push_back(t);
+    return times;
+}
+
+std::vector<std::uint32_t> joined(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// 8 reports in each millisecond from 1 to 100 ms.
+std::vector<std::uint32_t> eight_per_millisecond() {
+    std::vector<std::uint32_t> times;
+    for (std::uint32_t ms = 1; ms <= 100; ++ms) times.insert(times.end(), 8, ms);
+    return times;
+}
+
+// Intervals of 1, 2, ..., 20 ms from time 0.
+std::vector<std::uint32_t> growing_intervals() {
+    std::vector<std::uint32_t> times{0};
+    for (std::uint32_t d = 1; d <= 20; ++d) times.push_back(times.back() + d);
+    return times;
+}
+
+struct Histogram {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;  // (ms, count), the rest 0
+};
+
+struct Expected {
+    std::uint32_t records;
+    std::uint32_t last_time_ms;
+    std::uint32_t polling_interval_ms;
+    std::uint32_t intervals;
+    Histogram histogram;
+    std::uint32_t longer;
+    std::uint32_t steps_back;
+    std::uint32_t rests;
+    std::uint32_t longest;
+    std::uint32_t moving;
+    std::optional<double> mean;
+    std::optional<double> stdev;
+    std::optional<std::uint32_t> median;
+    std::optional<std::uint32_t> p95;
+    std::optional<std::uint32_t> p99;
+    std::optional<double> rate;
+    std::optional<std::uint32_t> standard;
+};
+
+struct FigureRow {
+    const char* what;
+    std::vector<std::uint32_t> times;
+    Expected expected;
+};
+
+void expect_optional_double(const std::optional<double>& got, const std::optional<double>& want,
+                            const char* field, const char* what) {
+    ASSERT_EQ(got.has_value(), want.has_value()) << field << ": " << what;
+    if (want) {
+        EXPECT_DOUBLE_EQ(*got, *want) << field << ": " << what;
+    }
+}
+
+TEST(MousestatFigures, FromLogsKnownByHand) {
+    const std::nullopt_t none = std::nullopt;
+    const FigureRow rows[] = {
+        {"steady 1,000 Hz", every(1, 0, 999),
+         {1000, 999, 1, 999, {{{1, 999}}}, 0, 0, 0, 1, 999, 1.0, 0.0, 1, 1, 1, 1000.0, 1000}},
+        // 100 reports every 8 ms, a rest of 500 ms, 50 more every 8 ms.
+        {"125 Hz with a rest", joined(every(8, 8, 800), every(8, 1300, 1692)),
+         {150, 1692, 8, 149, {{{8, 148}}}, 1, 0, 1, 500, 148, 8.0, 0.0, 8, 8, 8, 125.0, 125}},
+        // 700 intervals of 0 ms within the milliseconds, 99 of 1 ms between.
+        {"8 reports per millisecond", eight_per_millisecond(),
+         {800, 100, 1, 799, {{{0, 700}, {1, 99}}}, 0, 0, 0, 1, 799, 99.0 / 799,
+          std::sqrt(799.0 * 99 - 99.0 * 99) / 799, 0, 1, 1, 1000.0 * 799 / 99, 8000}},
+        // 10, back, 10, back, 1: the steps back are no intervals; T is the
+        // last record's stamp, not the greatest.
+        {"steps back", {10, 20, 15, 25, 5, 6},
+         {6, 6, 10, 3, {{{1, 1}, {10, 2}}}, 0, 2, 0, 10, 3, 7.0, std::sqrt(3.0 * 201 - 441) / 3,
+          10, 10, 10, 1000.0 * 3 / 21, 125}},
+        {"a single record", {7},
+         {1, 7, 7, 0, {}, 0, 0, 0, 0, 0, none, none, none, none, none, none, none}},
+        // 3, 3, 5, 5: the histogram ties, and mousewav's figure takes the
+        // shorter; the first record at time 0 counts there as 1 ms once.
+        {"ties in the histogram", {0, 3, 6, 11, 16},
+         {5, 16, 3, 4, {{{3, 2}, {5, 2}}}, 0, 0, 0, 5, 4, 4.0, 1.0, 3, 5, 5, 250.0, 250}},
+        // 1 to 20 ms once each: median rank 10, p95 rank 19, p99 rank 20.
+        {"nearest ranks of 20 intervals", growing_intervals(),
+         {21, 210, 1,  20,   {{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1},
+                               {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}}},
+          5,  0,   0, 20, 20, 10.5, std::sqrt(399.0 / 12), 10, 19, 20, 1000.0 * 20 / 210, 125}},
+        // 15 is in the histogram, 16 is longer, 100 still moves, 101 rests;
+        // mousewav's figure ties 1 (time 0 to 0) with 15 and takes 1.
+        {"edges of the histogram and of a rest", {0, 15, 31, 131, 232},
+         {5, 232, 1, 4, {{{15, 1}}}, 3, 0, 1, 101, 3, 131.0 / 3,
+          std::sqrt(3.0 * (225 + 256 + 10000) - 131.0 * 131) / 3, 16, 100, 100,
+          1000.0 * 3 / 131, 125}},
+        {"all in one millisecond", {5, 5, 5},
+         {3, 5, 1, 2, {{{0, 2}}}, 0, 0, 0, 0, 2, 0.0, 0.0, 0, 0, 0, none, none}},
+        {"nothing but rests", {0, 200, 400},
+         {3, 400, 1, 2, {}, 2, 0, 2, 200, 0, none, none, none, none, none, none, none}},
+    };
+    for (const FigureRow& row : rows) {
+        load(at_times(row.times));
+        const Figures f = compute_figures(testing::log_input(at_times(row.times)));
+        const Expected& e = row.expected;
+        EXPECT_EQ(f.reports, e.records) << row.what;
+        EXPECT_EQ(f.last_time, e.last_time_ms) << row.what;
+        PollingHistogram polling{};
+        EXPECT_EQ(f.mousewav_interval_ms, estimate_polling_interval(g_log, polling)) << row.what;
+        EXPECT_EQ(f.mousewav_interval_ms, e.polling_interval_ms) << row.what;
+        EXPECT_EQ(f.intervals, e.intervals) << row.what;
+        std::uint32_t histogram[kHistogramSlots] = {};
+        for (const auto& [ms, count] : e.histogram.slots) histogram[ms] = count;
+        ASSERT_EQ(f.histogram.counts.size(), kHistogramSlots) << row.what;
+        EXPECT_EQ(f.histogram.bin_width_us, 1000) << row.what;
+        for (std::uint32_t d = 0; d < kHistogramSlots; ++d) {
+            EXPECT_EQ(f.histogram.counts[d], histogram[d]) << row.what << ", " << d << " ms";
+        }
+        EXPECT_EQ(f.histogram.longer, e.longer) << row.what;
+        EXPECT_EQ(f.histogram.shared_stamps, 0u) << row.what;
+        EXPECT_EQ(f.shared_stamps, 0u) << row.what;
+        EXPECT_EQ(f.zero_intervals, histogram[0]) << row.what;
+        EXPECT_EQ(f.steps_back, e.steps_back) << row.what;
+        EXPECT_EQ(f.rests, e.rests) << row.what;
+        EXPECT_EQ(f.longest_interval, e.longest) << row.what;
+        EXPECT_EQ(f.moving.count, e.moving) << row.what;
+        expect_optional_double(f.moving.mean, e.mean, "mean", row.what);
+        expect_optional_double(f.moving.stdev, e.stdev, "stdev", row.what);
+        EXPECT_EQ(f.moving.median, e.median) << row.what;
+        EXPECT_EQ(f.moving.p95, e.p95) << row.what;
+        EXPECT_EQ(f.moving.p99, e.p99) << row.what;
+        expect_optional_double(f.reports_per_second, e.rate, "rate", row.what);
+        EXPECT_EQ(f.nearest_standard_hz, e.standard) << row.what;
+    }
+}
+
+TEST(MousestatFigures, AxesAreSummedWithoutWrapping) {
+    const Figures f = compute_figures(
+        testing::log_input({{1, 32767, -32768}, {2, 32767, -32768}, {3, 32767, 5}, {4, -2, 7}}));
+    EXPECT_EQ(f.vx.sum, 3 * 32767 - 2);
+    EXPECT_EQ(f.vx.min, -2);
+    EXPECT_EQ(f.vx.max, 32767);
+    EXPECT_EQ(f.vy.sum, 2 * -32768 + 12);
+    EXPECT_EQ(f.vy.min, -32768);
+    EXPECT_EQ(f.vy.max, 7);
+}
+
+TEST(MousestatFigures, LargestLogOfSteadyReports) {
+    std::vector<Rec> records;
+    for (std::uint32_t i = 0; i < kMaxRecords; ++i) records.push_back({2 * i, 1, -1});
+    const Figures f = compute_figures(testing::log_input(records));
+    EXPECT_EQ(f.reports, kMaxRecords);
+    EXPECT_EQ(f.histogram.counts[2], kMaxRecords - 1);
+    EXPECT_EQ(f.reports_per_second, 500.0);
+    EXPECT_EQ(f.nearest_standard_hz, 500u);
+    EXPECT_EQ(f.vx.sum, std::int64_t{kMaxRecords});
+    EXPECT_EQ(f.vy.sum, -std::int64_t{kMaxRecords});
+}
+
+TEST(MousestatFigures, NearestRankEdges) {
+    struct Row {
+        const char* what;
+        std::vector<std::uint32_t> counts;  // counts[v] values of v
+        std::uint32_t percent;
+        std::optional<std::uint32_t> expected;
+    };
+    // 50 of 1, 45 of 2, 4 of 3, 1 of 4: ranks 50, 95 and 99 fall on the last
+    // value of a run; one value more moves each rank past it.
+    const std::vector<std::uint32_t> hundred{0, 50, 45, 4, 1};
+    const std::vector<std::uint32_t> hundred_and_one{0, 50, 45, 4, 2};
+    const Row rows[] = {
+        {"median of 100", hundred, 50, 1},
+        {"p95 of 100", hundred, 95, 2},
+        {"p99 of 100", hundred, 99, 3},
+        {"p100 of 100", hundred, 100, 4},
+        {"median of 101", hundred_and_one, 50, 2},
+        {"p95 of 101", hundred_and_one, 95, 3},
+        {"p99 of 101", hundred_and_one, 99, 4},
+        {"one value", {0, 0, 0, 1}, 1, 3},
+        {"one value at p99", {0, 0, 0, 1}, 99, 3},
+        {"two values, median is the lower", {0, 1, 1}, 50, 1},
+        {"no values", {0, 0, 0}, 50, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        std::uint32_t n = 0;
+        for (std::uint32_t c : row.counts) n += c;
+        EXPECT_EQ(nearest_rank(row.counts.data(), static_cast<std::uint32_t>(row.counts.size()), n,
+                               row.percent),
+                  row.expected)
+            << row.what;
+    }
+}
+
+// Reports at the given times; dx counts up from 1, dy down from -1.
+std::vector<Report> reports_at(const std::vector<std::int64_t>& times) {
+    std::vector<Report> motions;
+    std::int64_t k = 0;
+    for (std::int64_t t : times) {
+        ++k;
+        motions.push_back({t, k, -k});
+    }
+    return motions;
+}
+
+std::vector<std::int64_t> every_us(std::int64_t step, std::int64_t first, std::int64_t last) {
+    std::vector<std::int64_t> times;
+    for (std::int64_t t = first; t <= last; t += step) times.push_back(t);
+    return times;
+}
+
+TEST(ReportsFigures, FromStreamsKnownByHand) {
+    struct ExpectedReports {
+        std::uint32_t intervals;
+        std::uint32_t shared;
+        std::uint32_t steps_back;
+        std::uint32_t rests;
+        std::uint64_t longest;
+        std::uint32_t moving;
+        std::optional<double> mean;
+        std::optional<double> stdev;
+        std::optional<std::int64_t> median;
+        std::optional<std::int64_t> p95;
+        std::optional<std::int64_t> p99;
+        std::optional<std::int64_t> min;
+        std::optional<std::int64_t> max;
+        std::optional<double> rate;
+    };
+    struct Row {
+        const char* what;
+        std::vector<std::int64_t> times;
+        ExpectedReports e;
+    };
+    const std::nullopt_t none = std::nullopt;
+    std::vector<std::int64_t> batched;  // pairs of reports sharing a stamp, 2 ms apart
+    for (std::int64_t t = 0; t <= 98'000; t += 2000) batched.insert(batched.end(), {t, t});
+    std::vector<std::int64_t> rest = every_us(8000, 8000, 800'000);
+    const std::vector<std::int64_t> after = every_us(8000, 1'300'000, 1'692'000);
+    rest.insert(rest.end(), after.begin(), after.end());
+    const Row rows[] = {
+        {"steady 8,000 Hz", every_us(125, 0, 124'875),
+         {999, 0, 0, 0, 125, 999, 125.0, 0.0, 125, 125, 125, 125, 125, 8000.0}},
+        {"125 Hz with a rest", rest,
+         {149, 0, 0, 1, 500'000, 148, 8000.0, 0.0, 8000, 8000, 8000, 8000, 8000,
+          1e6 * 148 / (148 * 8000.0)}},
+        // 50 shared stamps and 49 intervals of 2 ms: the shared ones count as
+        // reports, never as intervals.
+        {"batched pairs", batched,
+         {99, 50, 0, 0, 2000, 49, 2000.0, 0.0, 2000, 2000, 2000, 2000, 2000, 1e6 * 99 / 98'000}},
+        {"steps back", {10, 20, 15, 25, 5, 6},
+         {3, 0, 2, 0, 10, 3, 7.0, std::sqrt(54.0 / 3), 10, 10, 10, 1, 10, 1e6 * 3 / 21}},
+        {"a single report", {7},
+         {0, 0, 0, 0, 0, 0, none, none, none, none, none, none, none, none}},
+        {"all on one stamp", {5, 5, 5},
+         {2, 2, 0, 0, 0, 0, none, none, none, none, none, none, none, none}},
+        // 100 ms still moves, 1 us more rests.
+        {"the edge of a rest", {0, 100'000, 200'001},
+         {2, 0, 0, 1, 100'001, 1, 100'000.0, 0.0, 100'000, 100'000, 100'000, 100'000, 100'000,
+          10.0}},
+        {"the far ends of 64 bits", {INT64_MIN, INT64_MAX, INT64_MIN},
+         {1, 0, 1, 1, UINT64_MAX, 0, none, none, none, none, none, none, none, none}},
+    };
+    for (const Row& row : rows) {
+        const Figures f = compute_figures(testing::reports_input(reports_at(row.times)));
+        const ExpectedReports& e = row.e;
+        EXPECT_EQ(f.reports, row.times.size()) << row.what;
+        EXPECT_EQ(f.first_time, row.times.front()) << row.what;
+        EXPECT_EQ(f.last_time, row.times.back()) << row.what;
+        EXPECT_EQ(f.intervals, e.intervals) << row.what;
+        EXPECT_EQ(f.shared_stamps, e.shared) << row.what;
+        EXPECT_EQ(f.steps_back, e.steps_back) << row.what;
+        EXPECT_EQ(f.rests, e.rests) << row.what;
+        EXPECT_EQ(f.longest_interval, e.longest) << row.what;
+        EXPECT_EQ(f.moving.count, e.moving) << row.what;
+        ASSERT_EQ(f.moving.mean.has_value(), e.mean.has_value()) << row.what;
+        if (e.mean) {
+            EXPECT_DOUBLE_EQ(*f.moving.mean, *e.mean) << row.what;
+        }
+        ASSERT_EQ(f.moving.stdev.has_value(), e.stdev.has_value()) << row.what;
+        if (e.stdev) {
+            EXPECT_NEAR(*f.moving.stdev, *e.stdev, 1e-9) << row.what;
+        }
+        EXPECT_EQ(f.moving.median, e.median) << row.what;
+        EXPECT_EQ(f.moving.p95, e.p95) << row.what;
+        EXPECT_EQ(f.moving.p99, e.p99) << row.what;
+        EXPECT_EQ(f.moving.min, e.min) << row.what;
+        EXPECT_EQ(f.moving.max, e.max) << row.what;
+        ASSERT_EQ(f.reports_per_second.has_value(), e.rate.has_value()) << row.what;
+        if (e.rate) {
+            EXPECT_DOUBLE_EQ(*f.reports_per_second, *e.rate) << row.what;
+        }
+        // Every interval is in one place of the histogram.
+        std::uint64_t binned = f.histogram.shared_stamps + f.histogram.longer;
+        for (std::uint32_t c : f.histogram.counts) binned += c;
+        EXPECT_EQ(binned, f.intervals) << row.what;
+        EXPECT_EQ(f.histogram.shared_stamps, f.shared_stamps) << row.what;
+    }
+}
+
+TEST(ReportsFigures, HistogramBinsFitTheRate) {
+    struct Row {
+        std::optional<std::int64_t> p99;
+        std::int64_t width;
+        std::size_t bins;
+    };
+    const Row rows[] = {
+        {std::nullopt, 1000, 16},  // no moving interval: as a log's 1 ms slots
+        {1, 1, 2},        {24, 1, 25},     {25, 2, 13},
+        {125, 10, 13},    // 8,000 Hz
+        {138, 10, 14},    // 8,000 Hz with 10 % jitter
+        {1080, 50, 22},   // 1,000 Hz with jitter
+        {8000, 500, 17},  // 125 Hz
+        {12'500, 1000, 13},
+        {100'000, 5000, 21},
+    };
+    for (const Row& row : rows) {
+        const IntervalHistogram h = histogram_bins(row.p99, kReportsResolutionUs);
+        EXPECT_EQ(h.start_us, 0);
+        EXPECT_EQ(h.bin_width_us, row.width) << row.p99.value_or(-1);
+        EXPECT_EQ(h.counts.size(), row.bins) << row.p99.value_or(-1);
+        if (row.p99) {
+            EXPECT_GT(h.end_us(), *row.p99);
+        }
+    }
+    const Figures fast = compute_figures(testing::reports_input(reports_at(every_us(125, 0, 124'875))));
+    // Stamps of a millisecond have a bin per millisecond, whatever the rate.
+    EXPECT_EQ(histogram_bins(125, kLogResolutionUs).bin_width_us, 1000);
+    EXPECT_EQ(histogram_bins(125, kLogResolutionUs).counts.size(), kHistogramSlots);
+    EXPECT_EQ(fast.histogram.counts[12], 999u);
+    EXPECT_EQ(fast.histogram.longer, 0u);
+}
+
+TEST(ReportsFigures, MovementAndMetadata) {
+    std::vector<Report> motions{{0, INT64_MAX, -5}, {1, 1, 7}, {2, -3, -2}};
+    ReportsMetadata metadata;
+    metadata.values = {{"dropped_gaps", "2"}, {"batched", "x"}, {"device", "M"}};
+    metadata.gaps_at_us = {100, 200};
+    const Figures f = compute_figures(testing::reports_input(motions, metadata));
+    EXPECT_FALSE(f.vx.sum.has_value());  // beyond 64 bits
+    EXPECT_EQ(f.vx.min, -3);
+    EXPECT_EQ(f.vx.max, INT64_MAX);
+    EXPECT_EQ(f.vy.sum, 0);
+    EXPECT_EQ(f.vy.min, -5);
+    EXPECT_EQ(f.vy.max, 7);
+    EXPECT_EQ(f.dropped_gaps, 2u);
+    EXPECT_FALSE(f.batched.has_value());
+}
+
+// count reports step_us apart from first_us, each moving dx, dy.
+std::vector<Report> steady(std::int64_t first_us, std::int64_t step_us, std::size_t count,
+                           std::int64_t dx, std::int64_t dy) {
+    std::vector<Report> motions;
+    for (std::size_t i = 0; i < count; ++i) {
+        motions.push_back({first_us + static_cast<std::int64_t>(i) * step_us, dx, dy});
+    }
+    return motions;
+}
+
+std::vector<Report> joined_reports(std::vector<Report> a, const std::vector<Report>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A square of side 100 counts, 10 counts each ms: right, down, left, up.
+std::vector<Report> square() {
+    std::vector<Report> motions;
+    const std::int64_t moves[4][2] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}};
+    for (std::size_t side = 0; side < 4; ++side) {
+        for (std::size_t k = 0; k < 10; ++k) {
+            motions.push_back({static_cast<std::int64_t>(motions.size()) * 1000, moves[side][0],
+                               moves[side][1]});
+        }
+    }
+    return motions;
+}
+
+TEST(MousestatMovement, FromMotionsKnownByHand) {
+    struct Row {
+        const char* what;
+        std::vector<Report> motions;
+        std::uint32_t window_ms;
+        double distance;
+        std::optional<double> peak;
+        std::optional<double> mean;
+        std::int64_t net_x;
+        std::int64_t net_y;
+    };
+    const Row rows[] = {
+        // 10 counts each ms for 2 s: 20,000 counts at 10,000 counts/s.
+        {"straight line", steady(0, 1000, 2000, 10, 0), 10, 20000, 10000.0, 10000.0, 20000, 0},
+        {"straight line, long window", steady(0, 1000, 2000, 10, 0), 1000, 20000, 10000.0,
+         10000.0, 20000, 0},
+        {"square that closes", square(), 10, 400, 10000.0, 10000.0, 0, 0},
+        // 3-4-5: 5 counts each 2 ms, up and to the left.
+        {"diagonal", steady(0, 2000, 101, -3, -4), 10, 505, 2500.0, 2500.0, -303, -404},
+        // A rest of 300 ms inside a window of 1 s lowers no speed.
+        {"rest inside the window",
+         joined_reports(steady(0, 1000, 500, 10, 0), steady(800'000, 1000, 500, 0, -10)), 1000, 10000,
+         10000.0, 10000.0, 5000, -5000},
+        {"rest, short window",
+         joined_reports(steady(0, 1000, 500, 10, 0), steady(800'000, 1000, 500, 0, -10)), 10, 10000,
+         10000.0, 10000.0, 5000, -5000},
+        // The same motion from an 8,000 Hz mouse and a 1,000 Hz one.
+        {"8,000 Hz", steady(0, 125, 16000, 1, 0), 10, 16000, 8000.0, 8000.0, 16000, 0},
+        {"1,000 Hz", steady(0, 1000, 2000, 8, 0), 10, 16000, 8000.0, 8000.0, 16000, 0},
+        // Each report after its first in one batch shares its stamp.
+        {"batches of 4 every 4 ms", [] {
+             std::vector<Report> motions;
+             for (std::int64_t k = 0; k < 400; ++k) motions.push_back({k / 4 * 4000, 10, 0});
+             return motions;
+         }(), 10, 4000, 10000.0, 10000.0, 4000, 0},
+        {"one report", {{5000, 6, 8}}, 10, 10, std::nullopt, std::nullopt, 6, 8},
+        {"rests only", {{0, 1, 0}, {200'000, 1, 0}, {400'000, 1, 0}}, 10, 3, std::nullopt,
+         std::nullopt, 3, 0},
+        // A step back: the reports are taken in time order for the window.
+        {"step back", {{0, 1, 0}, {1000, 1, 0}, {2000, 1, 0}, {500, 1, 0}, {1500, 1, 0}}, 10, 5,
+         1000.0, 1000.0, 5, 0},
+    };
+    for (const Row& row : rows) {
+        const MotionFigures figures = compute_movement(Stream{row.motions, kReportsResolutionUs}, row.window_ms);
+        EXPECT_EQ(figures.window_ms, row.window_ms) << row.what;
+        EXPECT_NEAR(figures.distance_counts, row.distance, 1e-9) << row.what;
+        ASSERT_EQ(figures.peak_counts_per_s.has_value(), row.peak.has_value()) << row.what;
+        ASSERT_EQ(figures.mean_counts_per_s.has_value(), row.mean.has_value()) << row.what;
+        if (row.peak) {
+            EXPECT_NEAR(*figures.peak_counts_per_s, *row.peak, 1e-6) << row.what;
+        }
+        if (row.mean) {
+            EXPECT_NEAR(*figures.mean_counts_per_s, *row.mean, 1e-6) << row.what;
+        }
+        EXPECT_EQ(figures.net_x_counts, row.net_x) << row.what;
+        EXPECT_EQ(figures.net_y_counts, row.net_y) << row.what;
+        for (const SpeedSample& sample : figures.speeds) {
+            EXPECT_LE(sample.counts_per_s, figures.peak_counts_per_s.value_or(0) + 1e-9);
+        }
+    }
+}
+
+TEST(MousestatMovement, SpeedFollowsTheHand) {
+    // 10 counts each ms, then 20: the window sees the change within 10 ms.
+    const std::vector<Report> motions =
+        joined_reports(steady(0, 1000, 100, 10, 0), steady(100'000, 1000, 100, 20, 0));
+    const MotionFigures figures = compute_movement(Stream{motions, kReportsResolutionUs}, 10);
+    EXPECT_NEAR(*figures.peak_counts_per_s, 20000, 1e-6);
+    EXPECT_NEAR(*figures.mean_counts_per_s, 2990.0 / 199 * 1000, 1e-6);
+    for (const SpeedSample& sample : figures.speeds) {
+        const double expected = sample.time_us < 100'000   ? 10000
+                                : sample.time_us >= 109'000 ? 20000
+                                                            : std::nan("");
+        if (!std::isnan(expected)) {
+            EXPECT_NEAR(sample.counts_per_s, expected, 1e-6) << sample.time_us;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mousewav

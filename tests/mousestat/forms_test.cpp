@@ -1,0 +1,556 @@
+// The forms of mousestat as its run makes them, from views of inputs read
+// as the program reads them: the CSV, the JSON, the text with its notes and
+// histogram, the columns of several inputs, the movement's rows and object,
+// and one bin width for a batched file in the text, the JSON and the page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "log_bytes.h"
+#include "mousestat/forms/columns.h"
+#include "mousestat/forms/csv_form.h"
+#include "mousestat/forms/json_form.h"
+#include "mousestat/forms/movement_form.h"
+#include "mousestat/forms/summary.h"
+#include "mousestat/forms/text_form.h"
+#include "mousestat/run.h"
+#include "temp_dir.h"
+#include "test_views.h"
+
+namespace mousewav {
+namespace {
+
+using testing::Rec;
+
+// Records at the given times; vx counts up from 1, vy down from -1, so that
+// a swap of the axes shows.
+std::vector<Rec> at_times(const std::vector<std::uint32_t>& times) {
+    std::vector<Rec> records;
+    std::int16_t k = 0;
+    for (std::uint32_t t : times) {
+        ++k;
+        records.push_back({t, k, static_cast<std::int16_t>(-k)});
+    }
+    return records;
+}
+
+std::vector<std::uint32_t> every(std::uint32_t step, std::uint32_t first, std::uint32_t last) {
+    std::vector<std::uint32_t> times;
+    for (std::uint32_t t = first; t <= last; t += step) times.push_back(t);
+    return times;
+}
+
+
+// 8 reports in each millisecond from 1 to 100 ms.
+std::vector<std::uint32_t> eight_per_millisecond() {
+    std::vector<std::uint32_t> times;
+    for (std::uint32_t ms = 1; ms <= 100; ++ms) times.insert(times.end(), 8, ms);
+    return times;
+}
+
+// The view of a log of records as the run makes it, with the given
+// polling period in place of the estimate's.
+InputView log_view_with(const std::vector<Rec>& records, const PollingPeriod& polling,
+                        const std::string& name = "mouse.bin") {
+    std::vector<InputView> views = testing::views_of(testing::log_input(records, name));
+    views[0].figures.polling = polling;
+    return views[0];
+}
+
+// Reports at the given times; dx counts up from 1, dy down from -1.
+std::vector<Report> reports_at(const std::vector<std::int64_t>& times) {
+    std::vector<Report> motions;
+    std::int64_t k = 0;
+    for (std::int64_t t : times) {
+        ++k;
+        motions.push_back({t, k, -k});
+    }
+    return motions;
+}
+
+std::vector<std::int64_t> every_us(std::int64_t step, std::int64_t first, std::int64_t last) {
+    std::vector<std::int64_t> times;
+    for (std::int64_t t = first; t <= last; t += step) times.push_back(t);
+    return times;
+}
+
+// The view of a reports file of motions, with the given polling period in
+// place of the estimate's.
+InputView reports_view(const std::vector<Report>& motions, const ReportsMetadata& metadata,
+                       const PollingPeriod& polling) {
+    std::vector<InputView> views = testing::views_of(testing::reports_input(motions, metadata));
+    views[0].figures.polling = polling;
+    return views[0];
+}
+
+// count reports step_us apart from first_us, each moving dx, dy.
+std::vector<Report> steady(std::int64_t first_us, std::int64_t step_us, std::size_t count,
+                           std::int64_t dx, std::int64_t dy) {
+    std::vector<Report> motions;
+    for (std::size_t i = 0; i < count; ++i) {
+        motions.push_back({first_us + static_cast<std::int64_t>(i) * step_us, dx, dy});
+    }
+    return motions;
+}
+
+TEST(MousestatForms, CsvHasOneRowPerRecord) {
+    EXPECT_EQ(format_csv(testing::log_input({{3, 1, -2}, {5, -300, 400}, {4, 0, 0}, {4, 32767, -32768}})),
+              "index,time_ms,vx,vy,interval_ms\n"
+              "0,3,1,-2,\n"
+              "1,5,-300,400,2\n"
+              "2,4,0,0,-1\n"
+              "3,4,32767,-32768,0\n");
+}
+
+TEST(MousestatForms, JsonHasTheNamedKeysAndNullForUnknowns) {
+    const auto single = nlohmann::json::parse(
+        format_json(testing::views_of(testing::log_input({{7, -5, 9}}, "a \"b\".bin")), {}));
+    EXPECT_EQ(single["file"], "a \"b\".bin");
+    EXPECT_EQ(single["records"], 1);
+    EXPECT_EQ(single["last_time_ms"], 7);
+    EXPECT_EQ(single["polling_interval_ms"], 7);
+    EXPECT_EQ(single["histogram_ms"], nlohmann::json(std::vector<int>(16, 0)));
+    EXPECT_EQ(single["longest_interval_ms"], 0);
+    for (const char* key : {"mean", "stdev", "median", "p95", "p99"}) {
+        EXPECT_TRUE(single["interval_ms"][key].is_null()) << key;
+    }
+    EXPECT_TRUE(single["reports_per_second"].is_null());
+    EXPECT_TRUE(single["nearest_standard_hz"].is_null());
+    EXPECT_EQ(single["vx"], (nlohmann::json{{"sum", -5}, {"min", -5}, {"max", -5}}));
+    EXPECT_EQ(single["vy"], (nlohmann::json{{"sum", 9}, {"min", 9}, {"max", 9}}));
+
+    const auto ties = nlohmann::json::parse(
+        format_json(testing::views_of(testing::log_input(at_times({0, 3, 6, 11, 16}), "x\xFF.bin")), {}));
+    EXPECT_EQ(ties["file"], "x\xEF\xBF\xBD.bin");
+    EXPECT_EQ(ties["histogram_ms"][3], 2);
+    EXPECT_EQ(ties["histogram_ms"][5], 2);
+    EXPECT_TRUE(ties["interval_ms"]["mean"].is_number_float());
+    EXPECT_EQ(ties["interval_ms"]["median"], 3);
+    EXPECT_EQ(ties["reports_per_second"], 250.0);
+    EXPECT_EQ(ties["nearest_standard_hz"], 250);
+    // The keys a log always had, then its kind, the polling period and the
+    // movement.
+    const std::vector<std::string> keys{"file", "records", "last_time_ms", "polling_interval_ms",
+                                        "histogram_ms", "longer", "steps_back", "rests",
+                                        "longest_interval_ms", "interval_ms",
+                                        "reports_per_second", "nearest_standard_hz", "vx", "vy",
+                                        "kind", "polling", "movement"};
+    std::vector<std::string> got;
+    for (const auto& item : ties.items()) got.push_back(item.key());
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = keys;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(ties["kind"], "mouse_log");
+    for (const char* key : {"period_us", "rate_hz", "fit", "nearest_standard_hz", "intervals",
+                            "verdict"}) {
+        EXPECT_TRUE(ties["polling"].contains(key)) << key;
+    }
+}
+
+TEST(MousestatForms, TextSaysWhatTheFiguresHide) {
+    const std::string fast = format_text(testing::views_of(testing::log_input(at_times(eight_per_millisecond()), "fast.bin")), {});
+    EXPECT_NE(fast.find("700 of the 799 intervals (87.6 %) are 0 ms: two reports within one "
+                        "millisecond tick, which a mouse faster than 1,000 Hz and jitter at "
+                        "1,000 Hz both give; the reports file of the recording tells them apart."),
+              std::string::npos)
+        << fast;
+    EXPECT_NE(fast.find("counts each of them as 1 ms"), std::string::npos);
+    EXPECT_EQ(fast.find("Warning"), std::string::npos);
+    EXPECT_NE(fast.find("     0 ms  700   87.6 %  " + std::string(kTextBarWidth, '#') + "\n"),
+              std::string::npos)
+        << fast;
+    EXPECT_NE(fast.find("\nintervals by length (799 in all; the last bar: over 15 ms)\n"),
+              std::string::npos)
+        << fast;
+
+    // A rate off every standard one is the hand's pace, not a fault.
+    const std::string slow = format_text(testing::views_of(testing::log_input(at_times(every(9, 9, 900)), "slow.bin")), {});
+    EXPECT_NE(slow.find("\n  reports per second while moving (the hand's pace)  111.111\n"),
+              std::string::npos)
+        << slow;
+    EXPECT_EQ(slow.find("Warning"), std::string::npos) << slow;
+    EXPECT_EQ(slow.find("are 0 ms"), std::string::npos);
+    EXPECT_NE(slow.find("\n  intervals over 15 ms "), std::string::npos);
+    EXPECT_NE(slow.find("\n  rests (intervals over 100 ms) "), std::string::npos);
+
+    const std::string rests = format_text(testing::views_of(testing::log_input(at_times({0, 200}), "rests.bin")), {});
+    const std::size_t mean = rests.find("\n  interval mean  ");
+    ASSERT_NE(mean, std::string::npos) << rests;
+    EXPECT_EQ(rests.substr(rests.find_first_not_of(' ', mean + 16), 8), "unknown\n") << rests;
+    EXPECT_NE(rests.find("There is no interval of 0 to 100 ms"), std::string::npos);
+}
+
+TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
+    struct Row {
+        const char* what;
+        std::vector<std::uint32_t> times;
+        PollingPeriod polling;
+        std::string note;  // in the notes, or empty where they agree
+    };
+    const auto measured = [](double period_us, std::optional<std::uint32_t> standard) {
+        return PollingPeriod{PeriodVerdict::measured, period_us, 1e6 / period_us, 0.99, 500,
+                             standard};
+    };
+    std::vector<std::uint32_t> skipping = every(2, 0, 400);  // a 1,000 Hz mouse moved slowly
+    for (std::uint32_t t = 401; t < 420; t += 3) skipping.push_back(t);
+    const Row rows[] = {
+        {"they agree", every(8, 8, 800), measured(8000.0, 125), ""},
+        {"polls skipped", skipping, measured(1000.0, 1000),
+         "mousewav's polling interval, 2 ms, is the most frequent interval of 1 to 15 ms, two "
+         "records in one millisecond counted as 1 ms, while the polling period, 1000.0 us, is "
+         "the longest period of which nearly every moving interval is a whole multiple. A mouse "
+         "reports only in the polls where it moved, so moved by hand it skips polls"},
+        {"faster than 1,000 Hz", eight_per_millisecond(), measured(125.0, 8000),
+         "A period under 1 ms cannot show in whole milliseconds, so mousewav shows 1 ms at the "
+         "least."},
+        {"the log cannot tell", eight_per_millisecond(),
+         PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 799, {}},
+         "mousewav's polling interval, 1 ms, is the most frequent interval of 1 to 15 ms, two "
+         "records in one millisecond counted as 1 ms; it is not a measured polling period."},
+    };
+    for (const Row& row : rows) {
+        std::string notes;
+        for (const std::string& note : summary_notes(log_view_with(at_times(row.times), row.polling))) {
+            notes += note + "\n";
+        }
+        if (row.note.empty()) {
+            EXPECT_EQ(notes.find("mousewav's polling interval,"), std::string::npos) << notes;
+        } else {
+            EXPECT_NE(notes.find(row.note), std::string::npos) << row.what << "\n" << notes;
+        }
+    }
+    const std::string text = format_text(
+        {log_view_with(at_times(eight_per_millisecond()),
+                       PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 799, {}}, "fast.bin")},
+        {});
+    EXPECT_EQ(text.rfind("mouse log fast.bin\n\n  polling rate  ", 0), 0u) << text;
+    EXPECT_NE(text.find("unknown: the log's milliseconds cannot tell (see below)"),
+              std::string::npos);
+    EXPECT_NE(text.find("The whole milliseconds of this log cannot tell the polling period: its "
+                        "0 ms intervals are two reports within one millisecond tick, which a "
+                        "mouse faster than 1,000 Hz that does not report in every poll and "
+                        "jitter across the edges of milliseconds at 1,000 Hz both give. The "
+                        "reports file that mouserec writes beside the log"),
+              std::string::npos)
+        << text;
+    // 7, 8 and 9 ms from a 125 Hz mouse with jitter.
+    std::vector<std::uint32_t> spread{0};
+    for (std::uint32_t k = 1; k < 300; ++k) spread.push_back(spread.back() + 7 + k % 3);
+    const std::string floored = format_text(
+        {log_view_with(at_times(spread), PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 299, {}},
+                       "spread.bin")},
+        {});
+    EXPECT_NE(floored.find("cannot tell the polling period: its intervals spread over "
+                           "neighbouring whole milliseconds, as a period with jitter"),
+              std::string::npos)
+        << floored;
+    EXPECT_EQ(floored.find("faster than 1,000 Hz"), std::string::npos) << floored;
+}
+
+PollingPeriod measured(double period_us, double fit, std::optional<std::uint32_t> standard) {
+    return PollingPeriod{PeriodVerdict::measured, period_us, 1e6 / period_us, fit, 500, standard};
+}
+
+TEST(ReportsForms, CsvHasOneRowPerReportInMicroseconds) {
+    EXPECT_EQ(format_csv(testing::reports_input({{-3, 1, -2}, {122, -300, 400}, {4, 0, 0},
+                                                 {INT64_MAX, 5, 5}, {INT64_MIN, 0, 0}})),
+              "index,time_us,dx,dy,interval_us\n"
+              "0,-3,1,-2,\n"
+              "1,122,-300,400,125\n"
+              "2,4,0,0,-118\n"
+              "3,9223372036854775807,5,5,9223372036854775803\n"
+              "4,-9223372036854775808,0,0,-18446744073709551615\n");
+}
+
+TEST(ReportsForms, JsonSaysWhatTheBinsAreAndNullForUnknowns) {
+    ReportsMetadata metadata;
+    metadata.version = 1;
+    metadata.values = {{"device", "Mouse \xFF"}, {"clock", ""}, {"extra", "1"}, {"device", "B"}};
+    metadata.gaps_at_us = {4000};
+    const auto j = nlohmann::json::parse(format_json(
+        {reports_view(reports_at({0, 0, 125, 250, 375, 200'000}), metadata, measured(125.0, 1.0, 8000))},
+        {}));
+    EXPECT_EQ(j["file"], "r.csv");
+    EXPECT_EQ(j["kind"], "reports_file");
+    EXPECT_EQ(j["format_version"], 1);
+    EXPECT_EQ(j["reports"], 6);
+    EXPECT_EQ(j["shared_stamps"], 1);
+    EXPECT_EQ(j["rests"], 1);
+    EXPECT_EQ(j["interval_us"]["median"], 125);
+    EXPECT_EQ(j["interval_us"]["count"], 3);
+    EXPECT_EQ(j["histogram_us"]["start_us"], 0);
+    EXPECT_EQ(j["histogram_us"]["bin_width_us"], 10);
+    EXPECT_EQ(j["histogram_us"]["counts"].size(), 13u);
+    EXPECT_EQ(j["histogram_us"]["counts"][12], 3);
+    EXPECT_EQ(j["histogram_us"]["longer_from_us"], 130);
+    EXPECT_EQ(j["histogram_us"]["longer"], 1);
+    EXPECT_EQ(j["histogram_us"]["shared_stamps"], 1);
+    EXPECT_EQ(j["gaps_at_us"], nlohmann::json::array({4000}));
+    EXPECT_EQ(j["metadata"]["device"], "Mouse \xEF\xBF\xBD");
+    EXPECT_TRUE(j["metadata"]["clock"].is_null());
+    EXPECT_TRUE(j["metadata"]["started"].is_null());
+    EXPECT_EQ(j["metadata"]["extra"], "1");
+    EXPECT_TRUE(j["dropped_gaps"].is_null());
+    EXPECT_EQ(j["polling"], (nlohmann::json{{"period_us", 125.0}, {"rate_hz", 8000.0},
+                                            {"fit", 1.0}, {"nearest_standard_hz", 8000},
+                                            {"intervals", 500}, {"verdict", "measured"}}));
+    const auto unknown = nlohmann::json::parse(format_json(
+        {reports_view(reports_at({9}), {}, PollingPeriod{PeriodVerdict::too_few, {}, {}, 0, 0, {}})},
+        {}));
+    for (const char* key : {"mean", "stdev", "median", "p95", "p99", "min", "max"}) {
+        EXPECT_TRUE(unknown["interval_us"][key].is_null()) << key;
+    }
+    EXPECT_TRUE(unknown["reports_per_second"].is_null());
+    for (const char* key : {"period_us", "rate_hz", "fit", "nearest_standard_hz"}) {
+        EXPECT_TRUE(unknown["polling"][key].is_null()) << key;
+    }
+    EXPECT_EQ(unknown["polling"]["verdict"], "too_few");
+}
+
+std::string joined(const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& note : notes) text += note + "\n";
+    return text;
+}
+
+TEST(ReportsForms, PollingIsTheHeadlineAndSaysWhatItCannotTell) {
+    const std::vector<Report> motions = reports_at(every_us(1000, 0, 99'000));
+    struct Row {
+        const char* what;
+        PollingPeriod polling;
+        std::string first_row;
+        std::string note;  // in the notes, or empty for none about the period
+    };
+    const Row rows[] = {
+        {"a standard rate", measured(1000.0, 0.995, 1000),
+         "polling rate: 1000.0 Hz (a period of 1000.0 us)", ""},
+        {"Bluetooth", measured(11'250.0, 0.97, std::nullopt),
+         "polling rate: 88.9 Hz (a period of 11250.0 us)",
+         "The polling rate, 88.9 Hz, is not a USB standard rate (125, 250, 500, 1000, 2000, "
+         "4000 or 8000 Hz, within 10 %): PS/2, Bluetooth or a wireless link give such rates."},
+        {"too few", PollingPeriod{PeriodVerdict::too_few, {}, {}, 0, 3, {}},
+         "polling rate: unknown: too few moving intervals",
+         "There are too few moving intervals (3) to tell the polling period."},
+        {"no fit", PollingPeriod{PeriodVerdict::no_fit, {}, {}, 0.4, 99, {}},
+         "polling rate: unknown: no period fits (see below)",
+         "No polling period fits nearly every one of the 99 moving intervals"},
+    };
+    for (const Row& row : rows) {
+        const InputView view = reports_view(motions, {}, row.polling);
+        const std::vector<SummaryRow> summary = summary_rows(view);
+        EXPECT_EQ(summary[0].label + ": " + summary[0].value, row.first_row) << row.what;
+        const std::string notes = joined(summary_notes(view));
+        if (row.note.empty()) {
+            EXPECT_EQ(notes, "") << row.what;
+        } else {
+            EXPECT_NE(notes.find(row.note), std::string::npos) << row.what << "\n" << notes;
+        }
+        const std::string text = format_text({view}, {});
+        EXPECT_EQ(text.rfind("reports file r.csv\n\n  polling rate ", 0), 0u) << text;
+    }
+    const std::vector<SummaryRow> standard = polling_rows(measured(1000.0, 0.995, 1000));
+    EXPECT_EQ(standard[1].value, "99.5 % of 500 moving intervals are whole multiples of it");
+    EXPECT_EQ(standard[2].value, "1000 Hz");
+    EXPECT_EQ(polling_rows(measured(11'250.0, 0.97, std::nullopt))[2].value,
+              "none within 10 %: not a USB standard rate");
+}
+
+TEST(ReportsForms, TextNamesSharedStampsLostReportsAndTheBins) {
+    std::vector<std::int64_t> times;
+    for (std::int64_t t = 0; t <= 98'000; t += 2000) times.insert(times.end(), {t, t});
+    // A head as a file may have it, with a control character in a value.
+    std::string file = "# mousewav-reports 1\n# device: Mouse\x1b[2J\n# dropped_gaps: 1\n"
+                       "# batched: 50\n# gap_at_us: 52000\ntime_us,dx,dy\n";
+    for (const Report& report : reports_at(times)) add_report_row(file, report);
+    Input input;
+    input.name = "b.csv";
+    ASSERT_EQ(read_reports(file, input.name, input), "");
+    std::vector<InputView> views = testing::views_of(std::move(input));
+    views[0].figures.polling = measured(2000.0, 1.0, 500);
+    const std::string text = format_text(views, {});
+    EXPECT_NE(text.find("50 of the 99 intervals (50.5 %) are 0 us: reports that share the stamp "
+                        "of the report before"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Warning: the system lost reports in 1 place (at 52000 us)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  device  "), std::string::npos);
+    EXPECT_NE(text.find("Mouse\\x1b[2J\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.find("intervals by length (99 in all; bins of 100 us; the last bar: 2100 us "
+                        "or longer)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  0 us (shared)  50   50.5 %  "), std::string::npos) << text;
+    EXPECT_NE(text.find("  2000-2099 us  49   49.5 %  "), std::string::npos) << text;
+    EXPECT_NE(text.find("     >= 2100 us   0    0.0 %  \n"), std::string::npos) << text;
+}
+
+TEST(MousestatColumns, AlignedUnderTheirHeadings) {
+    const std::vector<Column> columns{
+        {"a.bin", {{"records", "2000"}, {"only in a", "x"}}, {"a note"}, {{"0 ms", 3, 75.0}}},
+        {"longer name.bin", {{"records", "5"}, {"only in b", "yy"}}, {}, {{"0 ms", 1, 100.0}}},
+    };
+    EXPECT_EQ(row_labels(columns),
+              (std::vector<std::string>{"records", "only in b", "only in a"}));
+    // Rows of another kind of input go after the row before them there.
+    const std::vector<SummaryRow> log{{"rate", ""}, {"records", ""}, {"vx", ""}, {"steps", ""}};
+    const std::vector<SummaryRow> reports{{"rate", ""}, {"reports", ""}, {"dx", ""},
+                                          {"steps", ""}, {"device", ""}};
+    EXPECT_EQ(merged_labels({&log, &reports}),
+              (std::vector<std::string>{"rate", "reports", "dx", "records", "vx", "steps",
+                                        "device"}));
+    EXPECT_EQ(format_text_columns(columns),
+              "             a.bin  longer name.bin\n"
+              "  records     2000                5\n"
+              "  only in b      -               yy\n"
+              "  only in a      x                -\n"
+              "\n"
+              "a.bin: a note\n"
+              "\n"
+              "intervals by length: count (share of the input's intervals)\n"
+              "             a.bin  longer name.bin\n"
+              "  0 ms  3 (75.0 %)      1 (100.0 %)\n");
+}
+
+TEST(MousestatMovement, JsonInCountsAndInMetres) {
+    const std::vector<Report> motions = steady(0, 1000, 2000, 10, 0);
+    const MotionFigures line = compute_movement(Stream{motions, kReportsResolutionUs}, 10);
+    const nlohmann::json at_1000 = movement_json(line, 1000);
+    EXPECT_EQ(at_1000["window_ms"], 10);
+    EXPECT_EQ(at_1000["cpi"], 1000);
+    EXPECT_NEAR(at_1000["distance_m"].get<double>(), 0.508, 1e-12);
+    EXPECT_NEAR(at_1000["peak_m_per_s"].get<double>(), 0.254, 1e-12);
+    EXPECT_NEAR(at_1000["mean_m_per_s"].get<double>(), 0.254, 1e-12);
+    EXPECT_EQ(at_1000["net_x_counts"], 20000);
+    EXPECT_EQ(at_1000["net_y_counts"], 0);
+
+    const nlohmann::ordered_json counts = movement_json(line, std::nullopt);
+    std::vector<std::string> keys;
+    for (const auto& item : counts.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"window_ms", "distance_counts", "peak_counts_per_s",
+                                              "mean_counts_per_s", "net_x_counts", "net_y_counts",
+                                              "cpi", "distance_m", "peak_m_per_s",
+                                              "mean_m_per_s"}));
+    for (const char* key : {"cpi", "distance_m", "peak_m_per_s", "mean_m_per_s"}) {
+        EXPECT_TRUE(counts[key].is_null()) << key;
+    }
+    const std::vector<Report> one{{0, 3, 4}};
+    const nlohmann::json still =
+        movement_json(compute_movement(Stream{one, kReportsResolutionUs}, 10), 400);
+    EXPECT_TRUE(still["peak_counts_per_s"].is_null());
+    EXPECT_TRUE(still["peak_m_per_s"].is_null());
+    EXPECT_NEAR(still["distance_m"].get<double>(), 5.0 / 400 * 0.0254, 1e-15);
+
+    // The text gives inches per second beside metres, and says how to get
+    // metres without the CPI.
+    bool inches = false;
+    for (const SummaryRow& row : movement_rows(line, 1000)) {
+        if (row.label == "peak speed (in/s)") inches = row.value == "10.0";
+    }
+    EXPECT_TRUE(inches);
+    EXPECT_EQ(movement_notes(1000).size(), 0u);
+    ASSERT_EQ(movement_notes(std::nullopt).size(), 1u);
+    EXPECT_NE(movement_notes(std::nullopt)[0].find("--cpi N"), std::string::npos);
+}
+
+// The file: 300 batches of 200 reports, each batch 1 ms after the
+// one before and all of its reports on one stamp.
+std::string batched_file() {
+    std::string text = "# mousewav-reports 1\ntime_us,dx,dy\n";
+    for (int batch = 0; batch < 300; ++batch) {
+        for (int k = 0; k < 200; ++k) text += std::to_string(batch * 1000) + ",1,0\n";
+    }
+    return text;
+}
+
+std::string file_text(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// What run_mousestat shows on standard output with args, and its exit code.
+std::string shown_by_run(std::vector<const char*> args, int& exit_code) {
+    args.insert(args.begin(), "mousestat");
+    ::testing::internal::CaptureStdout();
+    exit_code = run_mousestat(static_cast<int>(args.size()), args.data());
+    return ::testing::internal::GetCapturedStdout();
+}
+
+class MousestatRun : public testing::InTempDir {};
+
+TEST_F(MousestatRun, OneBinWidthForABatchedFileInTheTextTheJsonAndThePage) {
+    std::ofstream("batched.reports.csv", std::ios::binary) << batched_file();
+    int code = -1;
+    const std::string text = shown_by_run({"--html", "b.html", "batched.reports.csv"}, code);
+    ASSERT_EQ(code, 0) << text;
+    const std::string json_text = shown_by_run({"--json", "batched.reports.csv"}, code);
+    ASSERT_EQ(code, 0) << json_text;
+    const nlohmann::json json = nlohmann::json::parse(json_text);
+    const std::string page = file_text("b.html");
+
+    // The moving intervals are the 299 of 1 ms between batches; the 59,700
+    // shared stamps are none, so the bins fit 1 ms.
+    EXPECT_EQ(json["interval_us"]["p99"], 1000);
+    EXPECT_EQ(json["shared_stamps"], 59'700);
+    EXPECT_EQ(json["histogram_us"]["bin_width_us"], 50);
+    EXPECT_NE(text.find("bins of 50 us;"), std::string::npos) << text;
+    EXPECT_NE(page.find("in bins of 50 us each"), std::string::npos);
+    EXPECT_EQ(page.find("in bins of 1000 us each"), std::string::npos);
+    // The last bin starts where the JSON says the longer intervals do, in
+    // the text and on the page alike.
+    const std::string longer = std::to_string(json["histogram_us"]["longer_from_us"].get<int>());
+    EXPECT_EQ(longer, "1050");
+    EXPECT_NE(text.find(">= " + longer + " us"), std::string::npos) << text;
+    EXPECT_NE(page.find("the last bin, \u2265 " + longer + " us"), std::string::npos);
+    // The page's interval axis reaches three times the median, 1 ms.
+    EXPECT_NE(page.find("longer than 3000 us: marked at the top edge"), std::string::npos);
+}
+
+TEST_F(MousestatRun, FormsOfALogAndAReportsFileAsTheProgramWritesThem) {
+    std::ofstream("r.csv", std::ios::binary) << testing::reports_text(
+        reports_at(every_us(1000, 0, 99'000)));
+    const testing::Bytes bytes = testing::encode_log(at_times(every(1, 0, 99)));
+    std::ofstream("m.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    int code = -1;
+    const std::string two = shown_by_run({"--csv", "m.csv", "m.bin"}, code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(two.rfind("mouse log m.bin\n\n  polling rate  ", 0), 0u) << two;
+    EXPECT_NE(two.find("  1000.0 Hz (a period of 1000.0 us)\n"), std::string::npos) << two;
+    const std::string csv = file_text("m.csv");
+    EXPECT_EQ(csv.rfind(std::string(kCsvHeader) + "0,0,1,-1,\n1,1,2,-2,1\n", 0), 0u) << csv;
+
+    const std::string both = shown_by_run({"--json", "--cpi", "800", "m.bin", "r.csv"}, code);
+    ASSERT_EQ(code, 0);
+    const nlohmann::json array = nlohmann::json::parse(both);
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[0]["kind"], "mouse_log");
+    EXPECT_EQ(array[0]["interval_ms"]["median"], 1);
+    EXPECT_EQ(array[0]["movement"]["cpi"], 800);
+    EXPECT_EQ(array[1]["kind"], "reports_file");
+    EXPECT_EQ(array[1]["interval_us"]["median"], 1000);
+    EXPECT_EQ(array[1]["polling"]["verdict"], "measured");
+
+    const std::string columns = shown_by_run({"--html", "p.html", "m.bin", "r.csv"}, code);
+    ASSERT_EQ(code, 0);
+    const std::string headings = columns.substr(0, columns.find('\n'));
+    EXPECT_NE(headings.find("m.bin"), std::string::npos) << columns;
+    EXPECT_NE(headings.find("r.csv"), std::string::npos) << columns;
+    const std::string page = file_text("p.html");
+    EXPECT_NE(page.find("input 1: Mouse log m.bin"), std::string::npos);
+    EXPECT_NE(page.find("input 2: Reports file r.csv"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mousewav

@@ -1,0 +1,297 @@
+// mousestat's inputs: the reports file as it reads it (good files with
+// every variant a writer or a spreadsheet gives, one table of malformed
+// files each refused with its line, the limits), which kind a file is, the
+// messages about a log, and the stretch of a recording.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log_bytes.h"
+#include "mouse_log/reports_file.h"
+#include "mousestat/input.h"
+#include "mousestat/stretch.h"
+#include "temp_dir.h"
+#include "test_views.h"
+
+
+namespace mousewav {
+namespace {
+
+constexpr char kStart[] = "# mousewav-reports 1\n";
+
+std::string with_rows(const std::string& rows) {
+    return std::string(kStart) + "time_us,dx,dy\n" + rows;
+}
+
+bool same_motions(const std::vector<Report>& got, const std::vector<Report>& want) {
+    if (got.size() != want.size()) return false;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        if (got[k].time_us != want[k].time_us || got[k].dx != want[k].dx ||
+            got[k].dy != want[k].dy) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(ReportsFileReader, ReadsWhatWritersAndSpreadsheetsGive) {
+    struct Row {
+        const char* what;
+        std::string text;
+    };
+    const std::string lf =
+        "# mousewav-reports 1\n# program: mouserec 1.1.0\n# device: Optical \x1b Mouse\n"
+        "# device_id:\n# clock: CLOCK_MONOTONIC\n# gap_at_us: 1500\n# gap_at_us: -20\n"
+        "time_us,dx,dy\n-250,3,-1\n0,-9223372036854775808,9223372036854775807\n998,2,0\n";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string last_line_open = lf;
+    last_line_open.pop_back();
+    std::string blank_and_comment = lf;
+    blank_and_comment.insert(blank_and_comment.find("0,-9"), "\n# a note between rows\n\r\n");
+    const Row rows[] = {
+        {"LF line ends", lf},
+        {"CR LF line ends", crlf},
+        {"a byte-order mark", "\xEF\xBB\xBF" + crlf},
+        {"no line end after the last row", last_line_open},
+        {"blank and comment lines among the rows", blank_and_comment},
+    };
+    const std::vector<Report> want{{-250, 3, -1},
+                                   {0, INT64_MIN, INT64_MAX},
+                                   {998, 2, 0}};
+    for (const Row& row : rows) {
+        Input input;
+        ASSERT_EQ(read_reports(row.text, "r.csv", input), "") << row.what;
+        EXPECT_TRUE(same_motions(input.motions, want)) << row.what;
+        EXPECT_EQ(input.metadata.version, 1u) << row.what;
+        EXPECT_EQ(input.metadata.value("program"), "mouserec 1.1.0") << row.what;
+        EXPECT_EQ(input.metadata.value("device"), "Optical \x1b Mouse") << row.what;
+        EXPECT_EQ(input.metadata.value("device_id"), "") << row.what;
+        EXPECT_EQ(input.metadata.value("clock"), "CLOCK_MONOTONIC") << row.what;
+        EXPECT_EQ(input.metadata.value("started"), "") << row.what;
+        EXPECT_EQ(input.metadata.gaps_at_us, (std::vector<std::int64_t>{1500, -20})) << row.what;
+        EXPECT_EQ(input.metadata.values.size(), 4u) << row.what;
+    }
+    EXPECT_TRUE(is_reports_file("\xEF\xBB\xBF# mousewav-reports 7"));
+    EXPECT_FALSE(is_reports_file("# mousewav-reports"));
+    EXPECT_FALSE(is_reports_file(" # mousewav-reports 1"));
+    EXPECT_FALSE(is_reports_file("\xEF\xBB# mousewav-reports 1"));
+}
+
+TEST(ReportsFileReader, RefusesAMalformedFileNamingItsLine) {
+    struct Row {
+        const char* what;
+        std::string text;
+        std::string why;  // after "mousestat: r.csv: line "
+    };
+    const Row rows[] = {
+        {"not a reports file", "time_us,dx,dy\n0,0,0\n",
+         "1: not a reports file: the first line does not begin with \"# mousewav-reports \""},
+        {"empty", "", "1: not a reports file: the first line does not begin with "
+                      "\"# mousewav-reports \""},
+        {"a version it does not know", "# mousewav-reports 2\ntime_us,dx,dy\n0,0,0\n",
+         "1: version 2 of the reports format is not one this mousestat reads (it reads "
+         "version 1)"},
+        {"version 0", "# mousewav-reports 0\ntime_us,dx,dy\n0,0,0\n",
+         "1: version 0 of the reports format is not one this mousestat reads (it reads "
+         "version 1)"},
+        {"a version that is no number", "# mousewav-reports one\r\n",
+         "1: the version \"one\" is not a number"},
+        {"no version", "# mousewav-reports \n", "1: the version \"\" is not a number"},
+        {"a version with more after it", "# mousewav-reports 1 beta\n",
+         "1: the version \"1 beta\" is not a number"},
+        {"a missing header row", std::string(kStart) + "# device: m\n0,1,2\n",
+         "3: the header row \"time_us,dx,dy\" is missing; this is \"0,1,2\""},
+        {"another header row", std::string(kStart) + "time_ms,vx,vy\n0,1,2\n",
+         "2: the header row \"time_us,dx,dy\" is missing; this is \"time_ms,vx,vy\""},
+        {"the end before the header row", std::string(kStart) + "# device: m\n",
+         "3: the file ends before the header row \"time_us,dx,dy\""},
+        {"no report row", with_rows(""), "3: the file ends before its first report row"},
+        {"two numbers", with_rows("0,1,2\n5,1\n"),
+         "4: a row is three whole numbers, time_us,dx,dy; this is \"5,1\""},
+        {"four numbers", with_rows("5,1,2,3\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"5,1,2,3\""},
+        {"a space", with_rows("5, 1,2\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"5, 1,2\""},
+        {"a plus sign", with_rows("+5,1,2\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"+5,1,2\""},
+        {"an empty field", with_rows("5,,2\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"5,,2\""},
+        {"a fraction of a movement", with_rows("5,1.5,2\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"5,1.5,2\""},
+        {"a CR inside a row", with_rows("5,1\r,2\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"5,1\\x0d,2\""},
+        {"a time with a fraction", with_rows("0,0,0\r\n12.5,1,2\r\n"),
+         "4: the time \"12.5\" is not a whole number of microseconds"},
+        {"a time with an exponent", with_rows("1e3,1,2\n"),
+         "3: the time \"1e3\" is not a whole number of microseconds"},
+        {"a time beyond 64 bits", with_rows("9223372036854775808,0,0\n"),
+         "3: the time_us value \"9223372036854775808\" does not fit 64 bits"},
+        {"a movement beyond 64 bits", with_rows("0,0,-9223372036854775809\n"),
+         "3: the dy value \"-9223372036854775809\" does not fit 64 bits"},
+        {"a gap that is no number", std::string(kStart) + "# gap_at_us: soon\n",
+         "2: gap_at_us \"soon\" is not a whole number of microseconds that fits 64 bits"},
+        {"a long line is cut", with_rows(std::string(100, '7') + "x\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"" + std::string(60, '7') +
+             "...\""},
+    };
+    for (const Row& row : rows) {
+        Input input;
+        EXPECT_EQ(read_reports(row.text, "r.csv", input), "mousestat: r.csv: line " + row.why + "\n")
+            << row.what;
+        EXPECT_TRUE(input.motions.empty()) << row.what;
+        EXPECT_TRUE(input.metadata.values.empty() && input.metadata.gaps_at_us.empty()) << row.what;
+    }
+}
+
+TEST(ReportsFileReader, TakesAsManyRowsAsARecordingCanHoldAndNoMore) {
+    std::string text = with_rows("");
+    text.reserve(text.size() + std::size_t{kMaxReportRows} * 6 + 16);
+    for (std::uint32_t k = 0; k < kMaxReportRows; ++k) text += "7,1,0\n";
+    Input input;
+    ASSERT_EQ(read_reports(text, "big.csv", input), "");
+    EXPECT_EQ(input.motions.size(), kMaxReportRows);
+    text += "8,1,0\n";
+    EXPECT_EQ(read_reports(text, "big.csv", input),
+              "mousestat: big.csv: line " + std::to_string(kMaxReportRows + 3) +
+                  ": more than 2,097,152 report rows, more than a recording holds\n");
+    EXPECT_TRUE(input.motions.empty());
+}
+
+class ReportsFileLoad : public testing::InTempDir {};
+
+void write_file(const char* name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+TEST_F(ReportsFileLoad, TheFirstLineTellsTheKind) {
+    write_file("r.csv", "\xEF\xBB\xBF" + with_rows("0,1,-1\r\n125,2,-2\r\n"));
+    Input reports;
+    ASSERT_EQ(load_input("r.csv", reports), "");
+    EXPECT_EQ(reports.kind, InputKind::reports_file);
+    EXPECT_EQ(reports.resolution_us, kReportsResolutionUs);
+    EXPECT_EQ(reports.name, "r.csv");
+    EXPECT_EQ(reports.warning, "");
+    EXPECT_TRUE(same_motions(reports.motions, {{0, 1, -1}, {125, 2, -2}}));
+
+    const testing::Bytes log = testing::encode_log({{3, 1, -1}, {5, -7, 9}});
+    write_file("m.bin", std::string(log.begin(), log.end()) + "xy");
+    Input mouse_log;
+    ASSERT_EQ(load_input("m.bin", mouse_log), "");
+    EXPECT_EQ(mouse_log.kind, InputKind::mouse_log);
+    EXPECT_EQ(mouse_log.resolution_us, kLogResolutionUs);
+    EXPECT_EQ(mouse_log.warning,
+              "mousestat: m.bin: the last 2 bytes are not a whole record and are ignored\n");
+    EXPECT_TRUE(same_motions(mouse_log.motions, {{3000, 1, -1}, {5000, -7, 9}}));
+
+    // Anything else is a log, with the log's own messages.
+    write_file("short.bin", "# mouse");
+    Input other;
+    EXPECT_EQ(load_input("short.bin", other),
+              "mousestat: short.bin: no whole record (a record is 8 bytes)\n");
+    write_file("bad.csv", "# mousewav-reports 1\ntime_us,dx,dy\n0,0\n");
+    EXPECT_EQ(load_input("bad.csv", other),
+              "mousestat: bad.csv: line 3: a row is three whole numbers, time_us,dx,dy; this is "
+              "\"0,0\"\n");
+    EXPECT_EQ(load_input("none.csv", other),
+              "mousestat: cannot open none.csv: No such file or directory\n");
+}
+
+TEST_F(ReportsFileLoad, ALargerFileThanAReportsFileCanBeIsRefusedUnread) {
+    write_file("huge.csv", with_rows("0,0,0\n"));
+    ASSERT_EQ(truncate("huge.csv", static_cast<off_t>(kMaxReportsFileBytes + 1)), 0);
+    Input input;
+    EXPECT_EQ(load_input("huge.csv", input),
+              "mousestat: huge.csv: more than 150,994,944 bytes, more than a reports file of "
+              "2,097,152 rows can be\n");
+}
+
+
+TEST(MousestatMessages, NameTheFile) {
+    struct Row {
+        LoadError error;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {LoadError::open_failed, "mousestat: cannot open x.bin: No such file or directory\n"},
+        {LoadError::too_large, "mousestat: x.bin: more than 262,144 bytes (32,768 records)\n"},
+        {LoadError::no_records, "mousestat: x.bin: no whole record (a record is 8 bytes)\n"},
+        {LoadError::read_failed, "mousestat: cannot read x.bin: No such file or directory\n"},
+        {LoadError::time_stamp_too_large, "mousestat: x.bin: a time stamp of 65,536 ms or more\n"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(load_error_message(row.error, "x.bin", "No such file or directory"), row.expected);
+    }
+    const auto log = std::make_unique<MouseLog>();
+    testing::Bytes bytes = testing::encode_log({{1, 2, 3}});
+    testing::fill_log(*log, bytes);
+    EXPECT_EQ(partial_record_message(*log, "x.bin"), "");
+    bytes.push_back(9);
+    testing::fill_log(*log, bytes);
+    EXPECT_EQ(partial_record_message(*log, "x.bin"),
+              "mousestat: x.bin: the last 1 byte is not a whole record and is ignored\n");
+    bytes.insert(bytes.end(), 6, 0);
+    testing::fill_log(*log, bytes);
+    EXPECT_EQ(partial_record_message(*log, "x.bin"),
+              "mousestat: x.bin: the last 7 bytes are not a whole record and are ignored\n");
+}
+
+TEST(MousestatStretch, KeepsFromIncludedToExcluded) {
+    struct Row {
+        std::optional<std::int64_t> from_ms;
+        std::optional<std::int64_t> to_ms;
+        std::vector<std::uint32_t> kept_ms;  // empty: nothing is left
+    };
+    const Row rows[] = {
+        {std::nullopt, std::nullopt, {0, 5, 10, 15, 20, 7}},
+        {5, std::nullopt, {5, 10, 15, 20, 7}},
+        {std::nullopt, 10, {0, 5, 7}},
+        {5, 15, {5, 10, 7}},
+        {6, 7, {}},
+        {21, std::nullopt, {}},
+        {-100, 1, {0}},
+    };
+    for (const Row& row : rows) {
+        // A log with a step back to 7 ms at its end, and the same as a
+        // reports file.
+        std::vector<testing::Rec> records;
+        std::vector<Report> motions;
+        const std::uint32_t times[] = {0, 5, 10, 15, 20, 7};
+        for (std::uint32_t k = 0; k < 6; ++k) {
+            const auto dx = static_cast<std::int16_t>(k + 1);
+            const auto dy = static_cast<std::int16_t>(-dx);
+            records.push_back({times[k], dx, dy});
+            motions.push_back({std::int64_t{times[k]} * 1000, dx, dy});
+        }
+        Input log_input = testing::log_input(records);
+        Input reports = testing::reports_input(motions);
+
+        const Stretch stretch{row.from_ms, row.to_ms};
+        const std::string what = stretch_text(stretch);
+        EXPECT_EQ(cut_to_stretch(log_input, stretch), !row.kept_ms.empty()) << what;
+        EXPECT_EQ(cut_to_stretch(reports, stretch), !row.kept_ms.empty()) << what;
+        if (row.kept_ms.empty()) {
+            EXPECT_EQ(log_input.motions.size(), 6u) << what;  // unchanged
+            continue;
+        }
+        ASSERT_EQ(log_input.motions.size(), row.kept_ms.size()) << what;
+        ASSERT_EQ(reports.motions.size(), row.kept_ms.size()) << what;
+        for (std::size_t k = 0; k < row.kept_ms.size(); ++k) {
+            EXPECT_EQ(log_input.motions[k].time_us, std::int64_t{row.kept_ms[k]} * 1000) << what;
+            EXPECT_EQ(reports.motions[k].time_us, log_input.motions[k].time_us) << what;
+            EXPECT_EQ(reports.motions[k].dx, log_input.motions[k].dx) << what;
+        }
+    }
+    EXPECT_EQ(stretch_text({1000, 2000}), "from 1000 ms to 2000 ms");
+    EXPECT_EQ(stretch_text({std::nullopt, 2000}), "to 2000 ms");
+}
+
+}  // namespace
+}  // namespace mousewav

@@ -1,0 +1,285 @@
+// The page of mousestat as its run makes it, and its pieces: escaping,
+// the geometry of its plots (columns, bands, ticks, the path's cells), the
+// page of one log, of tiny logs, and of several inputs on shared axes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log_bytes.h"
+#include "mousestat/page/escape.h"
+#include "mousestat/page/page.h"
+#include "mousestat/page/plot.h"
+#include "test_views.h"
+
+namespace mousewav {
+namespace {
+
+using testing::Rec;
+
+// count reports step_us apart from first_us, each moving dx, dy.
+std::vector<Report> steady(std::int64_t first_us, std::int64_t step_us, std::size_t count,
+                           std::int64_t dx, std::int64_t dy) {
+    std::vector<Report> motions;
+    for (std::size_t i = 0; i < count; ++i) {
+        motions.push_back({first_us + static_cast<std::int64_t>(i) * step_us, dx, dy});
+    }
+    return motions;
+}
+
+// A square of side 100 counts, 10 counts each ms: right, down, left, up.
+std::vector<Report> square() {
+    std::vector<Report> motions;
+    const std::int64_t moves[4][2] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}};
+    for (std::size_t side = 0; side < 4; ++side) {
+        for (std::size_t k = 0; k < 10; ++k) {
+            motions.push_back({static_cast<std::int64_t>(motions.size()) * 1000, moves[side][0],
+                               moves[side][1]});
+        }
+    }
+    return motions;
+}
+
+TEST(MousestatEscape, MakesTextSafeForThePage) {
+    struct Row {
+        std::string text;
+        std::string expected;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Row rows[] = {
+        {"mouse.bin", "mouse.bin"},
+        {"<a href='x'>&\"", "&lt;a href=&#39;x&#39;&gt;&amp;&quot;"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x96\xB1", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x96\xB1"},
+        {"a\xFF" "b", "a" + fffd + "b"},
+        {"\xC0\xAF", fffd + fffd},              // overlong '/'
+        {"\xED\xA0\x80", fffd + fffd + fffd},   // a surrogate
+        {"\xE2\x82", fffd + fffd},              // cut short
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+        {"tab\there\x01\x7F", "tab" + fffd + "here" + fffd + fffd},
+        {"", ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(escape_html(row.text), row.expected) << row.text;
+}
+
+TEST(MousestatPlot, ColumnsShareTheTimeEvenly) {
+    struct Row {
+        std::int64_t t;
+        TimeSpan span;
+        std::uint32_t columns;
+        std::uint32_t expected;
+    };
+    const Row rows[] = {
+        {0, {0, 0}, 760, 0},           {0, {0, 759}, 760, 0},         {759, {0, 759}, 760, 759},
+        {65535, {0, 65535}, 760, 759}, {32767, {0, 65535}, 760, 379}, {10, {0, 19}, 10, 5},
+        {9, {0, 19}, 10, 4},           {1009, {1000, 1019}, 10, 4},   {-5, {0, 19}, 10, 0},
+        {25, {0, 19}, 10, 9},          {-10, {-20, -1}, 10, 5},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(column_of(row.t, row.span, row.columns), row.expected)
+            << row.t << " of " << row.span.first_us << " to " << row.span.last_us;
+    }
+}
+
+TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
+    // Times 0 to 9 us over 2 columns: 0-4 in the first, 5-9 in the second.
+    const std::vector<Report> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5}};
+    const TimeSpan span = time_span(motions);
+    EXPECT_EQ(span.first_us, 0);
+    EXPECT_EQ(span.last_us, 9);
+    const MovementBands bands = movement_bands(motions, span, 2);
+    ASSERT_EQ(bands.dx.size(), 2u);
+    EXPECT_TRUE(bands.dx[0].filled);
+    EXPECT_EQ(bands.dx[0].low, -7);
+    EXPECT_EQ(bands.dx[0].high, 3);
+    EXPECT_EQ(bands.dy[0].low, -1);
+    EXPECT_EQ(bands.dy[0].high, 4);
+    EXPECT_EQ(bands.dx[1].low, 5);
+    EXPECT_EQ(bands.dx[1].high, 20);
+    EXPECT_EQ(bands.dy[1].low, -20);
+    EXPECT_EQ(bands.dy[1].high, 5);
+    // Intervals 2, 2, 5 (to 9), then a step back from 9 to 6.
+    const std::vector<ColumnBand> intervals = interval_bands(motions, span, 2);
+    EXPECT_EQ(intervals[0].low, 2);
+    EXPECT_EQ(intervals[0].high, 2);
+    EXPECT_TRUE(intervals[1].filled);
+    EXPECT_EQ(intervals[1].low, 5);
+    EXPECT_EQ(intervals[1].high, 5);
+    const std::vector<Report> far_apart{{0, 1, 1}, {100, 1, 1}};
+    const MovementBands sparse = movement_bands(far_apart, time_span(far_apart), 10);
+    EXPECT_TRUE(sparse.dx[0].filled);
+    for (std::size_t c = 1; c < 9; ++c) EXPECT_FALSE(sparse.dx[c].filled) << c;
+    EXPECT_TRUE(sparse.dx[9].filled);
+}
+
+TEST(MousestatPlot, RoundTicksCoverTheRange) {
+    struct Row {
+        std::int64_t low;
+        std::int64_t high;
+        std::uint32_t target;
+        std::vector<std::int64_t> expected;
+    };
+    const Row rows[] = {
+        {0, 1, 5, {0, 1}},
+        {0, 0, 5, {0, 1}},
+        {-40, 40, 6, {-40, -20, 0, 20, 40}},
+        {-41, 40, 6, {-60, -40, -20, 0, 20, 40}},
+        {0, 20, 5, {0, 5, 10, 15, 20}},
+        {0, 2556, 5, {0, 1000, 2000, 3000}},
+        {0, 65536, 8, {0, 10000, 20000, 30000, 40000, 50000, 60000, 70000}},
+        {-5, -1, 5, {-5, -4, -3, -2, -1}},
+        {-32768, 32767, 6, {-40000, -20000, 0, 20000, 40000}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(axis_ticks(row.low, row.high, row.target), row.expected)
+            << row.low << " to " << row.high;
+    }
+}
+
+TEST(MousestatPlot, PathCellsOnOneScale) {
+    // The square of side 100 from the middle of a grid of 11 cells at 20
+    // counts a cell: its outline, and nothing inside it.
+    const std::vector<Report> motions = square();
+    const PathExtent extent = path_extent(motions);
+    EXPECT_EQ(extent.min_x, 0);
+    EXPECT_EQ(extent.max_x, 100);
+    EXPECT_EQ(extent.min_y, 0);
+    EXPECT_EQ(extent.max_y, 100);
+    const PathGrid grid = path_grid(motions, 11, 20, 3.5, 3.5);
+    std::string drawn;
+    for (std::uint32_t row = 0; row < 11; ++row) {
+        for (std::uint32_t column = 0; column < 11; ++column) {
+            drawn += grid.visited[row * 11 + column] ? '#' : '.';
+        }
+        drawn += '\n';
+    }
+    EXPECT_EQ(drawn,
+              "...........\n"
+              "...........\n"
+              "...........\n"
+              "...######..\n"
+              "...#....#..\n"
+              "...#....#..\n"
+              "...#....#..\n"
+              "...#....#..\n"
+              "...######..\n"
+              "...........\n"
+              "...........\n");
+    // A jump across the grid is joined, and a position off it is drawn at
+    // its edge.
+    const PathGrid far = path_grid({{0, 1000, 0}}, 5, 100, 0.5, 0.5);
+    EXPECT_EQ(std::vector<std::uint8_t>(far.visited.begin(), far.visited.begin() + 5),
+              std::vector<std::uint8_t>(5, 1));
+    // Twice as coarse: 6 cells a side, each visited where one of its four was.
+    const PathGrid large = coarser(grid);
+    EXPECT_EQ(large.side, 6u);
+    std::string coarse;
+    for (std::uint8_t cell : large.visited) coarse += cell != 0 ? '#' : '.';
+    EXPECT_EQ(coarse, "......" ".####." ".#..#." ".#..#." ".####." "......");
+}
+
+TEST(MousestatPlot, FractionTicksForSpeeds) {
+    struct Row {
+        double low;
+        double high;
+        std::vector<double> values;
+        int decimals;
+    };
+    const Row rows[] = {
+        {0, 0.254, {0, 0.1, 0.2, 0.3}, 2},
+        {0, 10000, {0, 2000, 4000, 6000, 8000, 10000}, 0},
+        {0, 2.5, {0, 0.5, 1, 1.5, 2, 2.5}, 1},
+        {8, 1999.5, {0, 500, 1000, 1500, 2000}, 0},
+    };
+    for (const Row& row : rows) {
+        const FractionTicks ticks = fraction_ticks(row.low, row.high, 5);
+        ASSERT_EQ(ticks.values.size(), row.values.size()) << row.high;
+        for (std::size_t k = 0; k < row.values.size(); ++k) {
+            EXPECT_NEAR(ticks.values[k], row.values[k], 1e-12) << row.high;
+        }
+        EXPECT_EQ(ticks.decimals, row.decimals) << row.high;
+    }
+}
+
+TEST(MousestatPage, EscapesTheNameAndStaysSmall) {
+    std::vector<Rec> records;
+    for (std::uint32_t i = 0; i < kMaxRecords; ++i) {
+        records.push_back({2 * i, static_cast<std::int16_t>(i % 61 - 30),
+                           static_cast<std::int16_t>(i % 17 - 8)});
+    }
+    const std::string page =
+        format_html(testing::views_of(testing::log_input(records, "<b>&\"'.bin")), {});
+    EXPECT_LT(page.size(), 200'000u);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;&amp;&quot;&#39;.bin"), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("http://", page.find("<body")), page.find("http://www.w3.org/2000/svg"));
+    std::size_t svgs = 0;
+    for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {
+        ++svgs;
+    }
+    EXPECT_EQ(svgs, 5u);
+}
+
+TEST(MousestatPage, PagesOfTinyLogsHaveFiniteCoordinates) {
+    const std::vector<std::vector<Rec>> logs = {
+        {{7, -5, 9}},
+        {{0, 0, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{0, 1, 1}, {60000, 2, 2}},
+        {{100, 1, 1}, {5, 2, 2}},
+        {{65535, -32768, 32767}},
+    };
+    for (const std::vector<Rec>& records : logs) {
+        const std::string page =
+            format_html(testing::views_of(testing::log_input(records, "tiny.bin")), {});
+        const std::size_t body = page.find("<body>");
+        for (const char* bad : {"nan", "inf"}) {
+            EXPECT_EQ(page.find(bad, body), std::string::npos)
+                << bad << " in the page of a log of " << records.size() << " records";
+        }
+    }
+}
+
+TEST(MousestatPage, SeveralInputsOnSharedAxes) {
+    // A log of a report every 8 ms, and a reports file of 8,000 Hz.
+    std::vector<Rec> slow;
+    for (std::uint32_t k = 0; k < 500; ++k) slow.push_back({8 * k, 3, 1});
+    const std::vector<Report> fast = steady(1'000'000, 125, 30000, 1, -1);
+    std::vector<Input> inputs;
+    inputs.push_back(testing::log_input(slow, "slow<1>.bin"));
+    inputs.push_back(testing::reports_input(fast, {}, "fast&.csv"));
+    const std::vector<InputView> views = testing::views_of(std::move(inputs));
+    // The page overlays both histograms in the bins of the finer stamps for
+    // the greater 99th percentile, the log's 8 ms: 500 us wide.
+    EXPECT_EQ(views[0].shared_histogram.bin_width_us, 500);
+    EXPECT_EQ(views[1].shared_histogram.bin_width_us, 500);
+    ASSERT_EQ(views[0].shared_histogram.counts.size(), 17u);
+    EXPECT_EQ(views[0].shared_histogram.counts[16], 499u);
+    EXPECT_EQ(views[1].shared_histogram.counts[0], 29'999u);
+    EXPECT_EQ(views[1].figures.histogram.bin_width_us, 10);  // its own, in its text and JSON
+    const std::string page = format_html(views, FormOptions{800, {}});
+    EXPECT_EQ(page.find("slow<1>"), std::string::npos);
+    EXPECT_NE(page.find("input 1: Mouse log slow&lt;1&gt;.bin"), std::string::npos);
+    EXPECT_NE(page.find("Reports file fast&amp;.csv"), std::string::npos);
+    // The first two colours of the palette, the interval axis in us for the
+    // reports file, the speed in m/s at 800 CPI.
+    EXPECT_NE(page.find("#0072B2"), std::string::npos);
+    EXPECT_NE(page.find("#D55E00"), std::string::npos);
+    EXPECT_NE(page.find(">interval (us)<"), std::string::npos);
+    EXPECT_NE(page.find(">speed (m/s)<"), std::string::npos);
+    EXPECT_NE(page.find("<th scope=\"row\">records</th><td>500</td><td>-</td>"), std::string::npos);
+    EXPECT_NE(page.find("<th scope=\"row\">reports</th><td>-</td><td>30000</td>"), std::string::npos);
+    std::size_t svgs = 0;
+    for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {
+        ++svgs;
+    }
+    EXPECT_EQ(svgs, 5u);
+    for (const char* bad : {"nan", "inf"}) {
+        EXPECT_EQ(page.find(bad, page.find("<body>")), std::string::npos) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace mousewav
