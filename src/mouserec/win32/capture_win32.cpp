@@ -25,7 +25,7 @@ extern "C" {
 namespace mousewav::record {
 namespace {
 
-constexpr char kClassName[] = "mouserec";
+constexpr wchar_t kClassName[] = L"mouserec";
 constexpr char kStopHint[] = "Esc or closing this window stops";
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT kStatusIntervalMs = 250;
@@ -69,41 +69,59 @@ RawInputState g_state;
 std::int64_t now_us() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return microseconds_of_ticks(now.QuadPart - g_state.start.QuadPart,
-                                 g_state.frequency.QuadPart);
+    return microseconds_of_ticks(now.QuadPart - g_state.start.QuadPart, g_state.frequency.QuadPart);
+}
+
+// text, UTF-8 as the companions hold it, in UTF-16 for the system; a byte
+// that is not UTF-8 becomes U+FFFD.
+std::wstring wide_of(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (size <= 1) return {};
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    wide.resize(static_cast<std::size_t>(size - 1));
+    return wide;
+}
+
+// The system's UTF-16 text in UTF-8.
+std::string utf8_of(const std::wstring& wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size - 1));
+    return text;
 }
 
 // The raw input device name of a device, the system's path of it
 // ("\\?\HID#VID_046D&PID_C077#..."); empty where it has none.
-std::string device_path_of(HANDLE device) {
+std::wstring device_path_of(HANDLE device) {
     if (device == nullptr) return {};
-    char path[512];
-    UINT size = sizeof path;
-    const UINT got = GetRawInputDeviceInfoA(device, RIDI_DEVICENAME, path, &size);
-    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == '\0') return {};
-    path[sizeof path - 1] = '\0';
+    wchar_t path[512];
+    UINT size = 512;  // in characters, for the wide function
+    const UINT got = GetRawInputDeviceInfoW(device, RIDI_DEVICENAME, path, &size);
+    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == L'\0') return {};
+    path[511] = L'\0';
     return path;
 }
 
 // What the summary calls a device: the product's own name where it gives
 // one ("USB Optical Mouse"), else its path; input injected by a program
 // comes from no device.
-std::string device_name_of(HANDLE device, const std::string& path) {
+std::string device_name_of(HANDLE device, const std::wstring& path) {
     if (device == nullptr) return "input from no device (sent by a program)";
     if (path.empty()) return "a mouse without a name";
     // No access asked: a mouse that the system holds still answers this.
-    const HANDLE hid = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE hid = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
-    if (hid == INVALID_HANDLE_VALUE) return path;
+    if (hid == INVALID_HANDLE_VALUE) return utf8_of(path);
     // A HID string is at most 126 wide characters and a terminator.
     wchar_t product[127] = {};
-    char name[4 * 127];
     const bool named = HidD_GetProductString(hid, product, sizeof product - sizeof product[0]) &&
-                       product[0] != L'\0' &&
-                       WideCharToMultiByte(CP_UTF8, 0, product, -1, name, sizeof name, nullptr,
-                                           nullptr) > 1;
+                       product[0] != L'\0';
     CloseHandle(hid);
-    return named ? std::string(name) : path;
+    const std::string name = named ? utf8_of(product) : std::string();
+    return name.empty() ? utf8_of(path) : name;
 }
 
 void end_capture(StopReason reason);
@@ -167,8 +185,9 @@ void on_input(HRAWINPUT input) {
 // asking the device takes a while.
 void name_device() {
     if (g_state.choice.chosen && g_state.device_name.empty()) {
-        g_state.device_path = device_path_of(device_handle());
-        g_state.device_name = device_name_of(device_handle(), g_state.device_path);
+        const std::wstring path = device_path_of(device_handle());
+        g_state.device_path = utf8_of(path);
+        g_state.device_name = device_name_of(device_handle(), path);
     }
 }
 
@@ -185,12 +204,7 @@ void show_status(std::int64_t time_us) {
     const std::string text = "Recording into " + printable(g_state.output) + ".\r\n\r\n" +
                              status_text(g_state.device_name, facts, kStopHint);
     // The names are UTF-8, as the companions take them.
-    static wchar_t wide[1024];
-    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0) {
-        SetWindowTextW(g_state.status, wide);
-    } else {
-        SetWindowTextA(g_state.status, text.c_str());
-    }
+    SetWindowTextW(g_state.status, wide_of(text).c_str());
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -200,7 +214,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             // Input that came while the window was in front is cleaned up
             // by the system.
             if (GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT) {
-                return DefWindowProcA(window, message, wparam, lparam);
+                return DefWindowProcW(window, message, wparam, lparam);
             }
             return 0;
         case WM_INPUT_DEVICE_CHANGE:
@@ -231,7 +245,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             PostQuitMessage(0);
             return 0;
         default:
-            return DefWindowProcA(window, message, wparam, lparam);
+            return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
@@ -261,28 +275,28 @@ RawInputLayout buffer_layout() {
 // while it is behind other windows, and for word when a device goes away.
 // Empty on success, otherwise why not.
 std::string open_window() {
-    const HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA window_class{};
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW window_class{};
     window_class.lpfnWndProc = window_procedure;
     window_class.hInstance = instance;
-    window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    // IDC_ARROW, a resource number that either form of the call takes.
+    window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = kClassName;
-    if (RegisterClassA(&window_class) == 0) return "cannot open a window";
+    if (RegisterClassW(&window_class) == 0) return "cannot open a window";
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRect(&frame, style, FALSE);
-    g_state.window = CreateWindowA(kClassName, kProgramName, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                     frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                     nullptr, instance, nullptr);
+    g_state.window = CreateWindowW(kClassName, wide_of(kProgramName).c_str(), style, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                                   nullptr, nullptr, instance, nullptr);
     if (g_state.window == nullptr) return "cannot open a window";
     // Device names hold "&", which is no mnemonic here.
     const DWORD text_style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_EDITCONTROL | SS_NOPREFIX;
-    g_state.status = CreateWindowA("STATIC", "", text_style, 12, 10, kClientWidth - 24,
-                                     kClientHeight - 20, g_state.window, nullptr, instance,
-                                     nullptr);
+    g_state.status = CreateWindowW(L"STATIC", L"", text_style, 12, 10, kClientWidth - 24,
+                                   kClientHeight - 20, g_state.window, nullptr, instance, nullptr);
     if (g_state.status != nullptr) {
-        SendMessageA(g_state.status, WM_SETFONT,
+        SendMessageW(g_state.status, WM_SETFONT,
                      reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     }
     const RAWINPUTDEVICE mice{1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, g_state.window};
@@ -300,9 +314,9 @@ std::string open_window() {
 
 void run_message_loop() {
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
