@@ -93,6 +93,12 @@ std::string permission_text(const std::vector<std::string>& paths) {
            "program you run read every keyboard";
 }
 
+// Which devices stay out of reach while others can be read: one of them
+// may be the mouse that is moved. Empty when none.
+std::string denied_warning(const std::vector<std::string>& denied) {
+    return denied.empty() ? std::string() : permission_text(denied);
+}
+
 constexpr char kNoMouseText[] =
     "no mouse found: no /dev/input/event* device reports relative X and Y motion";
 
@@ -385,16 +391,6 @@ void catch_stop_signals() {
     ::pthread_sigmask(SIG_BLOCK, &stop_signals, &g_wait_mask);
     for (const int stop : kStopSignals) sigdelset(&g_wait_mask, stop);
 }
-
-namespace {
-
-// Which devices stay out of reach while others can be read: one of them
-// may be the mouse that is moved. Empty when none.
-std::string denied_warning(const std::vector<std::string>& denied) {
-    return denied.empty() ? std::string() : permission_text(denied);
-}
-
-}  // namespace
 
 DeviceList list_devices() {
     DeviceList list;
