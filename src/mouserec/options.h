@@ -24,10 +24,6 @@ struct RecordOptions {
     bool no_reports = false;  // no reports file
 };
 
-// The exit code when the recording is saved but the summary could not be
-// written to standard output.
-inline constexpr int kSummaryLostExitCode = 1;
-
 // The reports file to write beside the log, named by --reports or after
 // the log; empty with --no-reports.
 std::string reports_name_of(const RecordOptions& options);

@@ -77,15 +77,4 @@ SaveResult save_outputs(const Recording& recording, const std::string& reports_t
 
 void abandon_outputs(PreparedOutputs& prepared) { discard_outputs(outputs_of(prepared)); }
 
-std::string save_recording(const Recording& recording, const std::string& name, bool force) {
-    const OutputNames names{name, {}};
-    const OutputCheck check = check_outputs(names, force, {});
-    if (check.exit_code != 0) return check.message;
-    PreparedOutputs prepared;
-    const std::string unwritable = prepare_outputs(names, prepared);
-    if (!unwritable.empty()) return unwritable;
-    const SaveResult saved = save_outputs(recording, {}, prepared, force);
-    return saved.message;
-}
-
 }  // namespace mousewav::record

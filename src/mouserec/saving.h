@@ -67,8 +67,4 @@ SaveResult save_outputs(const Recording& recording, const std::string& reports_t
 // Removes the temporaries of outputs that are not to be written.
 void abandon_outputs(PreparedOutputs& prepared);
 
-// The whole sequence for the log alone, for a recording already made:
-// checked, prepared and saved. Empty on success, else the message.
-std::string save_recording(const Recording& recording, const std::string& name, bool force);
-
 }  // namespace mousewav::record

@@ -93,17 +93,14 @@ std::string permission_text(const std::vector<std::string>& paths) {
            "program you run read every keyboard";
 }
 
+// Which devices stay out of reach while others can be read: one of them
+// may be the mouse that is moved. Empty when none.
+std::string denied_warning(const std::vector<std::string>& denied) {
+    return denied.empty() ? std::string() : permission_text(denied);
+}
+
 constexpr char kNoMouseText[] =
     "no mouse found: no /dev/input/event* device reports relative X and Y motion";
-
-struct Device {
-    int fd = -1;
-    libevdev* evdev = nullptr;  // null for a stream of events
-    std::string path;
-    std::string name;
-    std::string id;  // bus, vendor and product of an evdev device
-    ReportAssembler assembler;
-};
 
 void close_device(Device& device) {
     if (device.evdev != nullptr) libevdev_free(device.evdev);
@@ -339,7 +336,7 @@ void record_device(Device& device, Recording& recording, LiveStatus& status, std
 
 // Records a stream of input_event records, with the time stamps it holds,
 // until it ends or the recording stops.
-void record_stream(Device& device, Recording& recording, LiveStatus& status, Capture& capture) {
+void record_stream(Device& device, Recording& recording, LiveStatus& status, CaptureResult& capture) {
     static unsigned char buffer[kInputEventBytes * 4096];
     EventDecoder decoder;
     pollfd fd{device.fd, POLLIN, 0};
@@ -395,69 +392,67 @@ void catch_stop_signals() {
     for (const int stop : kStopSignals) sigdelset(&g_wait_mask, stop);
 }
 
-// Says which devices stay out of reach while others can be read: one of
-// them may be the mouse that is moved.
-void warn_of_denied(const std::vector<std::string>& denied) {
-    if (denied.empty()) return;
-    std::fprintf(stderr, "mouserec: warning: %s\n", printable(permission_text(denied)).c_str());
-}
-
-int list_devices() {
-    std::string failure;
+DeviceList list_devices() {
+    DeviceList list;
     std::vector<std::string> denied;
-    std::vector<Device> mice = open_mice(denied, failure);
-    if (mice.empty()) {
-        std::fprintf(stderr, "mouserec: %s\n", printable(failure).c_str());
-        return 1;
-    }
-    warn_of_denied(denied);
+    std::vector<Device> mice = open_mice(denied, list.failure);
+    if (mice.empty()) return list;
+    list.warning = denied_warning(denied);
     for (Device& mouse : mice) {
-        std::printf("%s\t%s\n", printable(mouse.path).c_str(), printable(mouse.name).c_str());
+        list.text += printable(mouse.path) + "\t" + printable(mouse.name) + "\n";
         close_device(mouse);
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return list;
 }
 
-Capture capture_recording(Recording& recording, const std::string& path, LiveStatus& status) {
-    Capture capture;
-    std::vector<Device> devices;
+OpenedInputs open_inputs(const std::string& path) {
+    OpenedInputs inputs;
     if (path.empty()) {
         std::vector<std::string> denied;
-        devices = open_mice(denied, capture.failure);
-        if (devices.empty()) return capture;
-        warn_of_denied(denied);
-    } else {
-        Device device;
-        switch (open_device(path, device, capture.failure)) {
-            case Opened::denied:
-                capture.failure = permission_text({path});
-                return capture;
-            case Opened::failed:
-                return capture;
-            case Opened::evdev:
-                if (!is_mouse(device)) {
-                    capture.failure = path + " (" + device.name +
-                                      ") does not report relative X and Y motion; --list shows the "
-                                      "devices that do";
-                    close_device(device);
-                    return capture;
-                }
-                if (!use_monotonic_clock(device, capture.failure)) {
-                    close_device(device);
-                    return capture;
-                }
-                break;
-            case Opened::stream:
-                set_device_name(status, device.name);
-                capture.device_name = device.name;
-                capture.stream = true;
-                record_stream(device, recording, status, capture);
-                close_device(device);
-                return capture;
-        }
-        devices.push_back(std::move(device));
+        inputs.devices = open_mice(denied, inputs.failure);
+        if (!inputs.devices.empty()) inputs.warning = denied_warning(denied);
+        return inputs;
     }
+    Device device;
+    switch (open_device(path, device, inputs.failure)) {
+        case Opened::denied:
+            inputs.failure = permission_text({path});
+            return inputs;
+        case Opened::failed:
+            return inputs;
+        case Opened::evdev:
+            if (!is_mouse(device)) {
+                inputs.failure = path + " (" + device.name +
+                                 ") does not report relative X and Y motion; --list shows the "
+                                 "devices that do";
+                close_device(device);
+                return inputs;
+            }
+            if (!use_monotonic_clock(device, inputs.failure)) {
+                close_device(device);
+                return inputs;
+            }
+            break;
+        case Opened::stream:
+            inputs.stream = true;
+            break;
+    }
+    inputs.devices.push_back(std::move(device));
+    return inputs;
+}
 
+CaptureResult record_inputs(OpenedInputs& inputs, Recording& recording, LiveStatus& status) {
+    CaptureResult capture;
+    std::vector<Device>& devices = inputs.devices;
+    if (inputs.stream) {
+        Device& stream = devices.front();
+        set_device_name(status, stream.name);
+        capture.device_name = stream.name;
+        capture.stream = true;
+        record_stream(stream, recording, status, capture);
+        close_device(stream);
+        return capture;
+    }
     set_device_name(status, devices.size() == 1 ? devices.front().name : std::string());
     Report first{};
     const int chosen = first_to_move(devices, recording, first);
@@ -468,6 +463,7 @@ Capture capture_recording(Recording& recording, const std::string& path, LiveSta
     Device& mouse = devices[static_cast<std::size_t>(chosen)];
     capture.device_name = mouse.name;
     capture.device_id = mouse.id;
+    capture.clock = "CLOCK_MONOTONIC";
     set_device_name(status, mouse.name);
     add_report(recording, first);
     record_device(mouse, recording, status, capture.read_error);

@@ -1,12 +1,18 @@
 // The devices of mouserec on Linux: evdev devices that report relative X
 // and Y motion, read through libevdev, and dumps or pipes of their events.
+// What they have to say they hand back as text; nothing here prints.
+// list_devices (capture.h) is implemented here.
 #pragma once
 
-#include <cstddef>
 #include <string>
+#include <vector>
 
+#include "mouserec/capture.h"
+#include "mouserec/evdev_stream.h"
 #include "mouserec/recording.h"
 #include "mouserec/linux/status_linux.h"
+
+struct libevdev;
 
 namespace mousewav::record {
 
@@ -17,23 +23,31 @@ namespace mousewav::record {
 // output that nobody reads is a failed write, after the recording is saved.
 void catch_stop_signals();
 
-// Prints each device that could be recorded, its path and name, on
-// standard output. Returns the exit code; failures are said on standard error.
-int list_devices();
-
-struct Capture {
-    std::string device_name;       // what was recorded: a device's name, or the path of a stream
-    bool stream = false;           // a dump or pipe, with stamps of its own
-    std::string device_id;         // a device's bus, vendor and product
-    std::string started;           // the wall-clock time of time 0, ISO 8601; empty for a stream
-    std::string failure;           // before recording: why nothing could be recorded
-    std::string read_error;        // why reading ended early; what came before counts
-    std::size_t partial_bytes = 0;  // of a trailing partial event of a stream
+// One input: an evdev device, or a dump or pipe of its events.
+struct Device {
+    int fd = -1;
+    libevdev* evdev = nullptr;  // null for a stream of events
+    std::string path;
+    std::string name;
+    std::string id;  // bus, vendor and product of an evdev device
+    ReportAssembler assembler;
 };
 
-// Records into recording, already started, until it stops: from path, a
-// device or a dump or pipe of events, or for an empty path from the first
-// device that moves. Publishes its progress into status.
-Capture capture_recording(Recording& recording, const std::string& path, LiveStatus& status);
+// The inputs of one recording, opened before it waits for movement.
+struct OpenedInputs {
+    std::vector<Device> devices;  // one stream, one device, or every mouse found
+    bool stream = false;          // devices holds one stream
+    std::string failure;          // nothing to record from: why; devices is empty then
+    std::string warning;          // mice out of reach while others were opened; empty: none
+};
+
+// Opens path, a device or a dump or pipe of its events, or for an empty
+// path every device that reports relative X and Y motion.
+OpenedInputs open_inputs(const std::string& path);
+
+// Records from inputs into recording, already started, until it stops: a
+// stream to its end, or the first of the devices to move. Publishes its
+// progress into status; closes every input.
+CaptureResult record_inputs(OpenedInputs& inputs, Recording& recording, LiveStatus& status);
 
 }  // namespace mousewav::record

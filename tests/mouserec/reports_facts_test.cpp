@@ -1,4 +1,5 @@
-// The text of the reports file beside the log, byte for byte.
+// The reports file that mouserec writes beside the log: its text byte for
+// byte, its name, the keys of the stop reasons and the wall-clock start.
 #include <gtest/gtest.h>
 
 #include <string>

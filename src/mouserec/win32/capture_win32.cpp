@@ -1,9 +1,10 @@
-// mouserec for Windows: one small window that records the first mouse to
-// move through Raw Input, until Esc, the window's close, --seconds or one of
-// the recording's own limits ends it. Every report is stamped with the
-// performance counter when its WM_INPUT is handled, since raw input carries
-// no time of its own. What a report becomes is the recording's business;
-// this file only turns messages into reports.
+// mouserec's capture interface (capture.h) on Windows, a GUI program: one
+// small window that records the first mouse to move through Raw Input,
+// until Esc, the window's close, --seconds or one of the recording's own
+// limits ends it, and message boxes for everything it says. Every report
+// is stamped with the performance counter when its WM_INPUT is handled,
+// since raw input carries no time of its own. What a report becomes is the
+// recording's business; this file only turns messages into reports.
 #include <windows.h>
 // After windows.h, which it needs; its functions are C functions, which the
 // header does not say.
@@ -15,21 +16,16 @@ extern "C" {
 #include <cstdint>
 #include <string>
 
-#include "cli/command_line.h"
 #include "cli/display.h"
 #include "platform/companion_platform.h"
+#include "mouserec/capture.h"
 #include "mouserec/raw_input.h"
-#include "mouserec/options.h"
-#include "mouserec/recording.h"
 #include "mouserec/reports_facts.h"
-#include "mouserec/saving.h"
-#include "mouserec/recording_summary.h"
-#include "version.h"
 
 namespace mousewav::record {
 namespace {
 
-constexpr char kClassName[] = "mouserec";
+constexpr wchar_t kClassName[] = L"mouserec";
 constexpr char kStopHint[] = "Esc or closing this window stops";
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT kStatusIntervalMs = 250;
@@ -52,10 +48,8 @@ static_assert(RIM_TYPEMOUSE == kRawInputTypeMouse && MOUSE_MOVE_ABSOLUTE == kRaw
 alignas(8) unsigned char g_blocks[32768];
 alignas(8) unsigned char g_in_hand[256];
 
-Recording g_recording;
-ReportTrail g_trail;
-
-struct Capture {
+// What the window's capture holds between messages.
+struct RawInputState {
     HWND window;
     HWND status;
     RawInputLayout buffer_layout;
@@ -66,74 +60,92 @@ struct Capture {
     std::string device_path;  // the raw input device name, the same way
     std::string output;
     LiveRate rate;
+    Recording* recording;  // the one being captured
 };
 
-Capture g_capture;
-PreparedOutputs g_outputs;
+RawInputState g_state;
 
-// Microseconds of the performance counter since the program started.
+// Microseconds of the performance counter since the capture was prepared.
 std::int64_t now_us() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return microseconds_of_ticks(now.QuadPart - g_capture.start.QuadPart,
-                                 g_capture.frequency.QuadPart);
+    return microseconds_of_ticks(now.QuadPart - g_state.start.QuadPart, g_state.frequency.QuadPart);
+}
+
+// text, UTF-8 as the companions hold it, in UTF-16 for the system; a byte
+// that is not UTF-8 becomes U+FFFD.
+std::wstring wide_of(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (size <= 1) return {};
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    wide.resize(static_cast<std::size_t>(size - 1));
+    return wide;
+}
+
+// The system's UTF-16 text in UTF-8.
+std::string utf8_of(const std::wstring& wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size - 1));
+    return text;
 }
 
 // The raw input device name of a device, the system's path of it
 // ("\\?\HID#VID_046D&PID_C077#..."); empty where it has none.
-std::string device_path_of(HANDLE device) {
+std::wstring device_path_of(HANDLE device) {
     if (device == nullptr) return {};
-    char path[512];
-    UINT size = sizeof path;
-    const UINT got = GetRawInputDeviceInfoA(device, RIDI_DEVICENAME, path, &size);
-    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == '\0') return {};
-    path[sizeof path - 1] = '\0';
+    wchar_t path[512];
+    UINT size = 512;  // in characters, for the wide function
+    const UINT got = GetRawInputDeviceInfoW(device, RIDI_DEVICENAME, path, &size);
+    if (got == static_cast<UINT>(-1) || got == 0 || path[0] == L'\0') return {};
+    path[511] = L'\0';
     return path;
 }
 
 // What the summary calls a device: the product's own name where it gives
 // one ("USB Optical Mouse"), else its path; input injected by a program
 // comes from no device.
-std::string device_name_of(HANDLE device, const std::string& path) {
+std::string device_name_of(HANDLE device, const std::wstring& path) {
     if (device == nullptr) return "input from no device (sent by a program)";
     if (path.empty()) return "a mouse without a name";
     // No access asked: a mouse that the system holds still answers this.
-    const HANDLE hid = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE hid = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
-    if (hid == INVALID_HANDLE_VALUE) return path;
+    if (hid == INVALID_HANDLE_VALUE) return utf8_of(path);
     // A HID string is at most 126 wide characters and a terminator.
     wchar_t product[127] = {};
-    char name[4 * 127];
     const bool named = HidD_GetProductString(hid, product, sizeof product - sizeof product[0]) &&
-                       product[0] != L'\0' &&
-                       WideCharToMultiByte(CP_UTF8, 0, product, -1, name, sizeof name, nullptr,
-                                           nullptr) > 1;
+                       product[0] != L'\0';
     CloseHandle(hid);
-    return named ? std::string(name) : path;
+    const std::string name = named ? utf8_of(product) : std::string();
+    return name.empty() ? utf8_of(path) : name;
 }
 
 void end_capture(StopReason reason);
 
 // One block read, recorded when it is a report of the mouse recorded.
 void take(const RawMouseReport& report, std::int64_t time_us, bool batched) {
-    switch (use_of_raw_report(g_capture.choice, report)) {
+    switch (use_of_raw_report(g_state.choice, report)) {
         case RawReportUse::ignore:
             return;
         case RawReportUse::absolute:
-            count_absolute_report(g_recording);
+            count_absolute_report(*g_state.recording);
             return;
         case RawReportUse::record:
             break;
     }
-    if (batched) count_batched_reports(g_recording, 1);
-    if (!add_report(g_recording, Report{time_us, report.dx, report.dy})) {
-        end_capture(g_recording.stop);
+    if (batched) count_batched_reports(*g_state.recording, 1);
+    if (!add_report(*g_state.recording, Report{time_us, report.dx, report.dy})) {
+        end_capture(g_state.recording->stop);
     }
 }
 
 // The device's handle, which its blocks hold as a number.
 HANDLE device_handle() {
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(g_capture.choice.device));
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(g_state.choice.device));
 }
 
 // The WM_INPUT in hand first, since the next GetMessage frees it, then all
@@ -150,18 +162,18 @@ void on_input(HRAWINPUT input) {
             take(report, in_hand_us, false);
         }
     }
-    while (recording_goes_on(g_recording)) {
+    while (recording_goes_on(*g_state.recording)) {
         UINT first = 0;
         if (GetRawInputBuffer(nullptr, &first, sizeof(RAWINPUTHEADER)) != 0 || first == 0) return;
-        if (raw_input_buffer_bytes(first, g_capture.buffer_layout) > sizeof g_blocks) return;
+        if (raw_input_buffer_bytes(first, g_state.buffer_layout) > sizeof g_blocks) return;
         UINT capacity = sizeof g_blocks;
         const UINT count = GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(g_blocks), &capacity,
                                              sizeof(RAWINPUTHEADER));
         if (count == 0 || count == static_cast<UINT>(-1)) return;
         const std::int64_t batch_us = now_us();
-        RawInputBlocks walk{g_blocks, sizeof g_blocks, g_capture.buffer_layout, 0};
+        RawInputBlocks walk{g_blocks, sizeof g_blocks, g_state.buffer_layout, 0};
         RawMouseReport report;
-        for (UINT i = 0; i < count && recording_goes_on(g_recording) &&
+        for (UINT i = 0; i < count && recording_goes_on(*g_state.recording) &&
                          next_raw_input_block(walk, report);
              ++i) {
             take(report, batch_us, true);
@@ -172,31 +184,27 @@ void on_input(HRAWINPUT input) {
 // Names the device once one is chosen; not while input is read, since
 // asking the device takes a while.
 void name_device() {
-    if (g_capture.choice.chosen && g_capture.device_name.empty()) {
-        g_capture.device_path = device_path_of(device_handle());
-        g_capture.device_name = device_name_of(device_handle(), g_capture.device_path);
+    if (g_state.choice.chosen && g_state.device_name.empty()) {
+        const std::wstring path = device_path_of(device_handle());
+        g_state.device_path = utf8_of(path);
+        g_state.device_name = device_name_of(device_handle(), path);
     }
 }
 
 void show_status(std::int64_t time_us) {
     name_device();
-    const double rate = update_live_rate(g_capture.rate, g_recording.counts.reports, time_us);
+    const double rate = update_live_rate(g_state.rate, g_state.recording->counts.reports, time_us);
     const StatusFacts facts{
-        g_recording.counts.reports,
-        g_recording.started ? (time_us - g_recording.start_us) / 1000 : 0,
+        g_state.recording->counts.reports,
+        g_state.recording->started ? (time_us - g_state.recording->start_us) / 1000 : 0,
         rate,
-        records_left(g_recording),
-        g_recording.started,
+        records_left(*g_state.recording),
+        g_state.recording->started,
     };
-    const std::string text = "Recording into " + printable(g_capture.output) + ".\r\n\r\n" +
-                             status_text(g_capture.device_name, facts, kStopHint);
+    const std::string text = "Recording into " + printable(g_state.output) + ".\r\n\r\n" +
+                             status_text(g_state.device_name, facts, kStopHint);
     // The names are UTF-8, as the companions take them.
-    static wchar_t wide[1024];
-    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0) {
-        SetWindowTextW(g_capture.status, wide);
-    } else {
-        SetWindowTextA(g_capture.status, text.c_str());
-    }
+    SetWindowTextW(g_state.status, wide_of(text).c_str());
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -206,11 +214,11 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             // Input that came while the window was in front is cleaned up
             // by the system.
             if (GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT) {
-                return DefWindowProcA(window, message, wparam, lparam);
+                return DefWindowProcW(window, message, wparam, lparam);
             }
             return 0;
         case WM_INPUT_DEVICE_CHANGE:
-            if (wparam == GIDC_REMOVAL && g_capture.choice.chosen &&
+            if (wparam == GIDC_REMOVAL && g_state.choice.chosen &&
                 reinterpret_cast<HANDLE>(lparam) == device_handle()) {
                 end_capture(StopReason::device_gone);
             }
@@ -219,7 +227,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             // A mouse held still sends nothing, so the clock alone can reach
             // --seconds.
             const std::int64_t time_us = now_us();
-            const StopReason reason = time_limit_at(g_recording, time_us);
+            const StopReason reason = time_limit_at(*g_state.recording, time_us);
             if (reason != StopReason::none) {
                 end_capture(reason);
             } else {
@@ -237,20 +245,20 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             PostQuitMessage(0);
             return 0;
         default:
-            return DefWindowProcA(window, message, wparam, lparam);
+            return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
 // Ends the recording (the reason it has, or reason when it goes on) and
 // closes the window, which ends the message loop.
 void end_capture(StopReason reason) {
-    stop_recording(g_recording, reason);
-    if (g_capture.window == nullptr) return;
+    stop_recording(*g_state.recording, reason);
+    if (g_state.window == nullptr) return;
     const RAWINPUTDEVICE none{1, 2, RIDEV_REMOVE, nullptr};
     RegisterRawInputDevices(&none, 1, sizeof none);
-    KillTimer(g_capture.window, kStatusTimer);
-    const HWND window = g_capture.window;
-    g_capture.window = nullptr;
+    KillTimer(g_state.window, kStatusTimer);
+    const HWND window = g_state.window;
+    g_state.window = nullptr;
     DestroyWindow(window);
 }
 
@@ -267,54 +275,49 @@ RawInputLayout buffer_layout() {
 // while it is behind other windows, and for word when a device goes away.
 // Empty on success, otherwise why not.
 std::string open_window() {
-    const HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA window_class{};
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW window_class{};
     window_class.lpfnWndProc = window_procedure;
     window_class.hInstance = instance;
-    window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    // IDC_ARROW, a resource number that either form of the call takes.
+    window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = kClassName;
-    if (RegisterClassA(&window_class) == 0) return "cannot open a window";
+    if (RegisterClassW(&window_class) == 0) return "cannot open a window";
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRect(&frame, style, FALSE);
-    g_capture.window = CreateWindowA(kClassName, kProgramName, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                     frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                     nullptr, instance, nullptr);
-    if (g_capture.window == nullptr) return "cannot open a window";
+    g_state.window = CreateWindowW(kClassName, wide_of(kProgramName).c_str(), style, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                                   nullptr, nullptr, instance, nullptr);
+    if (g_state.window == nullptr) return "cannot open a window";
     // Device names hold "&", which is no mnemonic here.
     const DWORD text_style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_EDITCONTROL | SS_NOPREFIX;
-    g_capture.status = CreateWindowA("STATIC", "", text_style, 12, 10, kClientWidth - 24,
-                                     kClientHeight - 20, g_capture.window, nullptr, instance,
-                                     nullptr);
-    if (g_capture.status != nullptr) {
-        SendMessageA(g_capture.status, WM_SETFONT,
+    g_state.status = CreateWindowW(L"STATIC", L"", text_style, 12, 10, kClientWidth - 24,
+                                   kClientHeight - 20, g_state.window, nullptr, instance, nullptr);
+    if (g_state.status != nullptr) {
+        SendMessageW(g_state.status, WM_SETFONT,
                      reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     }
-    const RAWINPUTDEVICE mice{1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, g_capture.window};
+    const RAWINPUTDEVICE mice{1, 2, RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, g_state.window};
     if (RegisterRawInputDevices(&mice, 1, sizeof mice) == 0) {
-        DestroyWindow(g_capture.window);
-        g_capture.window = nullptr;
+        DestroyWindow(g_state.window);
+        g_state.window = nullptr;
         return "cannot receive the raw input of the mice";
     }
     show_status(now_us());
-    ShowWindow(g_capture.window, SW_SHOWNORMAL);
-    UpdateWindow(g_capture.window);
-    SetTimer(g_capture.window, kStatusTimer, kStatusIntervalMs, nullptr);
+    ShowWindow(g_state.window, SW_SHOWNORMAL);
+    UpdateWindow(g_state.window);
+    SetTimer(g_state.window, kStatusTimer, kStatusIntervalMs, nullptr);
     return {};
 }
 
 void run_message_loop() {
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
-}
-
-int fail(const std::string& text, int exit_code = 1) {
-    platform::show_companion_message(printable(text).c_str(), kProgramName, platform::MessageIcon::error);
-    return exit_code;
 }
 
 // Microseconds since 1970 on the system's wall clock.
@@ -326,67 +329,66 @@ std::int64_t unix_now_us() {
     return static_cast<std::int64_t>(ticks / 10) - 11'644'473'600'000'000;
 }
 
-ReportsFacts reports_facts() {
-    ReportsFacts facts;
-    facts.program = std::string(kProgramName) + " " + kVersion;
-    facts.device = g_capture.device_name;
-    facts.device_id = g_capture.device_path;
-    facts.clock = "QueryPerformanceCounter at " + std::to_string(g_capture.frequency.QuadPart) + " Hz";
-    // Time 0 on the wall clock: the stamps are the performance counter's.
-    facts.started = iso8601_utc(unix_now_us() - (now_us() - g_recording.start_us));
-    return facts;
-}
-
-int record(int argc, const char* const* argv) {
-    RecordOptions options;
-    const CommandLine line =
-        parse_record_command_line(options, DeviceOptions::absent, argc, argv, HelpLayout::lines);
-    if (!line.proceed) {
-        platform::show_companion_message(line.text.c_str(), kProgramName,
-                                         line.exit_code == 0 ? platform::MessageIcon::information
-                                                             : platform::MessageIcon::error);
-        return line.exit_code;
-    }
-    const OutputNames names{options.output, reports_name_of(options)};
-    const OutputCheck check = check_outputs(names, options.force, std::string());
-    if (check.exit_code != 0) return fail(check.message, check.exit_code);
-    const std::string unwritable = prepare_outputs(names, g_outputs);
-    if (!unwritable.empty()) return fail(unwritable);
-
-    QueryPerformanceFrequency(&g_capture.frequency);
-    QueryPerformanceCounter(&g_capture.start);
-    g_capture.buffer_layout = buffer_layout();
-    g_capture.output = options.output;
-    if (!names.reports.empty()) reserve_trail(g_trail);
-    start_recording(g_recording, limits_of(options), names.reports.empty() ? nullptr : &g_trail);
-    const std::string window_failure = open_window();
-    if (!window_failure.empty()) {
-        abandon_outputs(g_outputs);
-        return fail(window_failure);
-    }
-    run_message_loop();
-
-    if (g_recording.record_count == 0) {
-        abandon_outputs(g_outputs);
-        return fail(kNothingMovedText);
-    }
-    name_device();
-    const std::string reports_text =
-        names.reports.empty() ? std::string() : reports_file_text(g_recording, g_trail, reports_facts());
-    const SaveResult saved = save_outputs(g_recording, reports_text, g_outputs, options.force);
-    if (!saved.saved) return fail(saved.message);
-    const std::string summary = summary_text(g_recording, g_capture.device_name, names.log,
-                                             names.reports, SummaryLayout::one_space);
-    platform::show_companion_message(summary.c_str(), kProgramName, platform::MessageIcon::information);
-    return 0;
+void show_box(const std::string& text, platform::MessageIcon icon) {
+    platform::show_companion_message(text.c_str(), kProgramName, icon);
 }
 
 }  // namespace
-}  // namespace mousewav::record
 
-// A GUI program: the runtime still hands main the command line, which the
-// platform layer gives again in UTF-8.
-int main(int argc, char** argv) {
-    char** arguments = mousewav::platform::utf8_arguments(argc, argv);
-    return mousewav::record::record(argc, arguments);
+RecorderForms recorder_forms() {
+    // Raw input names no device by a path to give on the command line, and
+    // a box's proportional font aligns no columns.
+    return RecorderForms{DeviceOptions::absent, HelpLayout::lines, SummaryLayout::one_space};
 }
+
+DeviceList list_devices() {
+    // Not reached: without device options there is no --list.
+    DeviceList none;
+    none.failure = "no devices are listed here: the first mouse that moves is recorded";
+    return none;
+}
+
+void prepare_capture() {
+    QueryPerformanceFrequency(&g_state.frequency);
+    QueryPerformanceCounter(&g_state.start);
+    g_state.buffer_layout = buffer_layout();
+}
+
+CaptureResult capture_recording(Recording& recording, const RecordOptions& options) {
+    CaptureResult capture;
+    g_state.recording = &recording;
+    g_state.output = options.output;
+    capture.failure = open_window();
+    if (!capture.failure.empty()) return capture;
+    run_message_loop();
+    name_device();
+    capture.device_name = g_state.device_name;
+    capture.device_id = g_state.device_path;
+    capture.clock = "QueryPerformanceCounter at " + std::to_string(g_state.frequency.QuadPart) + " Hz";
+    // Time 0 on the wall clock: the stamps are the performance counter's.
+    if (recording.started) capture.started = iso8601_utc(unix_now_us() - (now_us() - recording.start_us));
+    return capture;
+}
+
+bool show_answer(const std::string& text) {
+    show_box(text, platform::MessageIcon::information);
+    return true;
+}
+
+void show_error(const std::string& text) { show_box(text, platform::MessageIcon::error); }
+
+// A box holds the message alone; the help is one --help away.
+void show_usage_error(const std::string& what) { show_failure(what); }
+
+void show_failure(const std::string& message) { show_error(printable(message)); }
+
+// Raw input has no partial reads and no read errors, so no capture here
+// brings a warning; one would come in a box of its own before the summary.
+void show_warning(const std::string& message) { show_answer("warning: " + printable(message)); }
+
+int show_summary(const std::string& summary, const OutputNames&) {
+    show_answer(summary);
+    return 0;
+}
+
+}  // namespace mousewav::record
