@@ -68,6 +68,7 @@ struct Report {
     std::int64_t time_us;
     std::int64_t dx;
     std::int64_t dy;
+    friend bool operator==(const Report&, const Report&) = default;
 };
 
 // What a reports file says of its recording, from its "# key: value"
