@@ -19,29 +19,17 @@ namespace mousewav {
 namespace {
 
 using testing::Rec;
+using testing::reports_at;
+using testing::every_us;
+using testing::at_times;
+using testing::every;
+using testing::steady;
+using testing::square;
 
 MouseLog g_log;  // for mousewav's own polling interval
 
 void load(const std::vector<Rec>& records) {
     testing::fill_log(g_log, testing::encode_log(records));
-}
-
-// Records at the given times; vx counts up from 1, vy down from -1, so that
-// a swap of the axes shows.
-std::vector<Rec> at_times(const std::vector<std::uint32_t>& times) {
-    std::vector<Rec> records;
-    std::int16_t k = 0;
-    for (std::uint32_t t : times) {
-        ++k;
-        records.push_back({t, k, static_cast<std::int16_t>(-k)});
-    }
-    return records;
-}
-
-std::vector<std::uint32_t> every(std::uint32_t step, std::uint32_t first, std::uint32_t last) {
-    std::vector<std::uint32_t> times;
-    for (std::uint32_t t = first; t <= last; t += step) times.push_back(t);
-    return times;
 }
 
 std::vector<std::uint32_t> joined(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
@@ -232,23 +220,6 @@ TEST(MousestatFigures, NearestRankEdges) {
     }
 }
 
-// Reports at the given times; dx counts up from 1, dy down from -1.
-std::vector<Report> reports_at(const std::vector<std::int64_t>& times) {
-    std::vector<Report> motions;
-    std::int64_t k = 0;
-    for (std::int64_t t : times) {
-        ++k;
-        motions.push_back({t, k, -k});
-    }
-    return motions;
-}
-
-std::vector<std::int64_t> every_us(std::int64_t step, std::int64_t first, std::int64_t last) {
-    std::vector<std::int64_t> times;
-    for (std::int64_t t = first; t <= last; t += step) times.push_back(t);
-    return times;
-}
-
 TEST(ReportsFigures, FromStreamsKnownByHand) {
     struct ExpectedReports {
         std::uint32_t intervals;
@@ -386,32 +357,9 @@ TEST(ReportsFigures, MovementAndMetadata) {
     EXPECT_FALSE(f.batched.has_value());
 }
 
-// count reports step_us apart from first_us, each moving dx, dy.
-std::vector<Report> steady(std::int64_t first_us, std::int64_t step_us, std::size_t count,
-                           std::int64_t dx, std::int64_t dy) {
-    std::vector<Report> motions;
-    for (std::size_t i = 0; i < count; ++i) {
-        motions.push_back({first_us + static_cast<std::int64_t>(i) * step_us, dx, dy});
-    }
-    return motions;
-}
-
 std::vector<Report> joined_reports(std::vector<Report> a, const std::vector<Report>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// A square of side 100 counts, 10 counts each ms: right, down, left, up.
-std::vector<Report> square() {
-    std::vector<Report> motions;
-    const std::int64_t moves[4][2] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}};
-    for (std::size_t side = 0; side < 4; ++side) {
-        for (std::size_t k = 0; k < 10; ++k) {
-            motions.push_back({static_cast<std::int64_t>(motions.size()) * 1000, moves[side][0],
-                               moves[side][1]});
-        }
-    }
-    return motions;
 }
 
 TEST(MousestatMovement, FromMotionsKnownByHand) {

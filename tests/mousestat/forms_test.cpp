@@ -29,25 +29,11 @@ namespace mousewav {
 namespace {
 
 using testing::Rec;
-
-// Records at the given times; vx counts up from 1, vy down from -1, so that
-// a swap of the axes shows.
-std::vector<Rec> at_times(const std::vector<std::uint32_t>& times) {
-    std::vector<Rec> records;
-    std::int16_t k = 0;
-    for (std::uint32_t t : times) {
-        ++k;
-        records.push_back({t, k, static_cast<std::int16_t>(-k)});
-    }
-    return records;
-}
-
-std::vector<std::uint32_t> every(std::uint32_t step, std::uint32_t first, std::uint32_t last) {
-    std::vector<std::uint32_t> times;
-    for (std::uint32_t t = first; t <= last; t += step) times.push_back(t);
-    return times;
-}
-
+using testing::reports_at;
+using testing::every_us;
+using testing::at_times;
+using testing::every;
+using testing::steady;
 
 // 8 reports in each millisecond from 1 to 100 ms.
 std::vector<std::uint32_t> eight_per_millisecond() {
@@ -65,23 +51,6 @@ InputView log_view_with(const std::vector<Rec>& records, const PollingPeriod& po
     return views[0];
 }
 
-// Reports at the given times; dx counts up from 1, dy down from -1.
-std::vector<Report> reports_at(const std::vector<std::int64_t>& times) {
-    std::vector<Report> motions;
-    std::int64_t k = 0;
-    for (std::int64_t t : times) {
-        ++k;
-        motions.push_back({t, k, -k});
-    }
-    return motions;
-}
-
-std::vector<std::int64_t> every_us(std::int64_t step, std::int64_t first, std::int64_t last) {
-    std::vector<std::int64_t> times;
-    for (std::int64_t t = first; t <= last; t += step) times.push_back(t);
-    return times;
-}
-
 // The view of a reports file of motions, with the given polling period in
 // place of the estimate's.
 InputView reports_view(const std::vector<Report>& motions, const ReportsMetadata& metadata,
@@ -89,16 +58,6 @@ InputView reports_view(const std::vector<Report>& motions, const ReportsMetadata
     std::vector<InputView> views = testing::views_of(testing::reports_input(motions, metadata));
     views[0].figures.polling = polling;
     return views[0];
-}
-
-// count reports step_us apart from first_us, each moving dx, dy.
-std::vector<Report> steady(std::int64_t first_us, std::int64_t step_us, std::size_t count,
-                           std::int64_t dx, std::int64_t dy) {
-    std::vector<Report> motions;
-    for (std::size_t i = 0; i < count; ++i) {
-        motions.push_back({first_us + static_cast<std::int64_t>(i) * step_us, dx, dy});
-    }
-    return motions;
 }
 
 TEST(MousestatForms, CsvHasOneRowPerRecord) {

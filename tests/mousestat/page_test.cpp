@@ -18,29 +18,8 @@ namespace mousewav {
 namespace {
 
 using testing::Rec;
-
-// count reports step_us apart from first_us, each moving dx, dy.
-std::vector<Report> steady(std::int64_t first_us, std::int64_t step_us, std::size_t count,
-                           std::int64_t dx, std::int64_t dy) {
-    std::vector<Report> motions;
-    for (std::size_t i = 0; i < count; ++i) {
-        motions.push_back({first_us + static_cast<std::int64_t>(i) * step_us, dx, dy});
-    }
-    return motions;
-}
-
-// A square of side 100 counts, 10 counts each ms: right, down, left, up.
-std::vector<Report> square() {
-    std::vector<Report> motions;
-    const std::int64_t moves[4][2] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}};
-    for (std::size_t side = 0; side < 4; ++side) {
-        for (std::size_t k = 0; k < 10; ++k) {
-            motions.push_back({static_cast<std::int64_t>(motions.size()) * 1000, moves[side][0],
-                               moves[side][1]});
-        }
-    }
-    return motions;
-}
+using testing::steady;
+using testing::square;
 
 TEST(MousestatEscape, MakesTextSafeForThePage) {
     struct Row {
