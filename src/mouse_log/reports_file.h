@@ -39,12 +39,13 @@ inline constexpr char kMergeKey[] = "merge";                // "yes" or "no"
 inline constexpr char kSecondsKey[] = "seconds";            // the --seconds limit, or "none"
 inline constexpr char kStoppedKey[] = "stopped";            // why the recording ended
 inline constexpr char kReportsKey[] = "reports";            // the rows that follow
+inline constexpr char kRecordsKey[] = "records";  // the records of the log beside it
 inline constexpr char kDroppedGapsKey[] = "dropped_gaps";   // places where reports were lost
 inline constexpr char kBatchedKey[] = "batched";            // reports that shared a stamp
 // Every key the format names, in the order mouserec writes them.
 inline constexpr const char* kReportsKeys[] = {
     kProgramKey, kDeviceKey, kDeviceIdKey, kClockKey, kStartedKey, kMergeKey,
-    kSecondsKey, kStoppedKey, kReportsKey, kDroppedGapsKey, kBatchedKey,
+    kSecondsKey, kStoppedKey, kReportsKey, kRecordsKey, kDroppedGapsKey, kBatchedKey,
 };
 // One line per place where the system lost reports: its time since time 0.
 inline constexpr char kGapKey[] = "gap_at_us";

@@ -6,6 +6,19 @@ namespace mousewav::record {
 namespace {
 
 constexpr std::int64_t kMicrosecondsPerMs = 1000;
+// A record's time is its report's time since time 0 rounded to the nearest
+// millisecond, a half up: the first report lies on a poll, so every later
+// poll lies near a whole millisecond, and rounding keeps a jitter of a few
+// microseconds from splitting a steady interval across two milliseconds.
+constexpr std::int64_t kHalfMs = kMicrosecondsPerMs / 2;
+// From this time since time 0 on, a report rounds to 65,536 ms or later,
+// which no record can hold.
+constexpr std::int64_t kLogLimitUs = std::int64_t{kTimeStampLimit} * kMicrosecondsPerMs - kHalfMs;
+
+// The record time of a report since_us (0 up to kLogLimitUs) after time 0.
+std::uint32_t record_time_ms(std::int64_t since_us) {
+    return static_cast<std::uint32_t>((since_us + kHalfMs) / kMicrosecondsPerMs);
+}
 
 constexpr std::int64_t kMinMove = std::numeric_limits<std::int16_t>::min();
 constexpr std::int64_t kMaxMove = std::numeric_limits<std::int16_t>::max();
@@ -27,14 +40,12 @@ std::int16_t clamped(std::int64_t move) {
 // The time since time 0, in microseconds, at which the recording ends:
 // the --seconds limit where it comes first, else the log's own limit.
 std::int64_t time_limit_us(const RecordingLimits& limits) {
-    const std::int64_t log_limit = std::int64_t{kTimeStampLimit} * kMicrosecondsPerMs;
     const std::int64_t own_limit = std::int64_t{limits.seconds} * 1'000'000;
-    return limits.seconds != 0 && own_limit <= log_limit ? own_limit : log_limit;
+    return limits.seconds != 0 && own_limit <= kLogLimitUs ? own_limit : kLogLimitUs;
 }
 
 StopReason limit_reason(const RecordingLimits& limits) {
-    const std::int64_t log_limit = std::int64_t{kTimeStampLimit} * kMicrosecondsPerMs;
-    return time_limit_us(limits) < log_limit ? StopReason::seconds : StopReason::time_limit;
+    return time_limit_us(limits) < kLogLimitUs ? StopReason::seconds : StopReason::time_limit;
 }
 
 // The time since time 0 of a stamp, where the difference cannot overflow.
@@ -72,10 +83,11 @@ void merge_into_last(Recording& recording, std::int64_t dx, std::int64_t dy) {
     recording.last_record_clamped = now_clamped;
 }
 
-// The device time at which the last record's millisecond ends.
+// The device time from which a report no longer rounds to the last
+// record's millisecond.
 std::int64_t end_of_last_millisecond(const Recording& recording) {
-    const std::int64_t next_ms = std::int64_t{recording.records[recording.record_count - 1].time_ms} + 1;
-    return recording.start_us + next_ms * kMicrosecondsPerMs;
+    const std::int64_t last_ms = recording.records[recording.record_count - 1].time_ms;
+    return recording.start_us + last_ms * kMicrosecondsPerMs + kHalfMs;
 }
 
 }  // namespace
@@ -127,8 +139,8 @@ bool add_report(Recording& recording, const Report& report) {
         time_us = recording.last_us;
     }
     const std::int64_t interval = time_us - recording.last_us;
-    // Below the limit checked above, so it fits 16 bits.
-    const auto time_ms = static_cast<std::uint32_t>((time_us - recording.start_us) / kMicrosecondsPerMs);
+    // Below the limit checked above, so it rounds to less than 65,536.
+    const std::uint32_t time_ms = record_time_ms(time_us - recording.start_us);
     const bool same_ms = recording.record_count > 0 &&
                          recording.records[recording.record_count - 1].time_ms == time_ms;
     // With --merge a full log still takes the reports of its last

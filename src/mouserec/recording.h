@@ -3,8 +3,10 @@
 //
 // A report is everything a device sends between two synchronisation
 // points, already summed per axis. Time 0 is the first motion report; a
-// record's time_ms is the device time since then in whole milliseconds,
-// rounded down, from the reports' microsecond stamps. The recording knows
+// record's time_ms is the device time since then rounded to the nearest
+// whole millisecond (a half up), from the reports' microsecond stamps;
+// --merge merges the reports that round to one millisecond, and a report
+// that rounds to 65,536 ms or later ends the recording. The recording knows
 // no device and no clock of its own: the platform layer hands it reports,
 // gaps and the reason it stopped.
 #pragma once
@@ -27,7 +29,7 @@ enum class StopReason {
     none,
     user,          // Ctrl+C, SIGTERM, Esc or the window closed
     seconds,       // the --seconds limit: a report at or past it is not recorded
-    time_limit,    // a report at 65,536 ms or later, which no record can hold
+    time_limit,    // a report that rounds to 65,536 ms or later, which no record can hold
     record_limit,  // the 32,768th record, which is recorded (with --merge, with
                    // every report of its millisecond)
     report_limit,  // the last row the reports kept beside the log can hold, which is recorded
@@ -126,8 +128,9 @@ inline std::uint32_t records_left(const Recording& recording) {
 }
 
 // The device time at which the recording ends by its time limits
-// (--seconds or 65,536 ms after time 0; with --merge and a full log, the
-// end of the last record's millisecond), for a platform layer that waits
+// (--seconds, or the time that rounds to 65,536 ms after time 0; with
+// --merge and a full log, the time from which a report no longer rounds to
+// the last record's millisecond), for a platform layer that waits
 // with a timeout; the largest int64 before the first motion report.
 std::int64_t end_time_us(const Recording& recording);
 

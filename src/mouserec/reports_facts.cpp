@@ -106,6 +106,7 @@ ReportsMetadata reports_metadata(const Recording& recording, const ReportTrail& 
         {kSecondsKey, recording.limits.seconds == 0 ? "none" : std::to_string(recording.limits.seconds)},
         {kStoppedKey, stop_reason_key(recording.stop)},
         {kReportsKey, std::to_string(trail.reports.size())},
+        {kRecordsKey, std::to_string(recording.record_count)},
         {kDroppedGapsKey, std::to_string(counts.dropped_gaps)},
         {kBatchedKey, std::to_string(counts.batched)},
     };

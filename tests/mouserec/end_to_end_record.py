@@ -61,7 +61,7 @@ def expected_log(reports, merge=False):
         if start is None:
             start = latest = t
         latest = max(latest, t)
-        ms = (latest - start) // 1000
+        ms = (latest - start + 500) // 1000  # to the nearest millisecond, a half up
         if merge and records and records[-1][0] == ms:
             records[-1][3] += clamp(dx)
             records[-1][4] += clamp(dy)
@@ -71,7 +71,7 @@ def expected_log(reports, merge=False):
 
 
 REPORTS_KEYS = ["program", "device", "device_id", "clock", "started", "merge", "seconds", "stopped",
-                "reports", "dropped_gaps", "batched"]
+                "reports", "records", "dropped_gaps", "batched"]
 STREAM_CLOCK = "the input's own stamps (a dump or pipe)"
 
 
@@ -187,7 +187,7 @@ class Recording(unittest.TestCase):
                 self.assertEqual(gaps, [typical_session.gap_at - reports[0][0]])
                 self.assertEqual(meta, dict(zip(REPORTS_KEYS, [
                     meta["program"], "", "", STREAM_CLOCK, "", "yes" if merge else "no", "none",
-                    "end_of_input", str(len(rows)), "1", "0"])))
+                    "end_of_input", str(len(rows)), str(len(expected)), "1", "0"])))
                 self.assertRegex(meta["program"], r"^mouserec \d+\.\d+\.\d+$")
                 self.assertEqual(summary_field(out, "reports file"), "mouse.reports.csv")
                 self.assertEqual(summary_field(out, "records written"), "%d of 32768" % len(expected))
@@ -262,7 +262,7 @@ class Recording(unittest.TestCase):
         at = lambda us: 50_000_000 + us
         # Two reports a millisecond of opposite big moves: each sum is
         # exact, then clamped; 32,768 records, then one report too many.
-        fed = [(at(ms * 1000 + half * 500), (-40000, 40000)[half], 7) for ms in range(32769) for half in (0, 1)]
+        fed = [(at(ms * 1000 + half * 250), (-40000, 40000)[half], 7) for ms in range(32769) for half in (0, 1)]
         folder = Folder(self)
         folder.write("in.dump", b"".join(report(*r) for r in fed))
         code, out, err = run_recorder(folder, "--device", "in.dump", "--merge")
@@ -332,7 +332,10 @@ class Pipes(unittest.TestCase):
                 self.assertEqual((process.returncode, err), (0, b""))
                 expected = expected_log(reports, merge)
                 self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected))
-                self.assertEqual(len(expected), 4000 if merge else 32000)
+                # Rounded to the nearest millisecond, the first millisecond
+                # holds the 4 reports from time 0 to 375 us and the last
+                # (4,000 ms) the 4 from 3,999,500 us: 4,001 records.
+                self.assertEqual(len(expected), 4001 if merge else 32000)
                 self.assertEqual(summary_field(out, "records written"), "%d of 32768" % len(expected))
                 self.assertEqual(summary_field(out, "reports/s moving"), "8000.0")
                 self.assertEqual(summary_field(out, "stopped"), "end of the input")

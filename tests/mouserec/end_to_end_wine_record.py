@@ -306,7 +306,7 @@ class Recordings(unittest.TestCase):
         meta = [line[2:].split(":", 1) for line in lines[1:] if line.startswith("#")]
         keys = [key for key, _ in meta]
         self.assertEqual(keys, ["program", "device", "device_id", "clock", "started", "merge", "seconds",
-                                "stopped", "reports", "dropped_gaps", "batched"])
+                                "stopped", "reports", "records", "dropped_gaps", "batched"])
         values = {key: value.strip() for key, value in meta}
         self.assertRegex(values["program"], r"^mouserec \d+\.\d+\.\d+$")
         self.assertEqual(values["device"], "Wine HID mouse")
@@ -317,12 +317,13 @@ class Recordings(unittest.TestCase):
         rows_at = lines.index("time_us,dx,dy") + 1
         rows = [tuple(int(v) for v in line.split(",")) for line in lines[rows_at:-1]]
         self.assertEqual(values["reports"], str(len(rows)))
+        self.assertEqual(values["records"], str(len(records)))
         self.assertEqual(int(values["batched"]) <= len(rows), True)
         # Without --merge each report is a record: the same movement, the
-        # time in whole milliseconds.
+        # time rounded to the nearest millisecond, a half up.
         self.assertEqual(rows[0][0], 0)
         if not merge:
-            self.assertEqual([(t // 1000, dx, dy) for t, dx, dy in rows], records)
+            self.assertEqual([((t + 500) // 1000, dx, dy) for t, dx, dy in rows], records)
 
     def test_closing_the_window_stops_and_writes(self):
         folder = Folder(self)

@@ -94,7 +94,7 @@ TEST(ReportAssembler, RecordEventFeedsTheRecording) {
     ReportAssembler assembler;
     const std::vector<InputEvent> events = {
         rel_x(2, 1'000'000), syn(1'000'000), dropped(1'000'500), rel_x(9, 1'001'000), syn(1'001'000),
-        {1'002'000, kEvKey, kBtnLeft, 1}, syn(1'002'000), rel_y(-3, 1'003'999), syn(1'003'999),
+        {1'002'000, kEvKey, kBtnLeft, 1}, syn(1'002'000), rel_y(-3, 1'003'499), syn(1'003'499),
     };
     for (const InputEvent& event : events) EXPECT_TRUE(record_event(recording, assembler, event));
     ASSERT_EQ(recording.record_count, 2U);

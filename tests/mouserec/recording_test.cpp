@@ -85,7 +85,7 @@ TEST(RecordingMovement, ReportsWithoutMovementAreSkipped) {
     EXPECT_EQ(outcome.counts.motion_reports, 2U);
 }
 
-TEST(RecordingTime, WholeMillisecondsRoundedDownAndStepsBackKeepTheTimeBefore) {
+TEST(RecordingTime, NearestMillisecondAHalfUpAndStepsBackKeepTheTimeBefore) {
     struct Row {
         const char* what;
         std::vector<std::int64_t> since_us;
@@ -93,7 +93,8 @@ TEST(RecordingTime, WholeMillisecondsRoundedDownAndStepsBackKeepTheTimeBefore) {
         std::uint64_t steps_back;
     };
     const Row rows[] = {
-        {"rounded down", {0, 999, 1000, 1001, 1999, 2000, 65'535'999}, {0, 0, 1, 1, 1, 2, 65535}, 0},
+        {"to the nearest, a half up", {0, 499, 500, 999, 1000, 1499, 1500, 2499, 65'535'499},
+         {0, 0, 1, 1, 1, 1, 2, 2, 65535}, 0},
         {"time 0 is the first movement, not a round number", {0, 400, 1399}, {0, 0, 1}, 0},
         {"a step back keeps the time before", {0, 3000, 2500, 4000}, {0, 3, 3, 4}, 1},
         {"a step back stays behind the latest stamp", {0, 5000, 1000, 4999, 5000, 6000}, {0, 5, 5, 5, 5, 6}, 2},
@@ -129,17 +130,17 @@ TEST(RecordingMerge, ReportsOfOneMillisecondBecomeOneRecord) {
          {at_us(0, 1, 2), at_us(125, 3, 4), at_us(250, 5, 6), at_us(1000, 7, 8)},
          {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}, {1, 7, 8}}, 0, 0, 0},
         {"with --merge the same millisecond sums", true,
-         {at_us(0, 1, 2), at_us(125, 3, 4), at_us(999, 5, -16), at_us(1000, 7, 8), at_us(1125, -7, -8)},
+         {at_us(0, 1, 2), at_us(125, 3, 4), at_us(499, 5, -16), at_us(500, 7, 8), at_us(1499, -7, -8)},
          {{0, 9, -10}, {1, 0, 0}}, 3, 0, 0},
         {"reports without movement between do not part them", true,
-         {at_us(0, 1, 1), at_us(300, 0, 0), at_us(600, 2, 2)}, {{0, 3, 3}}, 1, 0, 0},
+         {at_us(0, 1, 1), at_us(300, 0, 0), at_us(450, 2, 2)}, {{0, 3, 3}}, 1, 0, 0},
         {"a step back merges into the record before", true,
          {at_us(0, 1, 1), at_us(2000, 2, 2), at_us(1000, 4, 4)}, {{0, 1, 1}, {2, 6, 6}}, 1, 0, 0},
         {"the sum is clamped, once per record", true,
          {at_us(0, 30000, -30000), at_us(100, 30000, -30000), at_us(200, 30000, 1), at_us(300, -30000, 0)},
          {{0, 32767, -32768}}, 3, 0, 1},
         {"the exact sum is clamped, not each report", true,
-         {at_us(0, -40000, 40000), at_us(500, 40000, -40000)}, {{0, 0, 0}}, 1, 2, 0},
+         {at_us(0, -40000, 40000), at_us(400, 40000, -40000)}, {{0, 0, 0}}, 1, 2, 0},
         {"reports beyond 32 bits sum exactly", true,
          {at_us(0, 5'000'000'000, -1), at_us(10, -4'999'999'990, -2)}, {{0, 10, -3}}, 1, 2, 0},
         {"a sum back in range is clamped no more", true,
@@ -170,13 +171,13 @@ TEST(RecordingStop, TimeLimitsAtTheirBoundary) {
         StopReason stop;
     };
     const Row rows[] = {
-        {"65,535 ms is recorded", 0, 65'535'999, 2, StopReason::end_of_input},
-        {"65,536 ms is not", 0, 65'536'000, 1, StopReason::time_limit},
+        {"what rounds to 65,535 ms is recorded", 0, 65'535'499, 2, StopReason::end_of_input},
+        {"what rounds to 65,536 ms is not", 0, 65'535'500, 1, StopReason::time_limit},
         {"far later is not either", 0, 4'000'000'000'000, 1, StopReason::time_limit},
         {"just before --seconds 2", 2, 1'999'999, 2, StopReason::end_of_input},
         {"at --seconds 2", 2, 2'000'000, 1, StopReason::seconds},
         {"--seconds 65 comes before the log's limit", 65, 65'000'000, 1, StopReason::seconds},
-        {"--seconds 66 comes after it", 66, 65'536'000, 1, StopReason::time_limit},
+        {"--seconds 66 comes after it", 66, 65'535'500, 1, StopReason::time_limit},
         {"--seconds 66, 65,535 ms recorded", 66, 65'535'000, 2, StopReason::end_of_input},
     };
     for (const Row& row : rows) {
@@ -207,8 +208,11 @@ TEST(RecordingStop, The32768thRecordIsRecordedAndEndsIt) {
     for (const bool merge : {false, true}) {
         SCOPED_TRACE(merge ? "merge" : "no merge");
         std::vector<Report> reports;
-        // Two reports a millisecond, so that merging halves the records.
-        for (std::int64_t i = 0; i < 2 * 32768 + 10; ++i) reports.push_back(at_us(i * 500, 1, -1));
+        // Two reports a millisecond, 250 us apart, so that merging halves
+        // the records.
+        for (std::int64_t i = 0; i < 2 * 32768 + 10; ++i) {
+            reports.push_back(at_us(i / 2 * 1000 + i % 2 * 250, 1, -1));
+        }
         const Outcome outcome = record_all(reports, RecordingLimits{0, merge});
         ASSERT_EQ(outcome.records.size(), 32768U);
         EXPECT_EQ(outcome.stop, StopReason::record_limit);
@@ -229,12 +233,13 @@ TEST(RecordingStop, WithMergeTheFullLogEndsWithItsLastMillisecond) {
         Rec last;
         std::uint64_t motion_reports;
     };
-    // The 32,768th record starts at 32,767,250 us: its millisecond ends at 32,768,000.
+    // The 32,768th record starts at 32,767,250 us: a report rounds to its
+    // millisecond until 32,767,500.
     const Row rows[] = {
-        {"reports of its millisecond merge, the next one ends it", {32'767'500, 32'767'999, 32'768'000},
+        {"reports of its millisecond merge, the next one ends it", {32'767'300, 32'767'499, 32'767'500},
          StopReason::end_of_input, {32767, 3, -3}, 32770},
         {"a step back merges too", {32'767'100, 32'769'000}, StopReason::end_of_input, {32767, 2, -2}, 32769},
-        {"the input ends within it", {32'767'600}, StopReason::end_of_input, {32767, 2, -2}, 32769},
+        {"the input ends within it", {32'767'400}, StopReason::end_of_input, {32767, 2, -2}, 32769},
         {"the user stops within it", {}, StopReason::user, {32767, 1, -1}, 32768},
     };
     for (const Row& row : rows) {
@@ -243,9 +248,9 @@ TEST(RecordingStop, WithMergeTheFullLogEndsWithItsLastMillisecond) {
         for (std::int64_t ms = 0; ms < 32767; ++ms) ASSERT_TRUE(add_report(g_recording, at_us(ms * 1000, 1, -1)));
         ASSERT_TRUE(add_report(g_recording, at_us(32'767'250, 1, -1)));
         EXPECT_EQ(g_recording.record_count, 32768U);
-        EXPECT_EQ(end_time_us(g_recording), kBase + 32'768'000);
-        EXPECT_EQ(time_limit_at(g_recording, kBase + 32'767'999), StopReason::none);
-        EXPECT_EQ(time_limit_at(g_recording, kBase + 32'768'000), StopReason::record_limit);
+        EXPECT_EQ(end_time_us(g_recording), kBase + 32'767'500);
+        EXPECT_EQ(time_limit_at(g_recording, kBase + 32'767'499), StopReason::none);
+        EXPECT_EQ(time_limit_at(g_recording, kBase + 32'767'500), StopReason::record_limit);
         for (const std::int64_t t : row.after_us) {
             if (!add_report(g_recording, at_us(t, 1, -1))) break;
         }
@@ -280,8 +285,9 @@ TEST(RecordingStop, TimerOfThePlatformLayer) {
     EXPECT_EQ(time_limit_at(g_recording, kBase + 10'000'000), StopReason::seconds);
     start_recording(g_recording, RecordingLimits{});
     add_report(g_recording, at_us(0, 1, 1));
-    EXPECT_EQ(end_time_us(g_recording), kBase + 65'536'000);
-    EXPECT_EQ(time_limit_at(g_recording, kBase + 65'536'000), StopReason::time_limit);
+    EXPECT_EQ(end_time_us(g_recording), kBase + 65'535'500);
+    EXPECT_EQ(time_limit_at(g_recording, kBase + 65'535'499), StopReason::none);
+    EXPECT_EQ(time_limit_at(g_recording, kBase + 65'535'500), StopReason::time_limit);
 }
 
 TEST(RecordingRate, IntervalsOver100MsAreRests) {
@@ -328,8 +334,8 @@ TEST(RecordingTrail, EveryMotionReportTheLogTakesAsItCame) {
          {at_us(-3000, 0, 0), at_us(0, 1, 1)}, 1},
         {"a report at --seconds is neither in the log nor beside it", RecordingLimits{1, false},
          {at_us(0, 1, 1), at_us(999'999, 1, 1), at_us(1'000'000, 1, 1)}, 2},
-        {"nor one at 65,536 ms", RecordingLimits{0, true},
-         {at_us(0, 1, 1), at_us(65'535'999, 1, 1), at_us(65'536'000, 1, 1)}, 2},
+        {"nor one that rounds to 65,536 ms", RecordingLimits{0, true},
+         {at_us(0, 1, 1), at_us(65'535'499, 1, 1), at_us(65'535'500, 1, 1)}, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -374,7 +380,7 @@ TEST(RecordingTrail, AFullTrailStopsTheRecordingWithItsOwnReason) {
     reserve_trail(trail);
     start_recording(g_recording, RecordingLimits{0, true}, &trail);
     std::uint32_t taken = 0;
-    while (add_report(g_recording, at_us(taken % 1000, 1, -1))) ++taken;
+    while (add_report(g_recording, at_us(taken % 500, 1, -1))) ++taken;
     EXPECT_EQ(taken + 1, kMaxReportRows);  // the last one is kept, then it stops
     EXPECT_EQ(g_recording.stop, StopReason::report_limit);
     EXPECT_EQ(trail.reports.size(), kMaxReportRows);
