@@ -1,6 +1,7 @@
 """Writes the seed corpora of the conversion's and mousestat's fuzzers, each
 into fuzz/corpus-<target>."""
 
+import argparse
 import os
 import sys
 
@@ -51,6 +52,7 @@ FORMS_SEEDS = {
 }
 
 if __name__ == "__main__":
+    argparse.ArgumentParser(description=__doc__).parse_args()
     for folder, seeds in (("corpus-fuzz_conversion", SEEDS), ("corpus-fuzz_reports_reader", REPORTS_SEEDS),
                           ("corpus-fuzz_mousestat_forms", FORMS_SEEDS)):
         corpus = os.path.join(HERE, folder)

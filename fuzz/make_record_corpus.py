@@ -3,6 +3,7 @@ fuzz/corpus-fuzz_record_stream: event dumps of the end-to-end tests, each
 behind the byte that chooses the options (bit 7 --merge, bit 6 reads of one
 byte, bits 0 to 5 --seconds modulo 8)."""
 
+import argparse
 import os
 import sys
 
@@ -33,6 +34,7 @@ SEEDS = {
 }
 
 if __name__ == "__main__":
+    argparse.ArgumentParser(description=__doc__).parse_args()
     corpus = os.path.join(HERE, "corpus-fuzz_record_stream")
     os.makedirs(corpus, exist_ok=True)
     for name, data in SEEDS.items():

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named parts of the build need and
 # that are not there yet: native, win32, sanitizers, fuzz, bench, report, package.
+#
+#   scripts/install-deps.sh PART...
 set -euo pipefail
+source "$(dirname "$0")/help.sh"
+script_help "$@"
 
 packages=()
 needs_i386=0
 for part in "$@"; do
   case "$part" in
-    native) packages+=(cmake make g++ libgtest-dev python3 util-linux gdb
+    native) packages+=(cmake make g++ libgtest-dev python3 util-linux gdb scdoc
                     libevdev-dev pkg-config libcli11-dev nlohmann-json3-dev) ;;
     win32) packages+=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-apps netpbm
                    libcli11-dev nlohmann-json3-dev)

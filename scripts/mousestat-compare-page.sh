@@ -5,8 +5,12 @@
 # to 800 CPI, drawn by headless Chromium 1000 pixels wide and cut to the
 # table and the first plots. Needs the native build and chromium
 # (scripts/install-deps.sh report), and netpbm for the cut.
+#
+#   scripts/mousestat-compare-page.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
+script_help "$@"
 . "$root/scripts/page-screenshot.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

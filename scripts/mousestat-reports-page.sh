@@ -6,8 +6,12 @@
 # 1000 pixels wide and cut to the table's headline and the plots of the
 # intervals. Needs the
 # native build, chromium (scripts/install-deps.sh report) and netpbm.
+#
+#   scripts/mousestat-reports-page.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
+script_help "$@"
 . "$root/scripts/page-screenshot.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -3,8 +3,12 @@
 # the page of the sample log drawn by headless Chromium, 1000 pixels wide.
 # Needs the native build (cmake --preset native && cmake --build --preset
 # native) and chromium (scripts/install-deps.sh report).
+#
+#   scripts/mousestat-sample-page.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
+script_help "$@"
 . "$root/scripts/page-screenshot.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

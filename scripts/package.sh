@@ -5,8 +5,12 @@
 # runs CPack on each:
 #   mousewav_<version>_<arch>.deb, mousewav-<version>-linux-<cpu>.tar.gz,
 #   mousewav-<version>-win32.zip.
+#
+#   scripts/package.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
+script_help "$@"
 cd "$root"
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 scripts/install-deps.sh native win32 package

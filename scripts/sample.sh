@@ -3,7 +3,8 @@
 # records the event dump samples/mouse.events (a 1,000 Hz mouse, about 4 s,
 # made by samples/make_sample_events.py) with mouserec, converts the log
 # with mousewav, and reports on it with mousestat, page included. Builds
-# the three programs first. The results stay in FOLDER (by default
+# the three programs and their manual pages (build/native/man/) first.
+# The results stay in FOLDER (by default
 # build/sample, emptied first); it says how to look at each.
 #
 #   scripts/sample.sh [FOLDER]
@@ -11,6 +12,8 @@
 # Exit 0 when all three did their work, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
+script_help "$@"
 folder=${1:-$root/build/sample}
 build=$root/build/native
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
@@ -22,8 +25,12 @@ fi
 
 echo "== Building mouserec, mousewav and mousestat in build/native"
 "$root/scripts/install-deps.sh" native
-cmake --preset native -S "$root" >/dev/null
-cmake --build --preset native -j "$jobs" --target mouserec mousewav mousestat >/dev/null
+(cd "$root" && cmake --preset native >/dev/null &&
+  cmake --build --preset native -j "$jobs" --target mouserec mousewav mousestat >/dev/null)
+mkdir -p "$build/man"
+for program in mouserec mousewav mousestat; do
+  scdoc <"$root/docs/man/$program.1.scd" >"$build/man/$program.1"
+done
 
 [ $# -gt 0 ] || rm -rf "$folder"
 mkdir -p "$folder"
@@ -66,3 +73,4 @@ echo "  the WAVs:  Audacity (File > Open, then zoom in: 1000 samples are a secon
 echo "             or sox: sox --i Vx_Vy_NF.wav; sox Vx_Vy_60Hz.wav -n stat"
 echo "  the log:   mousestat --json, or mousestat --csv rows.csv for every record"
 echo "  the reports in microseconds: mousestat mouse.reports.csv"
+echo "The manual pages: man -l $build/man/mouserec.1 (and mousewav.1, mousestat.1)"

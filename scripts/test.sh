@@ -7,8 +7,12 @@
 # project's own .deb is installed and removed on this machine only with
 # MOUSEWAV_INSTALL_TEST=1 (.ci/run sets it); otherwise it is checked
 # unpacked. (What the build needs is installed either way.)
+#
+#   scripts/test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
+script_help "$@"
 cd "$root"
 jobs=$(nproc)
 scripts/install-deps.sh native win32 sanitizers fuzz bench report

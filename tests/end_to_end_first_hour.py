@@ -4,6 +4,7 @@ loop, typed as it stands, which must run all three programs (mouserec
 given --device on the bundled event dump, since the machine has no
 mouse)."""
 
+import json
 import os
 import re
 import stat
@@ -140,6 +141,66 @@ class ReadmeLoop(unittest.TestCase, Results):
                 results.path = work
                 self.check_loop_results(results, page)
 
+
+class HelpOfEveryScript(unittest.TestCase):
+    """Every script and generator of the checkout answers --help with how it
+    is called and does nothing else: no build, no file written."""
+
+    SCRIPTS = sorted(
+        [os.path.join("scripts", name) for name in os.listdir(os.path.join(ROOT, "scripts"))
+         if name.endswith(".sh") and name not in ("help.sh", "page-screenshot.sh")]
+        + [os.path.join(folder, name) for folder in ("samples", "fuzz", "bench")
+           for name in os.listdir(os.path.join(ROOT, folder)) if name.endswith(".py")])
+
+    def tracked_files(self):
+        listed = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, capture_output=True,
+                                check=True, timeout=60).stdout.decode().split("\0")
+        return {name: os.stat(os.path.join(ROOT, name)).st_mtime_ns
+                for name in listed if name and os.path.exists(os.path.join(ROOT, name))}
+
+    def test_help_says_how_and_writes_nothing(self):
+        before = self.tracked_files()
+        scratch = Scratch(self, "help-")
+        for script in self.SCRIPTS:
+            with self.subTest(script):
+                command = (["bash"] if script.endswith(".sh") else ["python3"])
+                done = subprocess.run(command + [os.path.join(ROOT, script), "--help"],
+                                      cwd=scratch.path, capture_output=True, text=True, timeout=30)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(os.path.basename(script), done.stdout)
+        self.assertEqual(os.listdir(scratch.path), [])
+        self.assertEqual(self.tracked_files(), before)
+
+    def test_a_shell_script_refuses_an_unknown_option(self):
+        done = subprocess.run(["bash", os.path.join(ROOT, "scripts", "sample.sh"), "--bogus"],
+                              capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("sample.sh: unknown option --bogus", done.stderr)
+
+
+class SampleGenerator(unittest.TestCase):
+    def test_another_rate_and_length_where_it_is_told(self):
+        scratch = Scratch(self, "generator-")
+        done = subprocess.run(["python3", os.path.join(ROOT, "samples", "make_sample_events.py"),
+                               "--rate", "8000", "--seconds", "2", "--output", "fast.events"],
+                              cwd=scratch.path, capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(os.listdir(scratch.path), ["fast.events"])
+        subprocess.run([os.environ["MOUSEREC"], "--device", "fast.events"], cwd=scratch.path,
+                       check=True, capture_output=True, timeout=60)
+        stat_of = subprocess.run([os.environ["MOUSESTAT"], "--json", "mouse.reports.csv"],
+                                 cwd=scratch.path, check=True, capture_output=True, timeout=60)
+        figures = json.loads(stat_of.stdout)
+        self.assertEqual(figures["polling"]["nearest_standard_hz"], 8000)
+        self.assertTrue(1.5e6 < figures["last_time_us"] < 2.5e6, figures["last_time_us"])
+
+    def test_the_default_is_the_bundled_dump(self):
+        scratch = Scratch(self, "generator-")
+        subprocess.run(["python3", os.path.join(ROOT, "samples", "make_sample_events.py"),
+                        "--output", "again.events"], cwd=scratch.path, check=True,
+                       capture_output=True, timeout=60)
+        with open(DUMP, "rb") as bundled:
+            self.assertEqual(scratch.read("again.events"), bundled.read())
 
 if __name__ == "__main__":
     unittest.main()
