@@ -114,7 +114,7 @@ DUMP_REPORTS = [
     (3500, [(EV_REL, REL_WHEEL, 1)]),
     (250400, [(EV_REL, REL_X, -5), (EV_REL, REL_Y, 6)]),
 ]
-DUMP_RECORDS = [(0, 3, -1), (1, 2, 0), (2, 5, 2), (2, 0, -7), (250, -5, 6)]
+DUMP_RECORDS = [(0, 3, -1), (1, 2, 0), (2, 5, 2), (3, 0, -7), (250, -5, 6)]  # rounded to the nearest ms
 
 
 def sample_records():
