@@ -81,9 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(g_trail.reports.capacity() == kMaxReportRows, "the trail never reallocates");
     check(g_trail.gaps_us.size() == (counts.dropped_gaps < kMaxGapStamps ? counts.dropped_gaps : kMaxGapStamps),
           "every gap is placed");
-    check(limits.seconds == 0 || g_recording.record_count == 0 ||
-              g_recording.records[g_recording.record_count - 1].time_ms < limits.seconds * 1000,
-          "nothing at or past --seconds");
+    // --seconds ends the recording at the first report at or past it: every
+    // report kept lies before it, and so its record rounds to that
+    // millisecond at the most.
+    if (limits.seconds != 0) {
+        const auto limit_us = std::uint64_t{limits.seconds} * 1'000'000;
+        for (const Report& report : g_trail.reports) {
+            const auto since = static_cast<std::uint64_t>(report.time_us) -
+                               static_cast<std::uint64_t>(g_recording.start_us);
+            check(report.time_us < g_recording.start_us || since < limit_us,
+                  "nothing at or past --seconds");
+        }
+        check(g_recording.record_count == 0 ||
+                  g_recording.records[g_recording.record_count - 1].time_ms <= limits.seconds * 1000,
+              "no record past --seconds");
+    }
     check(g_recording.stop != StopReason::record_limit || g_recording.record_count == kMaxRecords,
           "full only at 32,768 records");
 
