@@ -169,7 +169,6 @@ class MousestatOutputs(unittest.TestCase):
         self.assertLess(len(rows), limit)
 
         def limit_file_size():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         folder = Folder(self)
         folder.write("mouse.bin", LOG)
@@ -373,6 +372,37 @@ class Temporaries(unittest.TestCase):
         self.assertEqual((folder.read(RAW), folder.read(SUM)), (raw, summed))
         self.assertEqual(folder.names(), sorted(["mouse.bin", RAW, SUM]))
 
+
+class ClosedStandardDescriptors(unittest.TestCase):
+    """A companion started with standard output or standard error closed
+    (`2>&-`): the files it opens must not take their descriptors, so that
+    no text meant for a terminal lands in them."""
+
+    def closed(self, command, folder, fd):
+        done = subprocess.run(command, cwd=folder.path, stdin=subprocess.DEVNULL,
+                              stdout=None if fd == 1 else subprocess.DEVNULL,
+                              stderr=None if fd == 2 else subprocess.DEVNULL,
+                              preexec_fn=lambda: os.close(fd), timeout=30)
+        return done.returncode
+
+    def test_warnings_of_mouserec_never_reach_the_log(self):
+        folder = Folder(self)
+        # An event cut short: mouserec warns of it, on standard error.
+        folder.write("cut.dump", EVENTS + EVENTS[:7])
+        self.assertEqual(self.closed([RECORDER, "--device", "cut.dump"], folder, 2), 0)
+        self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(REPORTS)))
+        self.assertTrue(folder.read("mouse.reports.csv").startswith(b"# mousewav-reports 1\n"))
+
+    def test_the_summary_of_mousestat_never_reaches_an_output(self):
+        folder = Folder(self)
+        folder.write("mouse.bin", LOG)
+        code, _, err = run([STAT, "--csv", "rows.csv"], folder)
+        self.assertEqual((code, err), (0, ""))
+        rows = folder.read("rows.csv")
+        for fd in (1, 2):
+            with self.subTest(closed=fd):
+                self.assertEqual(self.closed([STAT, "--csv", "again.csv"], folder, fd), 0)
+                self.assertEqual(folder.read("again.csv"), rows)
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     try {
+        mousewav::platform::start_companion();
         // Names in UTF-8, on Windows from the command line in UTF-16.
         char** arguments = mousewav::platform::utf8_arguments(argc, argv);
         return mousewav::run_mousestat(argc, arguments);

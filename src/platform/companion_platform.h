@@ -87,6 +87,14 @@ bool open_stream_output(const char* name, OutputFile& file);
 // the system reports an error.
 bool close_stream_output(OutputFile& file);
 
+// Readies a companion's process before it does anything else. On POSIX:
+// descriptors 0, 1 and 2 are open (on the null device where one was
+// closed), so that no file the program opens takes their place and no text
+// meant for a terminal lands in it; and a write past a file-size limit
+// fails ("File too large") rather than ending the process. Nothing to do on
+// Windows.
+void start_companion();
+
 // The arguments as UTF-8: on POSIX argv itself; on Windows the command line
 // of the process in UTF-16, converted (GetCommandLineW), and count set to
 // their number. The strings last as long as the process.

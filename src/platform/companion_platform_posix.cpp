@@ -122,6 +122,19 @@ bool close_stream_output(OutputFile& file) {
     return ::close(fd) == 0 || fail_errno();
 }
 
+void start_companion() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open takes the lowest free descriptor, which is fd itself.
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 char** utf8_arguments(int&, char** argv) { return argv; }
 
 int show_companion_message(const char* text, const char* caption, MessageIcon icon) {

@@ -304,6 +304,8 @@ bool close_stream_output(OutputFile& file) {
     return CloseHandle(h) != 0 || fail_last_error();
 }
 
+void start_companion() {}
+
 char** utf8_arguments(int& count, char** argv) {
     // CommandLineToArgvW is shell32's; the conversion imports nothing
     // beyond kernel32 and user32, so it is found when a companion asks.

@@ -201,6 +201,9 @@ void close_input(InputFile& file) {
 }
 
 bool create_output(const char* name, OutputFile& file) {
+    // A write past a file-size limit is then a failed write, which the
+    // caller reports, not the end of the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     file.name = name;
     file.temp_name[0] = '\0';
     char folder[kMaxTempNameChars];

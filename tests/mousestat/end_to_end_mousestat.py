@@ -371,7 +371,6 @@ class Failures(unittest.TestCase):
 
     def test_disk_full_while_writing(self):
         def limit_file_size():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (4000, 4000))
         folder = Folder(self)
         folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=100)))

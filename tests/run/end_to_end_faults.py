@@ -18,10 +18,11 @@ RAW_BYTES, SUM_BYTES, INTERVAL = mouselog.expected_outputs(RECORDS)
 
 
 def file_size_limit(limit):
-    """For preexec_fn: writes beyond limit bytes fail with EFBIG instead of
-    killing the process, as on a disk that is full."""
+    """For preexec_fn: a limit of limit bytes on every file written, as
+    `ulimit -f` sets it. SIGXFSZ keeps its default, which would end the
+    process at the first write past it; the programs ignore it themselves,
+    so that the write fails (EFBIG), as on a disk that is full."""
     def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return apply
 
