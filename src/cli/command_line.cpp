@@ -182,6 +182,27 @@ std::string help_text(const CLI::App& app, HelpLayout layout) {
     return out;
 }
 
+CLI::Validator decimal_number(const std::string& rule) {
+    return CLI::Validator(
+        [rule](std::string& text) -> std::string {
+            const bool negative = !text.empty() && text.front() == '-';
+            const std::size_t first = negative ? 1 : 0;
+            const bool digits = text.size() > first &&
+                                text.find_first_not_of("0123456789", first) == std::string::npos;
+            if (!digits) {
+                if (!rule.empty()) return rule;
+                const bool fraction = text.find_first_not_of("0123456789.eE+-") == std::string::npos &&
+                                      text.find_first_of("0123456789") != std::string::npos;
+                return text + (fraction ? " is not a whole number" : " is not a number");
+            }
+            // The digits without their leading zeros, the last one kept.
+            const std::size_t significant = std::min(text.find_first_not_of('0', first), text.size() - 1);
+            text = (negative ? "-" : "") + text.substr(significant);
+            return {};
+        },
+        "");
+}
+
 std::string usage_error_text(const std::string& name, const std::string& what) {
     return name + ": " + printable(one_line(what)) + "\nTry '" + name + " --help' for more information.\n";
 }

@@ -8,17 +8,7 @@ namespace mousewav::record {
 namespace {
 
 // --seconds takes a whole number from 1 to the largest of 32 bits.
-std::string whole_seconds(std::string& text) {
-    const char* kRule = "S is a whole number of seconds from 1";
-    if (text.empty() || text.size() > 10) return kRule;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return kRule;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (value < 1 || value > std::numeric_limits<std::uint32_t>::max()) return kRule;
-    return {};
-}
+constexpr char kSecondsRule[] = "S is a whole number of seconds from 1";
 
 // --output takes a name: an empty one could only fail once the recording
 // is made, and lose it.
@@ -42,7 +32,15 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
                    "Stop S whole seconds after the first movement; a report at or past "
                    "S*1000 ms is not recorded. A log holds at most 65.5 s")
         ->type_name("S")
-        ->check(CLI::Validator(whole_seconds, ""));
+        ->transform(decimal_number(kSecondsRule))
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return text.size() > 10 || text == "0" || text.front() == '-' ||
+                               std::stoull(text) > std::numeric_limits<std::uint32_t>::max()
+                           ? std::string(kSecondsRule)
+                           : std::string();
+            },
+            ""));
     app.add_option("-o,--output", options.output,
                    "The log to write (default \"mouse.bin\"). mousewav reads only "
                    "\"mouse.bin\" of the folder it runs in: rename or copy a log of "

@@ -107,6 +107,7 @@ int run_mousestat(int argc, const char* const* argv) {
     app.add_option("--window", options.window_ms,
                    "The window of the speed figures, in ms (default 10)")
         ->option_text("MS")
+        ->transform(decimal_number())
         ->check(CLI::Range(1u, kLongestWindowMs));
     std::uint32_t cpi = 0;
     CLI::Option* cpi_option =
@@ -114,15 +115,18 @@ int run_mousestat(int argc, const char* const* argv) {
                        "The mouse's counts per inch, as it is set: lengths and speeds in metres "
                        "too")
             ->option_text("N")
+            ->transform(decimal_number())
             ->check(CLI::Range(1u, kMaxCpi));
     std::int64_t from_ms = 0;
     std::int64_t to_ms = 0;
     CLI::Option* from = app.add_option("--from", from_ms,
                                        "Read only from this time on, in ms (included)")
                             ->option_text("MS")
+                            ->transform(decimal_number())
                             ->check(CLI::Range(-kLongestStretchMs, kLongestStretchMs));
     CLI::Option* to = app.add_option("--to", to_ms, "Read only up to this time, in ms (excluded)")
                           ->option_text("MS")
+                          ->transform(decimal_number())
                           ->check(CLI::Range(-kLongestStretchMs, kLongestStretchMs));
     const CommandLine command = parse_command_line(app, kMousestatName, argc, argv);
     if (!command.proceed) {

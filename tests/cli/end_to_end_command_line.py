@@ -2,6 +2,7 @@
 two lines and exit 2, nothing written; each short option doing what its
 long one does; the help within 80 columns."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -109,6 +110,48 @@ class CommandLines(unittest.TestCase):
                 for letter in short:
                     self.assertIn("\n  %s, --" % letter, out)
 
+
+class DecimalNumbers(unittest.TestCase):
+    """Every numeric option reads decimal digits: a leading zero is a digit
+    like any other, never the mark of an octal number; other forms of
+    number are refused."""
+
+    def test_a_leading_zero_is_a_decimal_digit(self):
+        folder = Folder(self)
+        rows = [
+            # options, what shows the value read
+            (["--window", "010"], lambda j, t: j["movement"]["window_ms"] == 10),
+            (["--cpi", "017"], lambda j, t: j["movement"]["cpi"] == 17),
+            (["--dpi", "0800"], lambda j, t: j["movement"]["cpi"] == 800),
+            (["--from", "0100", "--to", "08000"], lambda j, t: "from 100 ms to 8000 ms" in t),
+            (["--from", "-0100"], lambda j, t: "from -100 ms" in t),
+        ]
+        for options, holds in rows:
+            with self.subTest(options):
+                code, out, err = folder.run("mousestat", "--json", *options)
+                self.assertEqual((code, err), (0, ""))
+                _, text, _ = folder.run("mousestat", *options)
+                self.assertTrue(holds(json.loads(out), text), out + text)
+        code, out, err = folder.run("mouserec", "--device", "dump", "--seconds", "010", "-o", "s.bin")
+        self.assertEqual((code, err), (0, ""))
+        self.assertIn("# seconds: 10\n", folder.contents()["s.reports.csv"].decode())
+
+    def test_other_forms_of_number_are_refused(self):
+        folder = Folder(self)
+        rows = [
+            ("mousestat", ["--window", "0x10"], "mousestat: --window: 0x10 is not a number"),
+            ("mousestat", ["--from", "abc"], "mousestat: --from: abc is not a number"),
+            ("mousestat", ["--cpi", "1600.5"], "mousestat: --cpi: 1600.5 is not a whole number"),
+            ("mousestat", ["--to", "1e3"], "mousestat: --to: 1e3 is not a whole number"),
+            ("mouserec", ["--seconds", "0b11"], "mouserec: --seconds: S is a whole number of seconds from 1"),
+        ]
+        for program, options, message in rows:
+            with self.subTest(options):
+                before = folder.contents()
+                code, out, err = folder.run(program, *options)
+                self.assertEqual((code, out), (2, ""))
+                self.assertEqual(err.split("\n")[0], message)
+                self.assertEqual(folder.contents(), before)
 
 if __name__ == "__main__":
     unittest.main()

@@ -17,12 +17,16 @@ RECORDS = mouselog.typical_records(count=2000)
 RAW_BYTES, SUM_BYTES, INTERVAL = mouselog.expected_outputs(RECORDS)
 
 
-def file_size_limit(limit):
+def file_size_limit(limit, like_windows=False):
     """For preexec_fn: a limit of limit bytes on every file written, as
     `ulimit -f` sets it. SIGXFSZ keeps its default, which would end the
     process at the first write past it; the programs ignore it themselves,
-    so that the write fails (EFBIG), as on a disk that is full."""
+    so that the write fails (EFBIG), as on a disk that is full. Windows has
+    no such signal: like_windows ignores it for a program under Wine, for
+    which the limit stands for a full disk."""
     def apply():
+        if like_windows:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return apply
 

@@ -44,7 +44,7 @@ def run_exe(folder, caption, shot=None, limit_bytes=None):
     text and icon as MessageBoxA was asked for them. With shot, first saves
     a screenshot of the box there. With limit_bytes, a write beyond that
     size fails, as on a full disk."""
-    preexec = None if limit_bytes is None else file_size_limit(limit_bytes)
+    preexec = None if limit_bytes is None else file_size_limit(limit_bytes, like_windows=True)
     code, log = wine_session.run_pressing_return([EXE], folder.path, caption, debug="-all,+relay",
                                                  shot=shot, preexec_fn=preexec)
     boxes = []
