@@ -49,6 +49,11 @@ std::string examine_output(Output& output, const OutputRules& rules) {
     switch (platform::kind_of(output.name.c_str())) {
         case platform::NameKind::absent:
             output.way = OutputWay::replace;
+            // A symbolic link that leads nowhere is a name that exists all
+            // the same: an output that keeps what exists must not take it.
+            if (rules.keep_existing && platform::file_exists(output.name.c_str())) {
+                return printable(output.name) + " exists (a link to nothing)" + rules.existing_hint;
+            }
             return {};
         case platform::NameKind::regular:
             output.way = OutputWay::replace;

@@ -497,6 +497,19 @@ class Outputs(unittest.TestCase):
         self.assertEqual(folder.names(), ["in.dump", "mouse.bin", "mouse.reports.csv", "other.bin",
                                           "other.reports.csv"])
 
+    def test_a_link_to_nothing_is_an_existing_name_refused_before_recording(self):
+        for name in ("mouse.bin", "mouse.reports.csv"):
+            with self.subTest(name):
+                folder = Folder(self)
+                folder.write("in.dump", DUMP)
+                os.symlink("nowhere", folder.file(name))
+                code, out, err = run_recorder(folder, "--device", "in.dump")
+                self.assertEqual((code, out), (1, b""))
+                self.assertEqual(err, "mouserec: %s exists (a link to nothing); --force replaces it, "
+                                      "--output names another file\n" % name)
+                self.assertEqual(sorted(os.listdir(folder.path)), sorted(["in.dump", name]))
+                self.assertEqual(os.readlink(folder.file(name)), "nowhere")
+
     def test_the_reports_file_named_or_left_out(self):
         for args, written in ((("--output", "take2"), ["take2", "take2.reports.csv"]),
                               (("--reports", "all.csv"), ["all.csv", "mouse.bin"]),
