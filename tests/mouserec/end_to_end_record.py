@@ -372,6 +372,20 @@ class Pipes(unittest.TestCase):
                 meta, _, rows = read_reports_file(folder.read("mouse.reports.csv"))
                 self.assertEqual((meta["stopped"], rows), ("user", expected_rows(reports)))
 
+    def test_seconds_stop_a_pipe_that_has_gone_silent(self):
+        folder = Folder(self)
+        reports = [(3_000_000 + 1000 * i, 1, -1) for i in range(50)]
+        began = time.monotonic()
+        process, write_end = self.start(folder, "--seconds", "2",
+                                        fed=b"".join(report(*r) for r in reports))
+        self.addCleanup(os.close, write_end)
+        # The pipe stays open and says nothing more.
+        out, err = process.communicate(timeout=30)
+        self.assertLess(time.monotonic() - began, 3.5)
+        self.assertEqual((process.returncode, err), (0, b""))
+        self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
+        self.assertEqual(summary_field(out, "stopped"), "--seconds 2 reached")
+
     def test_a_stop_signal_ends_it_on_input_that_is_always_ready(self):
         if os.geteuid() != 0:
             self.skipTest("needs root to make a device node")

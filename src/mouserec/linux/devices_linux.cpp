@@ -340,9 +340,18 @@ void record_stream(Device& device, Recording& recording, LiveStatus& status, Cap
     static unsigned char buffer[kInputEventBytes * 4096];
     EventDecoder decoder;
     pollfd fd{device.fd, POLLIN, 0};
+    // The stream's stamps are its own, and a stream that goes silent brings
+    // none that reach --seconds; so --seconds also runs on the monotonic
+    // clock, from when the first motion report was read.
+    std::int64_t silent_deadline_us = kNoDeadline;
     while (recording_goes_on(recording)) {
-        if (wait_for_input(&fd, 1, kNoDeadline) == Wait::stop_signal) {
+        const Wait wait = wait_for_input(&fd, 1, silent_deadline_us);
+        if (wait == Wait::stop_signal) {
             stop_recording(recording, StopReason::user);
+            break;
+        }
+        if (wait == Wait::deadline) {
+            stop_recording(recording, StopReason::seconds);
             break;
         }
         const ssize_t got = ::read(device.fd, buffer, sizeof buffer);
@@ -364,6 +373,9 @@ void record_stream(Device& device, Recording& recording, LiveStatus& status, Cap
         }
         decode_events(decoder, buffer, static_cast<std::size_t>(got),
                       [&](const InputEvent& event) { return record_event(recording, device.assembler, event); });
+        if (silent_deadline_us == kNoDeadline && recording.started && recording.limits.seconds != 0) {
+            silent_deadline_us = monotonic_us() + std::int64_t{recording.limits.seconds} * 1'000'000;
+        }
         publish(status, recording);
     }
     publish(status, recording);
