@@ -216,7 +216,7 @@ class RecorderOutputs(unittest.TestCase):
         return process, write_end
 
     def test_each_refusal_comes_before_recording(self):
-        long_name = "x" * 250 + ".bin"
+        long_name = "x" * 252 + ".bin"  # 256 bytes: more than a name can be
         # (what the folder holds, arguments, exit code, the message)
         rows = [
             (lambda f: os.mkdir(f.file("take.bin")), ["--output", "take.bin"], 1,
@@ -226,7 +226,7 @@ class RecorderOutputs(unittest.TestCase):
             (lambda f: make_socket(f.file("take.bin")), ["--output", "take.bin", "--force"], 1,
              "cannot write take.bin: it is not a file, a FIFO or a character device"),
             (lambda f: None, ["--output", long_name], 1,
-             "cannot write %s: File name too long for its temporary file" % long_name),
+             "cannot write %s: File name too long" % long_name),
             (lambda f: None, ["--output", "missing/take.bin"], 1,
              "cannot write missing/take.bin: No such file or directory"),
         ]
@@ -403,6 +403,30 @@ class ClosedStandardDescriptors(unittest.TestCase):
             with self.subTest(closed=fd):
                 self.assertEqual(self.closed([STAT, "--csv", "again.csv"], folder, fd), 0)
                 self.assertEqual(folder.read("again.csv"), rows)
+
+
+class LongNames(unittest.TestCase):
+    """Any name the system takes is an output's name: a last part of 254
+    bytes, a path of over 300; the temporary beside it is cut short to fit."""
+
+    def test_the_longest_names_are_outputs_like_any(self):
+        folder = Folder(self)
+        deep = "/".join(["d" * 60] * 4)
+        os.makedirs(folder.file(deep))
+        folder.write("in.dump", EVENTS)
+        for stem in ("\u00e9" * 125, deep + "/" + "n" * 50):  # 250 bytes, 294 bytes
+            with self.subTest(len(stem.encode())):
+                log, rows = stem + ".bin", stem + ".csv"
+                code, out, err = run([RECORDER, "--device", "in.dump", "--output", log,
+                                      "--no-reports"], folder)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(folder.read(log), mouselog.encode(expected_log(REPORTS)))
+                code, out, err = run([STAT, log, "--csv", rows], folder)
+                self.assertEqual((code, err), (0, ""))
+                self.assertTrue(folder.read(rows).startswith(b"index,time_ms,"))
+        self.assertEqual(sorted(os.listdir(folder.file(deep))), ["n" * 50 + ".bin", "n" * 50 + ".csv"])
+        self.assertEqual(sorted(os.listdir(folder.path)),
+                         sorted(["d" * 60, "in.dump", "\u00e9" * 125 + ".bin", "\u00e9" * 125 + ".csv"]))
 
 if __name__ == "__main__":
     unittest.main()

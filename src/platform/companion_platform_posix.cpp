@@ -67,14 +67,12 @@ bool can_take(const char* name, Existing existing) {
 bool name_can_be_created(const char* name) {
     const std::size_t length = std::strlen(name);
     if (length == 0) return fail("No such file or directory");
-    // The named temporary is the last part of the name and the suffix.
+    // What the system takes as a name, and room for a temporary beside it.
     const char* slash = std::strrchr(name, '/');
     const std::size_t last = slash == nullptr ? length : std::strlen(slash + 1);
-    if (length + sizeof kTemporarySuffix > kMaxTempNameChars ||
-        last + sizeof kTemporarySuffix - 1 > NAME_MAX) {
-        return fail("File name too long for its temporary file");
-    }
-    return true;
+    if (length + 1 > PATH_MAX || last > NAME_MAX) return fail("File name too long");
+    char temp[kMaxTempNameChars];
+    return temporary_beside(name, kTemporarySuffix, temp);
 }
 
 bool open_shared_input(const char* name, InputFile& file) {

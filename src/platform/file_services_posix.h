@@ -27,6 +27,13 @@ bool folder_of(const char* name, char (&folder)[kMaxTempNameChars]);
 // stand for six characters that make it unique.
 inline constexpr char kTemporarySuffix[] = ".XXXXXX";
 
+// The name of a temporary beside name, into temp: name and then suffix
+// (kTemporarySuffix for mkstemp, ".3f9a0c" for a kept output), the last
+// part of name cut short, at a whole UTF-8 character, where the whole would
+// pass what the system takes for a part (NAME_MAX) or a path (PATH_MAX).
+// False when even that cannot fit.
+bool temporary_beside(const char* name, const char* suffix, char (&temp)[kMaxTempNameChars]);
+
 // Removes the temporary of file, when it has a name.
 void remove_temporary(OutputFile& file);
 

@@ -19,9 +19,10 @@ struct InputFile {
     std::intptr_t handle;
 };
 
-// Longest path of the temporary file that stands in for an output while it
-// is written; the outputs are short names in the working directory.
-inline constexpr int kMaxTempNameChars = 260;
+// Room for the path of the temporary file that stands in for an output
+// while it is written, with its NUL: as long as the longest path Linux
+// takes (PATH_MAX), beyond Windows' MAX_PATH.
+inline constexpr int kMaxTempNameChars = 4096;
 
 struct OutputFile {
     std::intptr_t handle;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -74,24 +75,42 @@ bool folder_of(const char* name, char (&folder)[kMaxTempNameChars]) {
     return true;
 }
 
-namespace {
-
-bool temporary_name_fits(const OutputFile& file) {
-    return std::strlen(file.name) + sizeof kTemporarySuffix <= sizeof file.temp_name ||
-           fail("file name too long");
+bool temporary_beside(const char* name, const char* suffix, char (&temp)[kMaxTempNameChars]) {
+    static_assert(kMaxTempNameChars >= PATH_MAX, "a temporary's path fits as any path does");
+    const std::size_t length = std::strlen(name);
+    const std::size_t extra = std::strlen(suffix);
+    const char* slash = std::strrchr(name, '/');
+    const std::size_t folder = slash == nullptr ? 0 : static_cast<std::size_t>(slash + 1 - name);
+    // The last part's bytes that fit both limits beside the suffix.
+    const std::size_t last = length - folder;
+    std::size_t kept = last;
+    if (kept + extra > NAME_MAX) kept = NAME_MAX > extra ? NAME_MAX - extra : 0;
+    if (folder + kept + extra + 1 > PATH_MAX) {
+        kept = PATH_MAX > folder + extra + 1 ? PATH_MAX - folder - extra - 1 : 0;
+    }
+    if (kept == 0 && last > 0) return fail("File name too long for its temporary file");
+    // Not inside a UTF-8 character: back off over its continuation bytes.
+    while (kept < last && kept > 0 && (static_cast<unsigned char>(name[folder + kept]) & 0xC0) == 0x80) {
+        --kept;
+    }
+    std::memcpy(temp, name, folder + kept);
+    std::memcpy(temp + folder + kept, suffix, extra + 1);
+    return true;
 }
+
+namespace {
 
 // Gives the unnamed file fd a fresh name beside file.name, in temp_name.
 // linkat never replaces, so a taken name is simply tried again.
 bool link_unnamed(int fd, OutputFile& file) {
     char source[32];
     std::snprintf(source, sizeof source, "/proc/self/fd/%d", fd);
-    if (!temporary_name_fits(file)) return false;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned tag = (static_cast<unsigned>(::getpid()) * 2654435761U) ^ counter++;
-        std::snprintf(file.temp_name, sizeof file.temp_name, "%s.%06x", file.name,
-                      tag & 0xFFFFFFU);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%06x", tag & 0xFFFFFFU);
+        if (!temporary_beside(file.name, suffix, file.temp_name)) break;
         if (::linkat(AT_FDCWD, source, AT_FDCWD, file.temp_name, AT_SYMLINK_FOLLOW) == 0) {
             return true;
         }
@@ -219,10 +238,7 @@ bool create_output(const char* name, OutputFile& file) {
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail_errno();
     }
-    if (!temporary_name_fits(file)) return false;
-    const std::size_t length = std::strlen(name);
-    std::memcpy(file.temp_name, name, length);
-    std::memcpy(file.temp_name + length, kTemporarySuffix, sizeof kTemporarySuffix);
+    if (!temporary_beside(name, kTemporarySuffix, file.temp_name)) return false;
     // mkstemp creates the file exclusively, so an existing file or link of
     // the temporary name is never followed.
     const int fd = ::mkstemp(file.temp_name);
