@@ -179,9 +179,17 @@ std::string parse_comment(std::string_view line, ReportsMetadata& metadata) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     });
     if (!is_key) return {};
+    if (line.size() + 2 > kMaxKeyLineBytes) {
+        return "a line of a key longer than " + grouped(kMaxKeyLineBytes) +
+               " bytes, longer than a reports file has";
+    }
     std::string_view value = line.substr(colon + 1);
     if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     if (key == kGapKey) {
+        if (metadata.gaps_at_us.size() == kMaxGapLines) {
+            return "more than " + grouped(kMaxGapLines) + " " + kGapKey +
+                   " lines, more than a recording places";
+        }
         std::int64_t gap = 0;
         if (!whole_number(value, gap)) {
             return std::string(kGapKey) + " " + quoted(value) +
@@ -189,6 +197,9 @@ std::string parse_comment(std::string_view line, ReportsMetadata& metadata) {
         }
         metadata.gaps_at_us.push_back(gap);
         return {};
+    }
+    if (metadata.values.size() == kMaxKeyLines) {
+        return "more than " + grouped(kMaxKeyLines) + " lines of keys, more than a reports file has";
     }
     metadata.values.emplace_back(std::string(key), std::string(value));
     return {};

@@ -50,6 +50,15 @@ inline constexpr const char* kReportsKeys[] = {
 // One line per place where the system lost reports: its time since time 0.
 inline constexpr char kGapKey[] = "gap_at_us";
 
+// What a reader keeps of the metadata, so that its time and memory stay in
+// proportion to the file whatever it holds: at most this many gap_at_us
+// lines (as many as a recording places), this many lines of other keys
+// (mouserec writes 12), and this many bytes in a line of a key. A file
+// beyond them is refused.
+inline constexpr std::uint32_t kMaxGapLines = 65'536;
+inline constexpr std::uint32_t kMaxKeyLines = 4'096;
+inline constexpr std::uint32_t kMaxKeyLineBytes = 4'096;
+
 // The most rows a reports file holds, and a recording keeps: 32 reports in
 // each millisecond of the longest log, four times what an 8,000 Hz mouse
 // sends with --merge.

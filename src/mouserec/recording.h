@@ -71,7 +71,7 @@ struct ReportTrail {
 };
 
 // Gap stamps kept at most; more gaps are counted, but not placed.
-inline constexpr std::size_t kMaxGapStamps = 65'536;
+inline constexpr std::size_t kMaxGapStamps = kMaxGapLines;  // as many as a reports file holds
 
 // Clears trail and reserves its rows.
 void reserve_trail(ReportTrail& trail);

@@ -55,5 +55,45 @@ TEST(ReportsFile, AValueStaysOnItsLine) {
     EXPECT_EQ(read.value(kClockKey), "");
 }
 
+TEST(ReportsFile, MetadataIsReadUpToItsLimitsAndRefusedBeyond) {
+    const auto file = [](std::uint32_t gaps, std::uint32_t keys, std::size_t value_bytes) {
+        std::string text = "# mousewav-reports 1\n";
+        for (std::uint32_t k = 0; k < gaps; ++k) text += "# gap_at_us: " + std::to_string(k) + "\n";
+        for (std::uint32_t k = 0; k < keys; ++k) text += "# key_" + std::to_string(k) + ": v\n";
+        text += "# device: " + std::string(value_bytes, 'x') + "\n";
+        return text + "time_us,dx,dy\n0,1,1\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::uint64_t line;  // 0: read
+        std::string why;
+    } rows[] = {
+        {"30,000 gap lines", file(30'000, 0, 10), 0, ""},
+        {"as many gap lines as a recording places", file(kMaxGapLines, 0, 10), 0, ""},
+        {"one gap line more", file(kMaxGapLines + 1, 0, 10), kMaxGapLines + 2,
+         "more than 65,536 gap_at_us lines, more than a recording places"},
+        {"as many lines of keys as are kept", file(0, kMaxKeyLines - 1, 10), 0, ""},
+        {"one line of a key more", file(0, kMaxKeyLines, 10), kMaxKeyLines + 2,
+         "more than 4,096 lines of keys, more than a reports file has"},
+        {"the longest line of a key", file(0, 0, kMaxKeyLineBytes - 10), 0, ""},
+        {"a line of a key one byte longer", file(0, 0, kMaxKeyLineBytes - 9), 2,
+         "a line of a key longer than 4,096 bytes, longer than a reports file has"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ReportsMetadata metadata;
+        std::vector<Report> reports;
+        const ReportsRefusal refusal = read_reports_file(row.text, metadata, reports);
+        EXPECT_EQ(refusal.why, row.why);
+        if (!row.why.empty()) {
+            EXPECT_EQ(refusal.line, row.line);
+            EXPECT_TRUE(reports.empty() && metadata.values.empty() && metadata.gaps_at_us.empty());
+        } else {
+            EXPECT_EQ(reports.size(), 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mousewav

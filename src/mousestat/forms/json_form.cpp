@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string_view>
 
 #include "mousestat/forms/movement_form.h"
 #include "mouse_log/reports_file.h"
@@ -50,8 +52,11 @@ json metadata_json(const ReportsMetadata& metadata) {
         const std::string value = metadata.value(key);
         object[key] = value.empty() ? json(nullptr) : json(value);
     }
+    // The keys already in, looked up in a set: the object's own look-up
+    // walks its keys, which would take time with the square of their count.
+    std::set<std::string_view> seen(std::begin(kReportsKeys), std::end(kReportsKeys));
     for (const auto& [key, value] : metadata.values) {
-        if (!object.contains(key)) object[key] = value.empty() ? json(nullptr) : json(value);
+        if (seen.insert(key).second) object[key] = value.empty() ? json(nullptr) : json(value);
     }
     return object;
 }
