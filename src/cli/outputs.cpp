@@ -31,6 +31,19 @@ bool write_whole(platform::OutputFile& file, std::string_view bytes) {
     return true;
 }
 
+// Keeps bytes under a fresh name beside name, as an output that cannot take
+// its name is kept: that name, or empty where even this fails.
+std::string keep_beside(const std::string& name, std::string_view bytes,
+                        platform::Durability durability) {
+    platform::OutputFile file{};
+    if (!platform::create_companion_output(name.c_str(), file)) return {};
+    if (!write_whole(file, bytes) || !platform::keep_output(file, durability)) {
+        platform::discard_companion_output(file);
+        return {};
+    }
+    return file.temp_name;
+}
+
 bool write_stream(Output& output, std::string_view bytes) {
     const char* name = output.way == OutputWay::standard_output ? nullptr : output.name.c_str();
     if (!platform::open_stream_output(name, output.file)) return false;
@@ -158,10 +171,16 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         Output& output = *outputs[i];
         if (output.way != OutputWay::replace && !write_stream(output, bytes[i])) {
-            return fail_at(i, output.way == OutputWay::standard_output
-                                  ? std::string("cannot write to standard output: ") +
-                                        platform::last_error_text()
-                                  : failure(output));
+            std::string message = output.way == OutputWay::standard_output
+                                      ? std::string("cannot write to standard output: ") +
+                                            platform::last_error_text()
+                                      : failure(output);
+            // What a FIFO or a device did not take is kept too, where it is
+            // to be kept, in a file of its own beside it.
+            if (unplaced == Unplaced::keep && output.way == OutputWay::stream) {
+                result.kept[i] = keep_beside(output.name, bytes[i], durability);
+            }
+            return fail_at(i, std::move(message));
         }
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {

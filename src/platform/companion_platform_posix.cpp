@@ -11,6 +11,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/file_services_posix.h"
 
@@ -106,9 +107,31 @@ bool open_stream_output(const char* name, OutputFile& file) {
         file.handle = STDOUT_FILENO;
         return true;
     }
-    // A FIFO waits here for its reader, as it does for any writer.
-    const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // A FIFO waits here for its reader, as it does for any writer; but a
+    // program that holds the stop signals blocked (mouserec, while it
+    // records) would then never see them, so the open does not block: it is
+    // tried again while no stop signal waits, and a stop signal ends the
+    // wait with a failure. A program that takes them at once ends at them
+    // as it would in a blocking open.
+    int fd = -1;
+    for (;;) {
+        fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO) break;  // ENXIO: a FIFO with no reader yet
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, stop);
+        const timespec pause{0, 50'000'000};
+        const int taken = ::sigtimedwait(&stops, nullptr, &pause);
+        if (taken > 0) return fail("stopped while waiting for a program to read the FIFO");
+    }
     if (fd < 0) return fail_errno();
+    // Written with blocking writes, as any stream.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail_errno();
+        ::close(fd);
+        return false;
+    }
     file.handle = fd;
     return true;
 }
