@@ -22,7 +22,10 @@ STAT = os.environ["MOUSESTAT"]
 LOG_KEYS = {"file", "records", "last_time_ms", "polling_interval_ms", "histogram_ms", "longer",
             "steps_back", "rests", "longest_interval_ms", "interval_ms", "reports_per_second",
             "nearest_standard_hz", "vx", "vy"}
-POLLING_KEYS = {"period_us", "rate_hz", "fit", "nearest_standard_hz", "intervals", "verdict"}
+POLLING_KEYS = {"period_us", "period_band_us", "rate_hz", "rate_band_hz", "fit", "fit_tolerance_us",
+                "nearest_standard_hz", "closest_standard_hz", "closest_standard_off_percent",
+                "jitter_us", "jitter_max_us", "grid_us", "schedule", "intervals", "verdict",
+                "source"}
 
 
 def reports_file(reports, metadata=(), line_end="\n", bom=False):
@@ -127,8 +130,12 @@ class PollingPeriod(unittest.TestCase):
                      reports_file(moved_slowly(12_000, 600, 300, seed=4, most_polls=1)))
         code, out, _ = run(["ps2.reports.csv"], folder.path)
         self.assertEqual(code, 0)
-        self.assertIn("is not a USB standard rate (125, 250, 500, 1000, 2000, 4000 or 8000 Hz, "
-                      "within 10 %): PS/2, Bluetooth or a wireless link give such rates.", out)
+        self.assertIn("is not a USB standard rate (125, 250, 500, 1000, 2000, 4000 or 8000 Hz): "
+                      "no standard period lies in its band widened by 0.2 %", out)
+        self.assertIn("PS/2, Bluetooth or a wireless link give such rates.", out)
+        self.assertRegex(out, r"\npolling 8\d\.\d Hz \(period 1\d{4}\.\d (us|\u00b5s) (\+/-|\u00b1) "
+                              r"\d+\.\d, jitter \d+ (us|\u00b5s)\), not a USB standard rate: the "
+                              r"nearest, 125 Hz, is \d+\.\d % off\n")
 
     def test_logs_keep_their_keys_and_get_the_polling_object(self):
         folder = Folder(self)
@@ -154,19 +161,25 @@ class PollingPeriod(unittest.TestCase):
         self.assertIsNone(json.loads(out)["polling"]["period_us"])
         code, out, _ = run(["jitter.bin"], folder.path)
         self.assertEqual(code, 0)
-        self.assertTrue(out.startswith("mouse log jitter.bin\n\n  polling rate  "), out)
+        self.assertTrue(out.startswith("mouse log jitter.bin\n\npolling unknown: the log's "
+                                       "milliseconds cannot tell (see below)\n\n"), out)
         self.assertIn("cannot tell the polling period", out)
         self.assertIn("The reports file that mouserec writes beside the log", out)
         self.assertIn("two reports within one millisecond tick, which a mouse faster than "
                       "1,000 Hz and jitter at 1,000 Hz both give", out)
         self.assertIn("its 0 ms intervals are two reports within one millisecond tick", out)
 
-        # 125 Hz with jitter floored to 7, 8 and 9 ms: no 0 ms interval.
+        # 125 Hz with jitter floored to 7, 8 and 9 ms, as older mouserecs
+        # wrote it: a period of 3 ms or more shows through the floors.
         folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=2000)))
         code, out, _ = run(["--json"], folder.path)
-        self.assertEqual(json.loads(out)["polling"]["verdict"], "log_cannot_tell")
+        polling = json.loads(out)["polling"]
+        self.assertEqual(polling["verdict"], "measured")
+        self.assertEqual(polling["nearest_standard_hz"], 125)
+        self.assertLessEqual(polling["period_band_us"][0], 8000)
+        self.assertGreaterEqual(polling["period_band_us"][1], 8000)
         code, out, _ = run([], folder.path)
-        self.assertIn("its intervals spread over neighbouring whole milliseconds", out)
+        self.assertNotIn("cannot tell", out)
         self.assertNotIn("faster than 1,000 Hz", out)
         self.assertRegex(out, r"\n  reports per second while moving \(the hand's pace\) +\d")
 
@@ -251,7 +264,7 @@ class Figures(unittest.TestCase):
             interval = "" if previous is None else str(t - previous)
             self.assertEqual(row, [str(index), str(t), str(dx), str(dy), interval])
             previous = t
-        self.assertTrue(out.startswith("reports file r.csv\n\n  polling rate  "), out)
+        self.assertTrue(out.startswith("reports file r.csv\n\npolling "), out)
         self.assertRegex(out, r"\n  polling rate +\d+\.\d Hz \(a period of \d+\.\d us\)\n")
         self.assertRegex(out, r"\n  nearest standard rate +8000 Hz\n")
         self.assertIn("Test \\x1b Mouse", out)
