@@ -39,15 +39,24 @@ inline constexpr char kMergeKey[] = "merge";                // "yes" or "no"
 inline constexpr char kSecondsKey[] = "seconds";            // the --seconds limit, or "none"
 inline constexpr char kStoppedKey[] = "stopped";            // why the recording ended
 inline constexpr char kReportsKey[] = "reports";            // the rows that follow
+inline constexpr char kRecordsKey[] = "records";  // the records of the log beside it
 inline constexpr char kDroppedGapsKey[] = "dropped_gaps";   // places where reports were lost
 inline constexpr char kBatchedKey[] = "batched";            // reports that shared a stamp
 // Every key the format names, in the order mouserec writes them.
 inline constexpr const char* kReportsKeys[] = {
     kProgramKey, kDeviceKey, kDeviceIdKey, kClockKey, kStartedKey, kMergeKey,
-    kSecondsKey, kStoppedKey, kReportsKey, kDroppedGapsKey, kBatchedKey,
+    kSecondsKey, kStoppedKey, kReportsKey, kRecordsKey, kDroppedGapsKey, kBatchedKey,
 };
 // One line per place where the system lost reports: its time since time 0.
 inline constexpr char kGapKey[] = "gap_at_us";
+
+// The suffix of a reports file's name, which replaces a log's final ".bin".
+inline constexpr char kReportsFileSuffix[] = ".reports.csv";
+
+// The name of the reports file that goes with the log called log_name, as
+// mouserec writes it and mousestat looks for it: "mouse.bin" gives
+// "mouse.reports.csv", "take2" gives "take2.reports.csv".
+std::string reports_file_name_for(const std::string& log_name);
 
 // The most rows a reports file holds, and a recording keeps: 32 reports in
 // each millisecond of the longest log, four times what an 8,000 Hz mouse

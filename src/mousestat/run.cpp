@@ -187,6 +187,7 @@ int run_mousestat(int argc, const char* const* argv) {
             return kMousestatFailure;
         }
         say(input.warning, stderr);
+        find_reports_beside(input);
         if (!cut_to_stretch(input, options.forms.stretch)) {
             say(prefixed(printable(name) + ": no " + names_of(input.kind).item + " " +
                          stretch_text(options.forms.stretch) + "\n"),

@@ -223,6 +223,13 @@ struct PollingPeriod {
     bool schedule = false;
 };
 
+// Whether polling holds the figures of a period: measured, or the verdict
+// merged of a log with the figures its reports file measured.
+inline bool has_period(const PollingPeriod& polling) {
+    return polling.period_us.has_value() &&
+           (polling.verdict == PeriodVerdict::measured || polling.verdict == PeriodVerdict::merged);
+}
+
 // The period from report times in microseconds, in the order the reports
 // came (steps back and intervals over kLongestMovingIntervalUs left out;
 // intervals of 0, reports that share one stamp as a batch does, are no

@@ -144,7 +144,7 @@ class PollingPeriod(unittest.TestCase):
         code, out, err = run(["--json", "steady.bin"], folder.path)
         self.assertEqual((code, err), (0, ""))
         got = json.loads(out)
-        self.assertEqual(set(got), LOG_KEYS | {"kind", "polling", "movement"})
+        self.assertEqual(set(got), LOG_KEYS | {"reports_file", "kind", "polling", "movement"})
         self.assertEqual(got["kind"], "mouse_log")
         self.assertEqual(got["polling_interval_ms"], 1)
         self.assertEqual(got["nearest_standard_hz"], 1000)
@@ -182,6 +182,83 @@ class PollingPeriod(unittest.TestCase):
         self.assertNotIn("cannot tell", out)
         self.assertNotIn("faster than 1,000 Hz", out)
         self.assertRegex(out, r"\n  reports per second while moving \(the hand's pace\) +\d")
+
+
+def log_of(reports, merge):
+    """The records mouserec makes of reports: each report's time since the
+    first rounded to the nearest millisecond, a half up; with merge, the
+    reports of one such millisecond added into one record."""
+    first = reports[0][0]
+    records = []
+    for t, dx, dy in reports:
+        ms = (t - first + 500) // 1000
+        if merge and records and records[-1][0] == ms:
+            _, vx, vy = records[-1]
+            records[-1] = (ms, max(-32768, min(32767, vx + dx)), max(-32768, min(32767, vy + dy)))
+        else:
+            records.append((ms, dx, dy))
+    return records
+
+
+class BesideItsReportsFile(unittest.TestCase):
+    """A log whose reports file stands beside it, by the name mouserec gives
+    it: the figures come from the file where the log cannot tell them or
+    was merged, and the file is named wherever they do."""
+
+    def test_a_log_and_the_reports_file_beside_it(self):
+        fast = moved_slowly(125, 8000, 5, seed=21, most_polls=1)       # 8,000 Hz, every poll
+        slow = moved_slowly(125, 8000, 5, seed=22, most_polls=5)       # 8,000 Hz moved slowly
+        merged = log_of(fast, merge=True)
+        # name of the log, its records, the file beside it (or None), and
+        # what the polling object says: verdict, nearest standard rate, source.
+        cases = [
+            ("merged, file beside", "mouse.bin", merged,
+             ("mouse.reports.csv", fast, [("merge", "yes"), ("records", len(merged))]),
+             ("merged", 8000, "mouse.reports.csv")),
+            ("merged, no file", "mouse.bin", merged, None, ("measured", 1000, "mouse.bin")),
+            ("merged, a file of another log", "mouse.bin", merged,
+             ("mouse.reports.csv", fast, [("merge", "yes"), ("records", len(merged) + 1)]),
+             ("measured", 1000, "mouse.bin")),
+            ("cannot tell, an older file without records", "take2", log_of(slow, merge=False),
+             ("take2.reports.csv", slow, [("merge", "no")]),
+             ("measured", 8000, "take2.reports.csv")),
+            ("cannot tell, a file of other rows", "take2", log_of(slow, merge=False),
+             ("take2.reports.csv", slow[:-1], [("merge", "no")]),
+             ("log_cannot_tell", None, "take2")),
+        ]
+        for what, name, records, beside, (verdict, standard, source) in cases:
+            with self.subTest(what):
+                folder = Folder(self)
+                folder.write(name, mouselog.encode(records))
+                if beside:
+                    folder.write(beside[0], reports_file(beside[1], beside[2]))
+                code, out, _ = run(["--json", name], folder.path)
+                self.assertEqual(code, 0)
+                got = json.loads(out)
+                polling = got["polling"]
+                self.assertEqual(polling["verdict"], verdict)
+                self.assertEqual(polling["nearest_standard_hz"], standard)
+                self.assertEqual(polling["source"], source)
+                matched = beside[0] if beside and source != name else None
+                if matched:
+                    self.assertEqual(got["reports_file"], matched)
+                    low, high = polling["period_band_us"]
+                    self.assertLessEqual(low, 125)
+                    self.assertGreaterEqual(high, 125)
+                    self.assertIsNotNone(polling["jitter_us"])
+                code, text, _ = run([name], folder.path)
+                self.assertEqual(code, 0)
+                if matched:
+                    self.assertRegex(text, r"\npolling 8000 Hz \(period 125\.\d .*, from %s\n"
+                                     % re.escape(matched))
+                if verdict == "merged":
+                    self.assertIn("This log was recorded with --merge, as its reports file "
+                                  "mouse.reports.csv says", text)
+                if verdict == "measured" and standard == 1000:
+                    self.assertIn("a log alone cannot show that it was merged", text)
+                if verdict == "measured" and matched:
+                    self.assertIn("its figures come from the reports file beside it, "
+                                  "take2.reports.csv", text)
 
 
 class Figures(unittest.TestCase):

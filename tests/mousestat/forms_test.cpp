@@ -102,7 +102,7 @@ TEST(MousestatForms, JsonHasTheNamedKeysAndNullForUnknowns) {
                                         "histogram_ms", "longer", "steps_back", "rests",
                                         "longest_interval_ms", "interval_ms",
                                         "reports_per_second", "nearest_standard_hz", "vx", "vy",
-                                        "kind", "polling", "movement"};
+                                        "reports_file", "kind", "polling", "movement"};
     std::vector<std::string> got;
     for (const auto& item : ties.items()) got.push_back(item.key());
     std::sort(got.begin(), got.end());
@@ -356,6 +356,47 @@ TEST(ReportsForms, PollingIsTheHeadlineAndSaysWhatItCannotTell) {
     EXPECT_EQ(value_of(standard, "period band"), "999.50 to 1000.50 us (999.50 to 1000.50 Hz)");
     EXPECT_EQ(value_of(polling_rows(measured(11'250.0, 0.97, std::nullopt)), "nearest standard rate"),
               "none in the band widened by 0.2 % of clock drift: the nearest, 125 Hz, is 28.9 % off");
+}
+
+// The headline from the polling figures, in the symbols of a UTF-8
+// terminal and of another.
+TEST(ReportsForms, PollingHeadline) {
+    PollingPeriod usb = polling_of(PeriodVerdict::measured, 4000, 1000.0, 0.99, 1000);
+    usb.period_low_us = 999.6;
+    usb.period_high_us = 1000.4;
+    usb.jitter_us = 6.2;
+    PollingPeriod odd = polling_of(PeriodVerdict::measured, 4000, 7519.0, 0.99, std::nullopt);
+    odd.period_low_us = 7518.8;
+    odd.period_high_us = 7519.2;
+    odd.jitter_us = 4.4;
+    const PollingPeriod log = polling_of(PeriodVerdict::measured, 900, 8000.0, 1.0, 125);
+    PollingPeriod merged = usb;
+    merged.verdict = PeriodVerdict::merged;
+    const struct {
+        PollingPeriod polling;
+        std::string source;
+        std::string plain;
+        std::string utf8;
+    } cases[] = {
+        {usb, "", "polling 1000 Hz (period 1000.0 us +/- 0.4, jitter 6 us), USB standard",
+         "polling 1000 Hz (period 1000.0 \u00b5s \u00b1 0.4, jitter 6 \u00b5s), USB standard"},
+        {odd, "", "polling 133.0 Hz (period 7519.0 us +/- 0.2, jitter 4 us), not a USB standard "
+                  "rate: the nearest, 125 Hz, is 6.4 % off", ""},
+        {log, "", "polling 125 Hz (period 8000.0 us +/- 4.0), USB standard", ""},
+        {merged, "m.reports.csv",
+         "polling 1000 Hz (period 1000.0 us +/- 0.4, jitter 6 us), USB standard, the log merged, "
+         "from m.reports.csv", ""},
+        {polling_of(PeriodVerdict::log_cannot_tell, 10), "",
+         "polling unknown: the log's milliseconds cannot tell (see below)", ""},
+        {polling_of(PeriodVerdict::clock_too_coarse, 10), "",
+         "polling unknown: the clock of the stamps is too coarse (see below)", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(polling_headline(c.polling, kPlainSymbols, c.source), c.plain);
+        if (!c.utf8.empty()) {
+            EXPECT_EQ(polling_headline(c.polling, kUtf8Symbols, c.source), c.utf8);
+        }
+    }
 }
 
 TEST(ReportsForms, TextNamesSharedStampsLostReportsAndTheBins) {

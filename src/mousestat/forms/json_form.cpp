@@ -105,6 +105,9 @@ json input_json(const InputView& view, const FormOptions& options) {
     json object = input.kind == InputKind::mouse_log
                       ? log_json(view.figures, input.name)
                       : reports_json(view.figures, input.metadata, input.name);
+    if (input.kind == InputKind::mouse_log) {
+        object["reports_file"] = input.beside ? json(input.beside->name) : json(nullptr);
+    }
     std::string kind = names_of(input.kind).kind;
     std::replace(kind.begin(), kind.end(), ' ', '_');
     object["kind"] = kind;
@@ -116,7 +119,7 @@ json input_json(const InputView& view, const FormOptions& options) {
 }  // namespace
 
 nlohmann::ordered_json polling_json(const PollingPeriod& polling, const std::string& source) {
-    const bool measured = polling.verdict == PeriodVerdict::measured;
+    const bool measured = has_period(polling);
     const auto measured_only = [measured](const auto& value) {
         return measured ? or_null(value) : json(nullptr);
     };

@@ -25,7 +25,7 @@ const char* unknown_polling(PeriodVerdict verdict) {
 }
 
 bool fully_measured(const PollingPeriod& polling) {
-    return polling.verdict == PeriodVerdict::measured && polling.period_us && polling.rate_hz &&
+    return has_period(polling) && polling.rate_hz &&
            polling.period_low_us && polling.period_high_us;
 }
 
@@ -92,11 +92,13 @@ std::string optional_ms(const std::optional<double>& value) {
 }
 
 // A log's rows, in whole milliseconds.
-std::vector<SummaryRow> log_rows(const Figures& figures) {
+std::vector<SummaryRow> log_rows(const Figures& figures, const std::string& beside) {
     const MovingIntervals& moving = figures.moving;
     return {
         {"records", decimal(std::int64_t{figures.reports})},
         {"last time stamp", decimal(figures.last_time) + " ms"},
+        {"reports file beside it", beside.empty() ? std::string("none that matches the log")
+                                                  : printable(beside)},
         {"polling interval (as mousewav shows it)",
          decimal(std::int64_t{figures.mousewav_interval_ms.value_or(0)}) + " ms"},
         {"reports per second while moving (the hand's pace)",
@@ -154,6 +156,26 @@ std::vector<SummaryRow> reports_rows(const Figures& figures, const ReportsMetada
     };
 }
 
+// Where a log's polling figures come from its reports file, and why; the
+// caveat of a log read as 1,000 Hz, which a merged log also gives.
+std::vector<std::string> source_notes(const InputView& view) {
+    const Figures& figures = view.figures;
+    const PollingPeriod& polling = figures.polling;
+    if (view.input.kind != InputKind::mouse_log) return {};
+    if (!figures.polling_source.empty() && polling.verdict != PeriodVerdict::merged) {
+        return {"The whole milliseconds of this log cannot tell the polling period; its figures "
+                "come from the reports file beside it, " + printable(figures.polling_source) +
+                ", which holds every report in microseconds."};
+    }
+    if (figures.polling_source.empty() && polling.verdict == PeriodVerdict::measured &&
+        polling.period_us && *polling.period_us == 1000.0) {
+        return {"A log recorded with mouserec --merge holds one record a millisecond at most, "
+                "whatever the mouse, and reads as 1,000 Hz or slower: a log alone cannot show "
+                "that it was merged. The reports file beside it says so, and tells the rate."};
+    }
+    return {};
+}
+
 // What the polling period could not tell, or that it is not a standard
 // rate; empty for a standard rate.
 std::vector<std::string> polling_notes(const Figures& figures) {
@@ -181,9 +203,12 @@ std::vector<std::string> polling_notes(const Figures& figures) {
                     " us, and many reports share a tick: the mouse reports faster than the "
                     "clock ticks, so no polling rate shows through these stamps."};
         case PeriodVerdict::merged:
-            return {"This log was recorded with --merge, as its reports file says: each "
-                    "millisecond's reports were merged into one record, so the records are "
-                    "not the mouse's reports and cannot show its rate."};
+            return {"This log was recorded with --merge, as its reports file " +
+                    printable(figures.polling_source) +
+                    " says: each millisecond's reports were merged into one record, so the "
+                    "records are not the mouse's reports and cannot show its rate." +
+                    (has_period(polling) ? " The polling figures are those of the reports file."
+                                         : "")};
         case PeriodVerdict::log_cannot_tell: {
             // What the estimate read in the milliseconds: many reports within
             // one tick, or intervals spread over neighbouring milliseconds.
@@ -318,6 +343,7 @@ std::string polling_headline(const PollingPeriod& polling, const TextSymbols& sy
     text += ")";
     text += polling.nearest_standard_hz ? ", USB standard"
                                         : ", not a USB standard rate: " + closest_text(polling);
+    if (polling.verdict == PeriodVerdict::merged) text += ", the log merged";
     return text + from;
 }
 
@@ -365,7 +391,9 @@ std::vector<SummaryRow> polling_rows(const PollingPeriod& polling) {
 std::vector<SummaryRow> summary_rows(const InputView& view) {
     std::vector<SummaryRow> rows = polling_rows(view.figures.polling);
     const std::vector<SummaryRow> own = view.input.kind == InputKind::mouse_log
-                                            ? log_rows(view.figures)
+                                            ? log_rows(view.figures, view.input.beside
+                                                                         ? view.input.beside->name
+                                                                         : std::string())
                                             : reports_rows(view.figures, view.input.metadata);
     rows.insert(rows.end(), own.begin(), own.end());
     return rows;
@@ -381,7 +409,9 @@ std::vector<SummaryRow> input_rows(const InputView& view, const FormOptions& opt
 
 std::vector<std::string> summary_notes(const InputView& view) {
     const Figures& figures = view.figures;
-    std::vector<std::string> notes = polling_notes(figures);
+    std::vector<std::string> notes = source_notes(view);
+    const std::vector<std::string> polling = polling_notes(figures);
+    notes.insert(notes.end(), polling.begin(), polling.end());
     std::vector<std::string> own;
     if (view.input.kind == InputKind::mouse_log) {
         own = mousewav_notes(figures);
