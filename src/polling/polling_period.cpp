@@ -68,22 +68,25 @@ double share(std::size_t part, std::size_t whole) {
 // the rest fall on that (a host polling at 8,000 Hz under a 4,000 Hz
 // mouse); empty where no step holds them that closely.
 std::optional<double> find_grid(const std::vector<std::int32_t>& intervals,
-                                const std::vector<std::int32_t>& sample) {
+                                const std::vector<std::int32_t>& sample, double shortest_us) {
+    // Searched, given way and checked on the sample, which is spread over
+    // the whole stream; refined on every interval.
     const auto need =
         static_cast<std::size_t>(std::ceil(kGridMinFit * static_cast<double>(sample.size())));
-    const std::optional<double> found = search::longest_fitting_period(sample, need, kGridTolerance);
+    const std::optional<double> found =
+        search::longest_fitting_period(sample, need, kGridTolerance, shortest_us);
     if (!found) return std::nullopt;
-    double grid = search::refine(intervals, *found, 4, kGridTolerance);
+    double grid = search::refine(sample, *found, 4, kGridTolerance);
     for (int step = 0; step < 4; ++step) {
-        const std::size_t fitting = tally_fit(intervals, grid, kGridTolerance * grid).fitting;
+        const std::size_t fitting = tally_fit(sample, grid, kGridTolerance * grid).fitting;
         const std::optional<double> finer =
-            search::sub_multiple_period(intervals, grid, fitting, kGridTolerance);
+            search::sub_multiple_period(sample, grid, fitting, kGridTolerance);
         if (!finer) break;
         grid = *finer;
     }
-    const std::size_t fitting = tally_fit(intervals, grid, kGridTolerance * grid).fitting;
-    if (share(fitting, intervals.size()) < kGridMinFit) return std::nullopt;
-    return grid;
+    const std::size_t fitting = tally_fit(sample, grid, kGridTolerance * grid).fitting;
+    if (share(fitting, sample.size()) < kGridMinFit) return std::nullopt;
+    return search::refine(intervals, grid, 1, kGridTolerance);
 }
 
 // Whether the intervals follow one schedule of spacing S on a grid of
@@ -189,7 +192,8 @@ Residuals residuals(const std::vector<std::int32_t>& intervals, double period_us
 
 // A standard deviation of d - k P over the intervals within tolerance_us
 // of a multiple, from their median absolute deviation (1.4826 times it for
-// a normal spread), which a few stray intervals do not move.
+// a normal spread), which a few stray intervals do not move; taken on the
+// sample spread over the stream.
 double robust_spread(const std::vector<std::int32_t>& intervals, double period_us,
                      double tolerance_us) {
     const double inverse = 1.0 / period_us;
@@ -229,15 +233,19 @@ PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resoluti
     if (n < kMinIntervals) return verdict_only(PeriodVerdict::too_few, n);
 
     const std::vector<std::int32_t> sample = search::spread_sample(intervals);
-    // A log's grid is its milliseconds; a coarser one its stamps show (a
-    // receiver's 2 ms polls) still holds a schedule.
-    std::optional<double> grid = find_grid(intervals, sample);
-    if (log) grid = std::max(grid.value_or(0.0), static_cast<double>(resolution_us));
-    const std::optional<double> shown_grid =
-        log ? std::optional<double>(static_cast<double>(resolution_us)) : grid;
     const auto need = static_cast<std::size_t>(std::ceil(kMinFit * static_cast<double>(sample.size())));
-    const std::optional<double> found = search::longest_fitting_period(sample, need, kFitTolerance);
-    if (!found) return verdict_only(PeriodVerdict::no_fit, n, shown_grid);
+    const std::optional<double> found =
+        search::longest_fitting_period(sample, need, kFitTolerance, kShortestPeriodUs);
+    const std::optional<double> log_grid =
+        log ? std::optional<double>(static_cast<double>(resolution_us)) : std::nullopt;
+    if (!found) return verdict_only(PeriodVerdict::no_fit, n, log_grid);
+    // The grid, no finer than kMostGridSteps to the period first found. A
+    // log's grid is its milliseconds; a coarser one its stamps show (a
+    // receiver's 2 ms polls) still holds a schedule.
+    std::optional<double> grid =
+        find_grid(intervals, sample, std::max(kShortestPeriodUs, *found / kMostGridSteps));
+    if (log) grid = std::max(grid.value_or(0.0), static_cast<double>(resolution_us));
+    const std::optional<double> shown_grid = log ? log_grid : grid;
 
     double period_us = search::refine(sample, *found, 8, kFitTolerance);
     period_us = search::refine(intervals, period_us, 2, kFitTolerance);
@@ -268,7 +276,8 @@ PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resoluti
     }
     // The verdict by the search's tolerance (a schedule's), before it is
     // widened for the jitter: widening lets any spread of intervals fit.
-    if (share(tally_fit(intervals, period_us, tolerance).fitting, intervals.size()) < kMinFit) {
+    if (schedule) fitting = tally_fit(intervals, period_us, tolerance).fitting;
+    if (share(fitting, intervals.size()) < kMinFit) {
         return verdict_only(PeriodVerdict::no_fit, n, shown_grid);
     }
     if (grid && share(in.shared, in.all) >= kCoarseClockSharedShare &&
@@ -286,8 +295,8 @@ PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resoluti
     const double least = std::max(kJitterSpan * static_cast<double>(resolution_us) / std::sqrt(6.0),
                                   schedule ? (1.0 + kGridTolerance) * *grid : 0.0);
     const double most = kMostFitTolerance * period_us;
-    tolerance = std::clamp(kJitterSpan * robust_spread(intervals, period_us, tolerance), least, most);
-    if (!schedule) period_us = search::refine(intervals, period_us, 2, tolerance / period_us);
+    tolerance = std::clamp(kJitterSpan * robust_spread(sample, period_us, tolerance), least, most);
+    if (!schedule) period_us = search::refine(intervals, period_us, 1, tolerance / period_us);
     Residuals r = residuals(intervals, period_us, tolerance);
     for (int round = 0; round < 4 && kJitterSpan * r.stdev > tolerance && tolerance < most; ++round) {
         tolerance = std::min(kJitterSpan * r.stdev, most);

@@ -126,6 +126,10 @@ inline constexpr double kSubMultipleSigmas = 4.0;
 // inside that; a mouse's own jitter of a tenth of its period is not.
 inline constexpr double kGridTolerance = 0.04;
 inline constexpr double kGridMinFit = 0.95;
+// The grid is looked for no finer than this many steps to the period the
+// search first finds: a host polls a mouse at most 16 times over its rate
+// (8,000 Hz under 500 Hz), and the finer steps cost the search time.
+inline constexpr double kMostGridSteps = 16.0;
 // A tenth of the intervals 0 us on a grid that the period does not go
 // below: reports come faster than the clock ticks, and the clock is too
 // coarse for the mouse's rate to show.

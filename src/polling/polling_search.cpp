@@ -40,7 +40,8 @@ double refine(const std::vector<std::int32_t>& intervals, double period_us, int 
 // Swept down over the range of P that each interval fits with each
 // multiple k, [d / (k + share), d / (k - share)].
 std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sample,
-                                             std::size_t need, double share) {
+                                             std::size_t need, double share,
+                                             double shortest_us) {
     // At least need intervals must be one period long or more.
     const double longest = std::min(
         kLongestPeriodUs, static_cast<double>(sample[sample.size() - need]) / (1.0 - share));
@@ -63,7 +64,7 @@ std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sa
     std::size_t inside = 0;
     while (events.size() >= need) {
         const auto [at, i] = events.top();
-        if (at < kShortestPeriodUs) break;
+        if (at < shortest_us) break;
         events.pop();
         State& state = states[i];
         const double d = static_cast<double>(sample[i]);

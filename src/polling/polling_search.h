@@ -46,11 +46,11 @@ Tally tally_fit(const std::vector<std::int32_t>& intervals, double period_us, do
 double refine(const std::vector<std::int32_t>& intervals, double period_us, int rounds,
               double share);
 
-// The longest period from kShortestPeriodUs to kLongestPeriodUs that at
-// least need of the sorted sample fit within share of it; empty when none
-// does.
+// The longest period from shortest_us to kLongestPeriodUs that at least
+// need of the sorted sample fit within share of it; empty when none does.
 std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sample,
-                                             std::size_t need, double share);
+                                             std::size_t need, double share,
+                                             double shortest_us);
 
 // P / m (m from 2 to 5) when the intervals that miss P fall on its added
 // multiples far more often than chance (kSubMultipleSigmas above it) and
