@@ -7,8 +7,6 @@
 namespace mousewav::record {
 namespace {
 
-constexpr char kBinSuffix[] = ".bin";
-
 // stamp - start_us, held at the ends of the 64-bit range where stamps of a
 // damaged dump lie further apart than it reaches.
 std::int64_t since(std::int64_t stamp, std::int64_t start_us) {
