@@ -14,16 +14,17 @@
 //   reader's and not the mouse's.
 // - An interval d fits a period P within a tolerance T when d = k P within
 //   T for a whole k >= 1; never for k = 0.
-// - The grid: the longest step G that kGridMinFit of the intervals fit
-//   within kGridTolerance G, given way to G / m where the rest fall on that
-//   (as the period below), refined; none where no step holds them so
-//   closely (the stamps are finer than their jitter).
 // - The search: the longest P from kShortestPeriodUs to kLongestPeriodUs
 //   that at least kMinFit of a sample of kSampleSize intervals fit within
 //   kFitTolerance P, found by sweeping P down over the ranges of P that
 //   each sampled interval fits (multiples up to kMaxSearchMultiple), then
 //   refined as the total time of the fitting intervals over their total
 //   multiples, on the sample and then on every interval.
+// - The grid: on the sample, the longest step G, no finer than P /
+//   kMostGridSteps, that kGridMinFit of the intervals fit within
+//   kGridTolerance G, given way to G / m where the rest fall on that (as
+//   the period below), then refined on every interval; none where no step
+//   holds them so closely (the stamps are finer than their jitter).
 // - A schedule of the mouse's own on the grid: a multiple S of G (the most
 //   common interval in steps of G, or a whole part of it) where most
 //   intervals are multiples of S and each other one is off by at most a
