@@ -353,4 +353,14 @@ ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadat
     return {};
 }
 
+std::string reports_file_name_for(const std::string& log_name) {
+    constexpr std::string_view kBinSuffix = ".bin";
+    const std::size_t suffix = kBinSuffix.size();
+    if (log_name.size() > suffix &&
+        log_name.compare(log_name.size() - suffix, suffix, kBinSuffix) == 0) {
+        return log_name.substr(0, log_name.size() - suffix) + kReportsFileSuffix;
+    }
+    return log_name + kReportsFileSuffix;
+}
+
 }  // namespace mousewav

@@ -59,6 +59,14 @@ inline constexpr std::uint32_t kMaxGapLines = 65'536;
 inline constexpr std::uint32_t kMaxKeyLines = 4'096;
 inline constexpr std::uint32_t kMaxKeyLineBytes = 4'096;
 
+// The suffix of a reports file's name, which replaces a log's final ".bin".
+inline constexpr char kReportsFileSuffix[] = ".reports.csv";
+
+// The name of the reports file that goes with the log called log_name, as
+// mouserec writes it and mousestat looks for it: "mouse.bin" gives
+// "mouse.reports.csv", "take2" gives "take2.reports.csv".
+std::string reports_file_name_for(const std::string& log_name);
+
 // The most rows a reports file holds, and a recording keeps: 32 reports in
 // each millisecond of the longest log, four times what an 8,000 Hz mouse
 // sends with --merge.

@@ -80,7 +80,7 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
 
 std::string reports_name_of(const RecordOptions& options) {
     if (options.no_reports) return {};
-    return options.reports.empty() ? reports_name_for(options.output) : options.reports;
+    return options.reports.empty() ? reports_file_name_for(options.output) : options.reports;
 }
 
 CommandLine parse_record_command_line(RecordOptions& options, DeviceOptions device_options,

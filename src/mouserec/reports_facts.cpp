@@ -7,8 +7,6 @@
 namespace mousewav::record {
 namespace {
 
-constexpr char kBinSuffix[] = ".bin";
-
 // stamp - start_us, held at the ends of the 64-bit range where stamps of a
 // damaged dump lie further apart than it reaches.
 std::int64_t since(std::int64_t stamp, std::int64_t start_us) {
@@ -37,14 +35,6 @@ void civil_date(std::int64_t days, std::int64_t& year, unsigned& month, unsigned
 }
 
 }  // namespace
-
-std::string reports_name_for(const std::string& log_name) {
-    const std::size_t suffix = sizeof kBinSuffix - 1;
-    if (log_name.size() > suffix && log_name.compare(log_name.size() - suffix, suffix, kBinSuffix) == 0) {
-        return log_name.substr(0, log_name.size() - suffix) + kReportsSuffix;
-    }
-    return log_name + kReportsSuffix;
-}
 
 std::string iso8601_utc(std::int64_t unix_us) {
     constexpr std::int64_t kPerDay = 86'400'000'000;

@@ -11,12 +11,6 @@
 
 namespace mousewav::record {
 
-// The suffix of a reports file's name, which replaces a log's final ".bin".
-inline constexpr char kReportsSuffix[] = ".reports.csv";
-
-// The reports file's name that goes with the log called log_name:
-// "mouse.bin" gives "mouse.reports.csv", "take2" gives "take2.reports.csv".
-std::string reports_name_for(const std::string& log_name);
 
 // The metadata of a reports file that the recording itself does not hold;
 // empty where the platform cannot know it (a dump or a pipe has no device

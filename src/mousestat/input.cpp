@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "cli/display.h"
 #include "mouse_log/reports_file.h"
@@ -118,6 +119,30 @@ std::string partial_record_message(const MouseLog& log, const std::string& file)
     return prefixed(printable(file) + ": the last " + std::to_string(extra) +
                     (extra == 1 ? " byte is not a whole record and is ignored\n"
                                 : " bytes are not a whole record and are ignored\n"));
+}
+
+bool reports_match_log(const ReportsMetadata& metadata, const std::vector<Report>& reports,
+                       const std::vector<Report>& log_motions) {
+    if (reports.empty() || log_motions.empty()) return false;
+    const std::string records = metadata.value(kRecordsKey);
+    if (!records.empty()) return records == std::to_string(log_motions.size());
+    if (reports.size() < log_motions.size()) return false;
+    const std::int64_t last_ms = log_motions.back().time_us / kLogResolutionUs;
+    const std::int64_t t = reports.back().time_us;
+    // Whole milliseconds of t, rounded a half up or floored, also below 0.
+    const auto floor_ms = [](std::int64_t us) {
+        return us / 1000 - (us % 1000 < 0 ? 1 : 0);
+    };
+    return (t < INT64_MAX - 500 && floor_ms(t + 500) == last_ms) || floor_ms(t) == last_ms;
+}
+
+void find_reports_beside(Input& input) {
+    if (input.kind != InputKind::mouse_log) return;
+    const std::string name = reports_file_name_for(input.name);
+    Input file;
+    if (!load_input(name, file).empty() || file.kind != InputKind::reports_file) return;
+    if (!reports_match_log(file.metadata, file.motions, input.motions)) return;
+    input.beside = BesideReports{name, std::move(file.metadata), std::move(file.motions)};
 }
 
 std::string load_input(const std::string& name, Input& input) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,16 @@ namespace mousewav {
 
 enum class InputKind { mouse_log, reports_file };
 
+// The reports file that stands beside a log, by the name mouserec gives
+// it, whose head matches the log: every report of the recording in
+// microseconds, which tells the polling figures a log's milliseconds
+// cannot.
+struct BesideReports {
+    std::string name;
+    ReportsMetadata metadata;
+    std::vector<Report> motions;
+};
+
 struct Input {
     std::string name;  // as given on the command line
     InputKind kind = InputKind::mouse_log;
@@ -24,6 +35,7 @@ struct Input {
     ReportsMetadata metadata;     // reports_file: what its head says
     std::vector<Report> motions;  // every whole record or report, in file order
     std::string warning;          // what loading noticed without failing, or empty
+    std::optional<BesideReports> beside;  // mouse_log: its reports file, where one matches
     Stream stream() const { return Stream{motions, resolution_us}; }
 };
 
@@ -55,5 +67,18 @@ void take_log(const MouseLog& log, Input& input);
 // success, else the message as load_input gives it, naming name and the
 // line; input then holds nothing to use.
 std::string read_reports(std::string_view text, const std::string& name, Input& input);
+
+// Whether a reports file goes with a log of log_motions: its "records" key
+// is the log's number of records; a file without the key (from an older
+// mouserec) has at least as many rows as the log has records, and its last
+// row's time, rounded to the nearest millisecond or floored, is the log's
+// last record's time.
+bool reports_match_log(const ReportsMetadata& metadata, const std::vector<Report>& reports,
+                       const std::vector<Report>& log_motions);
+
+// Where input is a mouse log, reads the reports file beside it (the name
+// reports_file_name_for gives) into input.beside when it loads as a reports
+// file and matches the log; input is left as it is otherwise.
+void find_reports_beside(Input& input);
 
 }  // namespace mousewav

@@ -1,6 +1,8 @@
 #include "mousestat/run.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,6 +34,21 @@ struct Options {
 };
 
 std::string prefixed(const std::string& text) { return std::string(kMousestatName) + ": " + text; }
+
+// Whether the text may hold "\u00b5" and "\u00b1": where the locale's
+// character set is UTF-8, by the first of LC_ALL, LC_CTYPE and LANG that is
+// set, as the C library chooses it. Elsewhere (a Windows console among
+// them) "us" and "+/-".
+bool locale_is_utf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        std::string lower(value);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return false;
+}
 
 void say(const std::string& text, std::FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -139,6 +156,7 @@ int run_mousestat(int argc, const char* const* argv) {
     if (from->count() > 0) options.forms.stretch.from_ms = from_ms;
     if (to->count() > 0) options.forms.stretch.to_ms = to_ms;
     if (options.inputs.empty()) options.inputs.push_back(kMouseLogName);
+    if (locale_is_utf8()) options.forms.symbols = kUtf8Symbols;
     std::string usage_error;
     if (options.inputs.size() > kMaxInputs) {
         usage_error = "at most " + std::to_string(kMaxInputs) + " inputs, not " +
@@ -173,6 +191,7 @@ int run_mousestat(int argc, const char* const* argv) {
             return kMousestatFailure;
         }
         say(input.warning, stderr);
+        find_reports_beside(input);
         if (!cut_to_stretch(input, options.forms.stretch)) {
             say(prefixed(printable(name) + ": no " + names_of(input.kind).item + " " +
                          stretch_text(options.forms.stretch) + "\n"),

@@ -10,6 +10,19 @@ bool cut_to_stretch(Input& input, const Stretch& stretch) {
     }
     if (kept.empty()) return false;
     input.motions = std::move(kept);
+    // The reports file beside a log is cut to the same stretch; with none
+    // of its reports left it tells nothing of it.
+    if (input.beside) {
+        std::vector<Report> beside;
+        for (const Report& report : input.beside->motions) {
+            if (stretch.holds(report.time_us)) beside.push_back(report);
+        }
+        if (beside.empty()) {
+            input.beside.reset();
+        } else {
+            input.beside->motions = std::move(beside);
+        }
+    }
     return true;
 }
 

@@ -21,7 +21,8 @@ struct Stretch {
 };
 
 // Keeps of input only the records or reports that lie in stretch, in file
-// order. False when none is left; input is then unchanged.
+// order, and so of the reports file beside a log (dropped where none of it
+// lies there). False when none of input is left; input is then unchanged.
 bool cut_to_stretch(Input& input, const Stretch& stretch);
 
 // "from 1000 ms to 2000 ms", "from 1000 ms", "to 2000 ms": for the text and

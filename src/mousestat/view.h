@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "mousestat/figures/figures.h"
@@ -26,10 +27,25 @@ struct InputView {
     IntervalHistogram shared_histogram;
 };
 
+// The name of the file the view's polling figures come from.
+inline const std::string& polling_source(const InputView& view) {
+    return view.figures.polling_source.empty() ? view.input.name : view.figures.polling_source;
+}
+
+// How the text writes micro and plus-minus: "µs" and "±" where the
+// terminal shows UTF-8, "us" and "+/-" where it may not.
+struct TextSymbols {
+    const char* us;
+    const char* plus_minus;
+};
+inline constexpr TextSymbols kUtf8Symbols{"\u00b5s", "\u00b1"};
+inline constexpr TextSymbols kPlainSymbols{"us", "+/-"};
+
 // What the forms show besides the inputs.
 struct FormOptions {
     std::optional<std::uint32_t> cpi;  // lengths and speeds in metres with it
     Stretch stretch;
+    TextSymbols symbols = kPlainSymbols;  // of the text; the page is UTF-8
 };
 
 // The views of the inputs, with speeds over window_ms.

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <queue>
-#include <utility>
 #include <vector>
+
+#include "polling/polling_search.h"
 
 namespace mousewav {
 
@@ -13,211 +12,379 @@ namespace {
 
 static_assert(kFitTolerance > 0.0 && kFitTolerance < 0.5,
               "the ranges of P that fit one interval stay apart for each multiple");
+static_assert(kGridTolerance < kFitTolerance, "a grid is finer than the jitter a period allows");
 
-PollingPeriod verdict_only(PeriodVerdict verdict, std::uint32_t intervals) {
-    return PollingPeriod{verdict, std::nullopt, std::nullopt, 0.0, intervals, std::nullopt};
+using search::nearest_multiple;
+using search::tally_fit;
+
+// Moving intervals in microseconds, in the order they came; joined[i] says
+// that interval i begins where interval i - 1 ends (no rest, batch or step
+// back between them).
+struct Intervals {
+    std::vector<std::int32_t> d;
+    std::vector<std::uint8_t> joined;
+    std::size_t shared = 0;  // intervals of 0 us: reports sharing a stamp
+    std::size_t all = 0;     // every interval up to the longest moving one, 0 us ones too
+};
+
+PollingPeriod verdict_only(PeriodVerdict verdict, std::uint32_t intervals,
+                           std::optional<double> grid_us = std::nullopt) {
+    PollingPeriod period{};
+    period.verdict = verdict;
+    period.intervals = intervals;
+    period.grid_us = grid_us;
+    return period;
 }
 
-PollingPeriod measured(double period_us, double fit, std::uint32_t intervals) {
+// A measured period with its band [low, high]: the rates, and the standard
+// rate the band holds once widened by the clocks' drift.
+PollingPeriod measured(double period_us, double low_us, double high_us, double fit,
+                       std::uint32_t intervals) {
+    PollingPeriod period = verdict_only(PeriodVerdict::measured, intervals);
     const double rate_hz = 1e6 / period_us;
-    return PollingPeriod{PeriodVerdict::measured, period_us, rate_hz, fit, intervals,
-                         near_standard_rate(rate_hz)};
+    period.period_us = period_us;
+    period.rate_hz = rate_hz;
+    period.fit = fit;
+    period.period_low_us = low_us;
+    period.period_high_us = high_us;
+    period.rate_low_hz = 1e6 / high_us;
+    period.rate_high_hz = 1e6 / low_us;
+    period.nearest_standard_hz = standard_rate_in_band(low_us, high_us);
+    period.closest_standard_hz = nearest_standard_rate(rate_hz);
+    period.closest_standard_off_percent = percent_off(rate_hz, *period.closest_standard_hz);
+    return period;
 }
 
 std::uint32_t clamp_count(std::size_t n) {
     return n > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(n);
 }
 
-// The intervals that fit P, their total length and their total multiples.
-struct Tally {
-    std::size_t fitting = 0;
-    std::int64_t total_us = 0;
-    std::int64_t total_multiples = 0;
-};
-
-// The nearest whole multiple of the period to an interval, and whether the
-// interval is within the tolerance of it (and not of 0). Intervals are
-// positive and at most kLongestMovingIntervalUs, periods at least
-// kShortestPeriodUs, so the multiple is small and truncation rounds.
-struct Multiple {
-    std::int32_t k;
-    bool fits;
-};
-
-inline Multiple nearest_multiple(std::int32_t d, double period_us, double inverse,
-                                 double tolerance) {
-    const double x = static_cast<double>(d);
-    const auto k = static_cast<std::int32_t>(x * inverse + 0.5);
-    return Multiple{k, k >= 1 && std::fabs(x - static_cast<double>(k) * period_us) <= tolerance};
-}
-
-Tally tally_fit(const std::vector<std::int32_t>& intervals, double period_us) {
-    const double inverse = 1.0 / period_us;
-    const double tolerance = kFitTolerance * period_us;
-    Tally tally;
-    for (const std::int32_t d : intervals) {
-        const Multiple m = nearest_multiple(d, period_us, inverse, tolerance);
-        if (m.fits) {
-            ++tally.fitting;
-            tally.total_us += d;
-            tally.total_multiples += m.k;
-        }
-    }
-    return tally;
-}
-
 double share(std::size_t part, std::size_t whole) {
     return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
 }
 
-// Moves period_us to the total time of the intervals it fits over their
-// total multiples, a few times over, or until it stands still.
-double refine(const std::vector<std::int32_t>& intervals, double period_us, int rounds) {
-    for (int round = 0; round < rounds; ++round) {
-        const Tally tally = tally_fit(intervals, period_us);
-        if (tally.total_multiples == 0) break;
-        const double next = static_cast<double>(tally.total_us) /
-                            static_cast<double>(tally.total_multiples);
-        if (next == period_us) break;
-        period_us = next;
+// The step the stamps fall on: the longest that kGridMinFit of the sample
+// fit within kGridTolerance, given way to a step a few times finer where
+// the rest fall on that (a host polling at 8,000 Hz under a 4,000 Hz
+// mouse); empty where no step holds them that closely.
+std::optional<double> find_grid(const std::vector<std::int32_t>& intervals,
+                                const std::vector<std::int32_t>& sample, double shortest_us) {
+    // Searched, given way and checked on the sample, which is spread over
+    // the whole stream; refined on every interval.
+    const auto need =
+        static_cast<std::size_t>(std::ceil(kGridMinFit * static_cast<double>(sample.size())));
+    const std::optional<double> found =
+        search::longest_fitting_period(sample, need, kGridTolerance, shortest_us);
+    if (!found) return std::nullopt;
+    double grid = search::refine(sample, *found, 4, kGridTolerance);
+    for (int step = 0; step < 4; ++step) {
+        const std::size_t fitting = tally_fit(sample, grid, kGridTolerance * grid).fitting;
+        const std::optional<double> finer =
+            search::sub_multiple_period(sample, grid, fitting, kGridTolerance);
+        if (!finer) break;
+        grid = *finer;
     }
-    return period_us;
+    const std::size_t fitting = tally_fit(sample, grid, kGridTolerance * grid).fitting;
+    if (share(fitting, sample.size()) < kGridMinFit) return std::nullopt;
+    return search::refine(intervals, grid, 1, kGridTolerance);
 }
 
-// The longest period that at least need of the sorted sample fit, found by
-// sweeping P down over the range of P that each interval fits with each
-// multiple k, [d / (k + tolerance), d / (k - tolerance)]; empty when none
-// from kShortestPeriodUs up does.
-std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sample,
-                                             std::size_t need) {
-    // At least need intervals must be one period long or more.
-    const double longest =
-        std::min(kLongestPeriodUs,
-                 static_cast<double>(sample[sample.size() - need]) / (1.0 - kFitTolerance));
-    struct State {
-        std::uint32_t k;
-        bool inside;
+// Whether the intervals follow one schedule of spacing S on a grid of
+// step G (S a multiple of G): most of them whole multiples of S (within the
+// grid's tolerance), and each other one off by at most a grid step and
+// made up for by the next or the one after, so that their sum is a whole
+// multiple of S again: a report a poll late followed by one on time or
+// early, the error not adding up. A hand that skips polls at random gives
+// intervals off by a poll whose errors add up: made up for so soon only by
+// chance, at most three times in four where most intervals are multiples.
+bool is_schedule(const Intervals& in, double schedule_us, double grid_us) {
+    constexpr std::size_t kLookahead = 2;
+    const double tolerance = kGridTolerance * grid_us;
+    const double inverse = 1.0 / schedule_us;
+    const auto off_by = [&](double total) {
+        const double k = std::max(1.0, std::floor(total * inverse + 0.5));
+        return std::fabs(total - k * schedule_us);
     };
-    std::vector<State> states(sample.size());
-    using Event = std::pair<double, std::uint32_t>;  // where P meets it, which interval
-    std::priority_queue<Event> events;
-    for (std::uint32_t i = 0; i < sample.size(); ++i) {
-        const double d = static_cast<double>(sample[i]);
-        const double first = std::max(1.0, std::ceil(d / longest - kFitTolerance));
-        if (first > kMaxSearchMultiple) continue;
-        states[i] = State{static_cast<std::uint32_t>(first), false};
-        events.emplace(d / (first - kFitTolerance), i);
-    }
-    // Once fewer than need intervals have multiples left to try, no shorter
-    // P can be fitted by enough of them.
-    std::size_t inside = 0;
-    while (events.size() >= need) {
-        const auto [at, i] = events.top();
-        if (at < kShortestPeriodUs) break;
-        events.pop();
-        State& state = states[i];
-        const double d = static_cast<double>(sample[i]);
-        if (!state.inside) {
-            state.inside = true;
-            ++inside;
-            if (at <= longest && inside >= need) return at;
-            events.emplace(d / (state.k + kFitTolerance), i);
-        } else {
-            state.inside = false;
-            --inside;
-            if (++state.k <= kMaxSearchMultiple) {
-                events.emplace(d / (state.k - kFitTolerance), i);
+    std::size_t off_count = 0;
+    std::size_t made_up = 0;
+    for (std::size_t i = 0; i < in.d.size(); ++i) {
+        const double off = off_by(in.d[i]);
+        if (off <= tolerance) continue;
+        ++off_count;
+        if (off > grid_us + tolerance) continue;
+        double total = in.d[i];
+        for (std::size_t j = i + 1; j < in.d.size() && j <= i + kLookahead; ++j) {
+            if (in.joined[j] == 0) break;
+            total += in.d[j];
+            if (off_by(total) <= tolerance) {
+                ++made_up;
+                i = j;
+                break;
             }
         }
+    }
+    const std::size_t on = in.d.size() - off_count;
+    return off_count > 0 && 2 * on >= in.d.size() &&
+           static_cast<double>(made_up) >= kMinFit * static_cast<double>(off_count);
+}
+
+// The longest schedule on the grid that the intervals follow, of the most
+// common interval (in grid steps, from the sample) and its whole parts of
+// two steps or more; empty when they follow none.
+std::optional<double> find_schedule(const Intervals& in, const std::vector<std::int32_t>& sample,
+                                    double grid_us) {
+    // The most common length in grid steps among the sorted sample.
+    std::int64_t modal = 0;
+    std::size_t modal_count = 0;
+    for (std::size_t i = 0; i < sample.size();) {
+        const auto steps = static_cast<std::int64_t>(std::floor(sample[i] / grid_us + 0.5));
+        std::size_t j = i;
+        while (j < sample.size() &&
+               static_cast<std::int64_t>(std::floor(sample[j] / grid_us + 0.5)) == steps) {
+            ++j;
+        }
+        if (j - i > modal_count) {
+            modal = steps;
+            modal_count = j - i;
+        }
+        i = j;
+    }
+    for (std::int64_t parts = 1; parts <= modal / 2; ++parts) {
+        if (modal % parts != 0) continue;
+        const double schedule = grid_us * static_cast<double>(modal / parts);
+        if (schedule > kLongestPeriodUs) continue;
+        if (is_schedule(in, schedule, grid_us)) return schedule;
     }
     return std::nullopt;
 }
 
-// The share of the stretch between two fitting ranges of P, (tolerance,
-// 1 - tolerance) in periods, that the added ranges of P / m cover: where
-// intervals that miss P would land on P / m by chance.
-double chance_on_sub_multiple(std::uint32_t m) {
-    const double low = kFitTolerance;
-    const double high = 1.0 - kFitTolerance;
-    double covered = 0.0;
-    for (std::uint32_t j = 1; j < m; ++j) {
-        const double centre = static_cast<double>(j) / m;
-        const double from = std::max(low, centre - kFitTolerance / m);
-        const double to = std::min(high, centre + kFitTolerance / m);
-        if (to > from) covered += to - from;
-    }
-    return covered / (high - low);
-}
+// The spread of d - k P over the intervals within tolerance of a multiple.
+struct Residuals {
+    std::size_t fitting = 0;
+    std::int64_t total_multiples = 0;
+    double stdev = 0.0;
+    double largest = 0.0;
+};
 
-// P / m when the intervals that miss P fall on its added multiples far more
-// often than chance and P / m fits at least as many; empty otherwise.
-std::optional<double> sub_multiple_period(const std::vector<std::int32_t>& intervals,
-                                          double period_us, std::size_t fitting) {
-    static constexpr std::uint32_t kDivisors[] = {2, 3, 4, 5};
-    constexpr std::size_t kCount = std::size(kDivisors);
+Residuals residuals(const std::vector<std::int32_t>& intervals, double period_us,
+                    double tolerance_us) {
     const double inverse = 1.0 / period_us;
-    const double tolerance = kFitTolerance * period_us;
-    std::size_t missing = 0;
-    std::size_t on_divisor[kCount] = {};
+    Residuals r;
+    double sum = 0.0;
+    double sum_of_squares = 0.0;
     for (const std::int32_t d : intervals) {
-        if (nearest_multiple(d, period_us, inverse, tolerance).fits) continue;
-        ++missing;
-        for (std::size_t s = 0; s < kCount; ++s) {
-            const double part = period_us / kDivisors[s];
-            if (nearest_multiple(d, part, 1.0 / part, kFitTolerance * part).fits) ++on_divisor[s];
-        }
+        const search::Multiple m = nearest_multiple(d, period_us, inverse, tolerance_us);
+        if (!m.fits) continue;
+        const double off = static_cast<double>(d) - static_cast<double>(m.k) * period_us;
+        ++r.fitting;
+        r.total_multiples += m.k;
+        sum += off;
+        sum_of_squares += off * off;
+        r.largest = std::max(r.largest, std::fabs(off));
     }
-    if (missing == 0) return std::nullopt;
-    // Of those that pass, the one that fits the most; the longest of equals.
-    std::optional<double> best;
-    std::size_t best_fitting = fitting;
-    for (std::size_t s = 0; s < kCount; ++s) {
-        const double part = period_us / kDivisors[s];
-        if (part < kShortestPeriodUs) continue;
-        const double chance = chance_on_sub_multiple(kDivisors[s]);
-        const double n = static_cast<double>(missing);
-        const double expected = n * chance;
-        const double spread = std::sqrt(n * chance * (1.0 - chance));
-        if (static_cast<double>(on_divisor[s]) < expected + kSubMultipleSigmas * spread) continue;
-        const double refined = refine(intervals, part, 4);
-        const std::size_t refined_fitting = tally_fit(intervals, refined).fitting;
-        if (refined_fitting > best_fitting || (!best && refined_fitting == best_fitting)) {
-            best = refined;
-            best_fitting = refined_fitting;
-        }
+    if (r.fitting > 0) {
+        const double n = static_cast<double>(r.fitting);
+        const double mean = sum / n;
+        r.stdev = std::sqrt(std::max(0.0, sum_of_squares / n - mean * mean));
     }
-    return best;
+    return r;
 }
 
-PollingPeriod estimate_from_intervals(const std::vector<std::int32_t>& intervals) {
+// A standard deviation of d - k P over the intervals within tolerance_us
+// of a multiple, from their median absolute deviation (1.4826 times it for
+// a normal spread), which a few stray intervals do not move; taken on the
+// sample spread over the stream.
+double robust_spread(const std::vector<std::int32_t>& intervals, double period_us,
+                     double tolerance_us) {
+    const double inverse = 1.0 / period_us;
+    std::vector<double> offs;
+    offs.reserve(intervals.size());
+    for (const std::int32_t d : intervals) {
+        const search::Multiple m = nearest_multiple(d, period_us, inverse, tolerance_us);
+        if (m.fits) offs.push_back(std::fabs(static_cast<double>(d) - m.k * period_us));
+    }
+    if (offs.empty()) return 0.0;
+    const auto middle = offs.begin() + static_cast<std::ptrdiff_t>(offs.size() / 2);
+    std::nth_element(offs.begin(), middle, offs.end());
+    return 1.4826 * *middle;
+}
+
+// The band of P = (total time) / (total multiples) over the fitting
+// intervals: each interval off its multiple by the jitter, independently
+// (the stamps' errors cancel between neighbours, so this is on the wide
+// side), and each stamp off by up to its resolution, rounded or floored.
+PollingPeriod with_band(double period_us, double fit, std::uint32_t intervals, double stdev_us,
+                        std::size_t fitting, std::int64_t total_multiples,
+                        std::int64_t resolution_us) {
+    const double q = static_cast<double>(resolution_us);
+    const double spread = std::sqrt(stdev_us * stdev_us + q * q / 6.0);
+    const double half = kBandSigmas * spread * std::sqrt(static_cast<double>(fitting)) /
+                        static_cast<double>(std::max<std::int64_t>(total_multiples, 1));
+    return measured(period_us, period_us - half, period_us + half, fit, intervals);
+}
+
+// The estimate over moving intervals on stamps of resolution_us: from a
+// reports file (1 us, the grid found in the stamps) or from a log's whole
+// milliseconds (the grid 1 ms, no jitter given).
+PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resolution_us) {
+    const std::vector<std::int32_t>& intervals = in.d;
     const std::uint32_t n = clamp_count(intervals.size());
+    const bool log = resolution_us >= 1000;
     if (n < kMinIntervals) return verdict_only(PeriodVerdict::too_few, n);
 
-    // The search on intervals spread evenly over the stream.
-    std::vector<std::int32_t> sample;
-    const std::size_t sampled = std::min<std::size_t>(intervals.size(), kSampleSize);
-    sample.reserve(sampled);
-    for (std::size_t j = 0; j < sampled; ++j) {
-        sample.push_back(intervals[static_cast<std::size_t>(
-            static_cast<std::uint64_t>(j) * intervals.size() / sampled)]);
-    }
-    std::sort(sample.begin(), sample.end());
-    const auto need = static_cast<std::size_t>(std::ceil(kMinFit * static_cast<double>(sampled)));
-    const std::optional<double> found = longest_fitting_period(sample, need);
-    if (!found) return verdict_only(PeriodVerdict::no_fit, n);
+    const std::vector<std::int32_t> sample = search::spread_sample(intervals);
+    const auto need = static_cast<std::size_t>(std::ceil(kMinFit * static_cast<double>(sample.size())));
+    const std::optional<double> found =
+        search::longest_fitting_period(sample, need, kFitTolerance, kShortestPeriodUs);
+    const std::optional<double> log_grid =
+        log ? std::optional<double>(static_cast<double>(resolution_us)) : std::nullopt;
+    if (!found) return verdict_only(PeriodVerdict::no_fit, n, log_grid);
+    // The grid, no finer than kMostGridSteps to the period first found. A
+    // log's grid is its milliseconds; a coarser one its stamps show (a
+    // receiver's 2 ms polls) still holds a schedule.
+    std::optional<double> grid =
+        find_grid(intervals, sample, std::max(kShortestPeriodUs, *found / kMostGridSteps));
+    if (log) grid = std::max(grid.value_or(0.0), static_cast<double>(resolution_us));
+    const std::optional<double> shown_grid = log ? log_grid : grid;
 
-    double period_us = refine(sample, *found, 8);
-    period_us = refine(intervals, period_us, 2);
-    std::size_t fitting = tally_fit(intervals, period_us).fitting;
-    for (int step = 0; step < 4; ++step) {
-        const std::optional<double> shorter = sub_multiple_period(intervals, period_us, fitting);
+    double period_us = search::refine(sample, *found, 8, kFitTolerance);
+    period_us = search::refine(intervals, period_us, 2, kFitTolerance);
+    // A schedule of the mouse's own on a grid of the host's polls is its
+    // period; else a shorter period where the hand's skipped polls show it.
+    const std::optional<double> schedule_us =
+        grid && *grid < (1.0 - kFitTolerance) * std::max(period_us, 2.0 * *grid)
+            ? find_schedule(in, sample, *grid)
+            : std::nullopt;
+    const bool schedule = schedule_us && *schedule_us >= (1.0 - kGridTolerance) * period_us;
+    // A schedule's period from the intervals on its multiples: those off
+    // by a grid step are as long as their partners are short, but near
+    // half the period either could be taken for the other multiple.
+    if (schedule) period_us = search::refine(intervals, *schedule_us, 2, kGridTolerance * *grid / *schedule_us);
+    std::size_t fitting = tally_fit(intervals, period_us, kFitTolerance * period_us).fitting;
+    for (int step = 0; step < 4 && !schedule; ++step) {
+        const std::optional<double> shorter =
+            search::sub_multiple_period(intervals, period_us, fitting, kFitTolerance);
         if (!shorter) break;
         period_us = *shorter;
-        fitting = tally_fit(intervals, period_us).fitting;
+        fitting = tally_fit(intervals, period_us, kFitTolerance * period_us).fitting;
     }
-    const double fit = share(fitting, intervals.size());
-    if (fit < kMinFit) return verdict_only(PeriodVerdict::no_fit, n);
-    return measured(period_us, fit, n);
+    // A schedule's reports are off it by up to a grid step.
+    double tolerance = kFitTolerance * period_us;
+    if (schedule) {
+        tolerance = std::max(tolerance, std::min((1.0 + kGridTolerance) * *grid,
+                                                 kMostFitTolerance * period_us));
+    }
+    // The verdict by the search's tolerance (a schedule's), before it is
+    // widened for the jitter: widening lets any spread of intervals fit.
+    if (schedule) fitting = tally_fit(intervals, period_us, tolerance).fitting;
+    if (share(fitting, intervals.size()) < kMinFit) {
+        return verdict_only(PeriodVerdict::no_fit, n, shown_grid);
+    }
+    if (grid && share(in.shared, in.all) >= kCoarseClockSharedShare &&
+        period_us >= (1.0 - kGridTolerance) * *grid) {
+        return verdict_only(PeriodVerdict::clock_too_coarse, n, shown_grid);
+    }
+    // The fit's tolerance: kJitterSpan times the jitter, taken robustly
+    // (from the median deviation, which glitches and strays inside the
+    // search's quarter of a period do not move), at least kJitterSpan times
+    // the spread that the rounding of both stamps gives an interval (q /
+    // sqrt(6) for stamps of q, a log's 1 ms most of all) and a schedule's
+    // grid step, at most half the period. The
+    // period is refined over the intervals within it, and the tolerance
+    // widened until it holds kJitterSpan times the jitter found within it.
+    const double least = std::max(kJitterSpan * static_cast<double>(resolution_us) / std::sqrt(6.0),
+                                  schedule ? (1.0 + kGridTolerance) * *grid : 0.0);
+    const double most = kMostFitTolerance * period_us;
+    tolerance = std::clamp(kJitterSpan * robust_spread(sample, period_us, tolerance), least, most);
+    if (!schedule) period_us = search::refine(intervals, period_us, 1, tolerance / period_us);
+    Residuals r = residuals(intervals, period_us, tolerance);
+    for (int round = 0; round < 4 && kJitterSpan * r.stdev > tolerance && tolerance < most; ++round) {
+        tolerance = std::min(kJitterSpan * r.stdev, most);
+        r = residuals(intervals, period_us, tolerance);
+    }
+    PollingPeriod result = with_band(period_us, share(r.fitting, intervals.size()), n, r.stdev,
+                                     r.fitting, r.total_multiples, resolution_us);
+    result.grid_us = shown_grid;
+    result.fit_tolerance_us = tolerance;
+    result.schedule = schedule;
+    if (!log) {
+        result.jitter_us = r.stdev;
+        result.jitter_max_us = r.largest;
+    }
+    return result;
+}
+
+// The ticks inside stretches of movement (ticks whose neighbouring
+// milliseconds both hold records), by stretch: how many records each holds.
+template <class StampAt>
+std::vector<std::vector<std::uint32_t>> inner_stretches(std::size_t count, StampAt stamp_at) {
+    std::vector<std::vector<std::uint32_t>> stretches;
+    bool inside = false;
+    bool have_before = false;
+    std::int64_t before = 0;
+    for (std::size_t i = 0; i < count;) {
+        const std::int64_t tick = stamp_at(i);
+        std::size_t end = i + 1;
+        while (end < count && stamp_at(end) == tick) ++end;
+        const bool after_follows = end < count && stamp_at(end) == tick + 1;
+        const bool inner = have_before && before == tick - 1 && after_follows;
+        if (inner) {
+            if (!inside) stretches.emplace_back();
+            stretches.back().push_back(static_cast<std::uint32_t>(end - i));
+        }
+        inside = inner;
+        have_before = true;
+        before = tick;
+        i = end;
+    }
+    return stretches;
+}
+
+// From the records per millisecond inside stretches of movement: where a
+// mouse reports in every poll, each stretch holds its time over the period
+// to within a record or two at every tick (only the polls on the edges of
+// milliseconds move across them with jitter), while a hand that skips
+// polls drifts away from any such count. Over the stretches of at least
+// kLogLeastStretchTicks (in a shorter one a drift has no room to show):
+// when at least kMinIntervals inner ticks exist, the mean is at least
+// kLogLeastRecordsPerMs and kMinFit of the ticks keep their stretch's running count within
+// kLogCountSlack of the mean, the period is the inner ticks' time over their
+// records; each stretch holds its time over the period to within
+// kLogCountSlack records, which gives the band. Empty otherwise.
+template <class StampAt>
+std::optional<PollingPeriod> period_from_counts(std::size_t count, StampAt stamp_at,
+                                                std::uint32_t n) {
+    const std::vector<std::vector<std::uint32_t>> stretches = inner_stretches(count, stamp_at);
+    std::size_t ticks = 0;
+    std::size_t records = 0;
+    std::size_t long_stretches = 0;
+    for (const auto& stretch : stretches) {
+        if (stretch.size() < kLogLeastStretchTicks) continue;
+        ++long_stretches;
+        ticks += stretch.size();
+        for (const std::uint32_t c : stretch) records += c;
+    }
+    if (ticks < kMinIntervals) return std::nullopt;
+    const double mean = static_cast<double>(records) / static_cast<double>(ticks);
+    if (mean < kLogLeastRecordsPerMs) return std::nullopt;
+    std::size_t steady = 0;
+    for (const auto& stretch : stretches) {
+        if (stretch.size() < kLogLeastStretchTicks) continue;
+        double running = 0.0;
+        for (const std::uint32_t c : stretch) {
+            running += static_cast<double>(c) - mean;
+            if (std::fabs(running) <= kLogCountSlack) ++steady;
+        }
+    }
+    const double steady_share = share(steady, ticks);
+    if (steady_share < kMinFit) return std::nullopt;
+    const double time_us = 1000.0 * static_cast<double>(ticks);
+    const double total = static_cast<double>(records);
+    const double slack = kLogCountSlack * static_cast<double>(long_stretches);
+    PollingPeriod period = measured(time_us / total, time_us / (total + slack),
+                                    time_us / std::max(total - slack, 1.0), steady_share, n);
+    period.grid_us = 1000.0;
+    return period;
 }
 
 // The millisecond rules, over count stamps in whole milliseconds that
@@ -226,70 +393,77 @@ template <class StampAt>
 PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     constexpr auto kLongestMs = static_cast<std::size_t>(kLongestMovingIntervalUs / 1000);
     std::vector<std::size_t> by_length(kLongestMs + 1, 0);  // moving intervals by ms
+    Intervals in;
+    std::size_t one_poll_pairs = 0;
+    bool one_before = false;
+    bool joined = false;
     for (std::size_t i = 1; i < count; ++i) {
         const std::int64_t d = stamp_at(i) - stamp_at(i - 1);
         if (d >= 0 && is_moving_interval(static_cast<std::uint64_t>(d), 1000)) {  // 1 ms stamps
             ++by_length[static_cast<std::size_t>(d)];
+            if (d > 0) {
+                in.d.push_back(static_cast<std::int32_t>(1000 * d));
+                in.joined.push_back(joined ? 1 : 0);
+                if (d == 1 && one_before) ++one_poll_pairs;
+                one_before = d == 1;
+            }
+            joined = d > 0;
+        } else {
+            joined = false;
+            one_before = false;
         }
     }
     std::size_t moving = 0;
     for (const std::size_t c : by_length) moving += c;
     const std::size_t zeros = by_length[0];
     const std::uint32_t n = clamp_count(moving);
-    if (moving - zeros < kMinIntervals) return verdict_only(PeriodVerdict::too_few, n);
+    if (moving - zeros < kMinIntervals) return verdict_only(PeriodVerdict::too_few, n, 1000.0);
 
     if (share(zeros, moving) > kLogStrayZeroShare) {
-        // The records per tick inside stretches of movement: a tick whose
-        // neighbouring milliseconds both hold records.
-        constexpr std::size_t kMostCounted = 64;
-        std::vector<std::size_t> ticks_by_records(kMostCounted + 1, 0);
-        std::size_t inner_ticks = 0;
-        std::size_t i = 0;
-        bool have_before = false;
-        std::int64_t before = 0;
-        while (i < count) {
-            const std::int64_t tick = stamp_at(i);
-            std::size_t end = i + 1;
-            while (end < count && stamp_at(end) == tick) ++end;
-            const bool after_follows = end < count && stamp_at(end) == tick + 1;
-            if (have_before && before == tick - 1 && after_follows) {
-                ++inner_ticks;
-                ++ticks_by_records[std::min(end - i, kMostCounted)];
-            }
-            have_before = true;
-            before = tick;
-            i = end;
+        if (std::optional<PollingPeriod> period = period_from_counts(count, stamp_at, n)) {
+            return *period;
         }
-        const auto most = static_cast<std::size_t>(
-            std::max_element(ticks_by_records.begin(), ticks_by_records.end()) -
-            ticks_by_records.begin());
-        const double tick_fit = share(ticks_by_records[most], inner_ticks);
-        if (inner_ticks >= kMinIntervals && most >= 2 && most < kMostCounted &&
-            tick_fit >= kMinFit) {
-            return measured(1000.0 / static_cast<double>(most), tick_fit, n);
-        }
-        return verdict_only(PeriodVerdict::log_cannot_tell, n);
+        return verdict_only(PeriodVerdict::log_cannot_tell, n, 1000.0);
     }
 
-    // The longest whole-millisecond period all but a stray few intervals
-    // are exact multiples of; 1 ms always is, apart from the 0 ms ones.
+    // A period of 3 ms or more shows through a millisecond of rounding.
+    PollingPeriod loose = estimate_from_intervals(in, 1000);
+    if (loose.verdict == PeriodVerdict::measured && *loose.period_us >= kLogShortestLoosePeriodUs) {
+        loose.intervals = n;
+        return loose;
+    }
+
+    // Else 1 or 2 ms, where all but a stray few intervals are exact
+    // multiples of it.
     const auto need_exact =
         static_cast<std::size_t>(std::ceil(kLogMinExactFit * static_cast<double>(moving)));
     const auto need = static_cast<std::size_t>(std::ceil(kMinFit * static_cast<double>(moving)));
     std::size_t period_ms = 0;
     std::size_t exact = 0;
+    std::int64_t multiples = 0;
     for (std::size_t p = kLongestLogPeriodMs; p >= 1 && period_ms == 0; --p) {
         std::size_t on = 0;
-        for (std::size_t d = p; d <= kLongestMs; d += p) on += by_length[d];
+        std::int64_t k = 0;
+        for (std::size_t d = p; d <= kLongestMs; d += p) {
+            on += by_length[d];
+            k += static_cast<std::int64_t>(by_length[d] * (d / p));
+        }
         if (on >= need_exact) {
             period_ms = p;
             exact = on;
+            multiples = k;
         }
     }
-    if (period_ms == 0) return verdict_only(PeriodVerdict::log_cannot_tell, n);
+    if (period_ms == 0 || 1000.0 * static_cast<double>(period_ms) >= kLogShortestLoosePeriodUs) {
+        return verdict_only(PeriodVerdict::log_cannot_tell, n, 1000.0);
+    }
+    if (period_ms == 1 && static_cast<double>(one_poll_pairs) <
+                              kLogLeastOnePollPairs * static_cast<double>(moving)) {
+        return verdict_only(PeriodVerdict::log_cannot_tell, n, 1000.0);
+    }
     // A period at least twice as long that nearly every interval fits
     // within the tolerance of the reports, but at least the 1 ms of the
-    // floors. (One just longer than the exact period always would.)
+    // floors: a jittered longer period in older, floored logs.
     for (std::size_t q = std::max<std::size_t>(2 * period_ms, kLogLooseShortestMs);
          q <= kLongestLogPeriodMs; ++q) {
         const auto tolerance = std::max<std::size_t>(
@@ -300,9 +474,19 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
             const std::size_t off = below == 0 ? q - d : std::min(d - below, below + q - d);
             if (off <= tolerance) near += by_length[d];
         }
-        if (near >= need) return verdict_only(PeriodVerdict::log_cannot_tell, n);
+        if (near >= need) return verdict_only(PeriodVerdict::log_cannot_tell, n, 1000.0);
     }
-    return measured(1000.0 * static_cast<double>(period_ms), share(exact, moving), n);
+    // Exact multiples: each run of joined intervals spans its multiples of
+    // the period to within the rounding of its two ends, 1 ms.
+    const auto runs = static_cast<double>(
+        std::count(in.joined.begin(), in.joined.end(), std::uint8_t{0}));
+    const double period_us = 1000.0 * static_cast<double>(period_ms);
+    const double half = 1000.0 * runs / static_cast<double>(std::max<std::int64_t>(multiples, 1));
+    PollingPeriod period =
+        measured(period_us, period_us - half, period_us + half, share(exact, moving), n);
+    period.grid_us = 1000.0;
+    period.fit_tolerance_us = 0.0;
+    return period;
 }
 
 }  // namespace
@@ -313,6 +497,8 @@ const char* period_verdict_name(PeriodVerdict verdict) {
         case PeriodVerdict::too_few: return "too_few";
         case PeriodVerdict::no_fit: return "no_fit";
         case PeriodVerdict::log_cannot_tell: return "log_cannot_tell";
+        case PeriodVerdict::clock_too_coarse: return "clock_too_coarse";
+        case PeriodVerdict::merged: return "merged";
     }
     return "no_fit";
 }
@@ -329,20 +515,31 @@ PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t 
         return period;
     }
 
-    std::vector<std::int32_t> intervals;
-    intervals.reserve(count);
+    Intervals in;
+    in.d.reserve(count);
+    in.joined.reserve(count);
+    bool joined = false;
     for (std::size_t i = 1; i < count; ++i) {
         // Any two stamps of 64 bits, without overflow.
-        if (times_us[i] <= times_us[i - 1]) continue;
+        if (times_us[i] < times_us[i - 1]) {
+            joined = false;
+            continue;
+        }
         const std::uint64_t d =
             static_cast<std::uint64_t>(times_us[i]) - static_cast<std::uint64_t>(times_us[i - 1]);
-        if (!is_moving_interval(d, 1)) continue;  // 1 us stamps
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
+        if (d == 0) ++in.shared;
         const bool batch_before = i >= 2 && times_us[i - 1] == times_us[i - 2];
         const bool batch_after = i + 1 < count && times_us[i + 1] == times_us[i];
-        if (batch_before || batch_after) continue;
-        intervals.push_back(static_cast<std::int32_t>(d));
+        if (!is_moving_interval(d, 1) || batch_before || batch_after) {  // 1 us stamps
+            joined = false;
+            continue;
+        }
+        in.d.push_back(static_cast<std::int32_t>(d));
+        in.joined.push_back(joined ? 1 : 0);
+        joined = true;
     }
-    return estimate_from_intervals(intervals);
+    return estimate_from_intervals(in, 1);
 }
 
 PollingPeriod estimate_polling_period(const MouseLog& log) {

@@ -24,4 +24,19 @@ std::optional<std::uint32_t> near_standard_rate(double rate_hz) {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> standard_rate_in_band(double low_us, double high_us) {
+    const double low = low_us * (1.0 - kClockDriftPercent / 100.0);
+    const double high = high_us * (1.0 + kClockDriftPercent / 100.0);
+    for (const std::uint32_t rate : kStandardPollingRates) {
+        const double period_us = 1e6 / rate;
+        if (period_us >= low && period_us <= high) return rate;
+    }
+    return std::nullopt;
+}
+
+double percent_off(double rate_hz, std::uint32_t standard_hz) {
+    const double s = static_cast<double>(standard_hz);
+    return 100.0 * std::fabs(rate_hz - s) / s;
+}
+
 }  // namespace mousewav

@@ -18,6 +18,15 @@ inline constexpr std::int64_t kLongestMovingIntervalUs = 100'000;
 inline constexpr std::uint32_t kStandardPollingRates[] = {125, 250, 500, 1000, 2000, 4000, 8000};
 inline constexpr std::uint32_t kNearStandardPercent = 10;
 
+// How far a device's clock, and the clock that stamps its reports, may run
+// from their nominal rate, in percent: the band of a measured period is
+// widened by this much either way before a standard rate is looked for in
+// it. A USB host's frame clock keeps within 0.05 % (500 ppm) of 1 ms, and
+// a computer's timer within a few hundredths of a percent; a tenth of a
+// percent more than both leaves room for either without letting 133 Hz
+// (6 % off 125 Hz) pass for a standard rate.
+inline constexpr double kClockDriftPercent = 0.2;
+
 // Whether an interval of ticks stamps (not a step back), each stamp
 // resolution_us long, is the mouse moving: at most
 // kLongestMovingIntervalUs, and an interval of 0 only where one stamp can
@@ -38,5 +47,12 @@ std::uint32_t nearest_standard_rate(double rate_hz);
 // nearest_standard_rate(rate_hz) where rate_hz lies within
 // kNearStandardPercent of it; empty otherwise.
 std::optional<std::uint32_t> near_standard_rate(double rate_hz);
+
+// The standard rate whose period lies in [low_us, high_us] widened by
+// kClockDriftPercent either way; empty when none does.
+std::optional<std::uint32_t> standard_rate_in_band(double low_us, double high_us);
+
+// How far rate_hz is from standard_hz, in percent of standard_hz.
+double percent_off(double rate_hz, std::uint32_t standard_hz);
 
 }  // namespace mousewav

@@ -95,5 +95,17 @@ TEST(ReportsFile, MetadataIsReadUpToItsLimitsAndRefusedBeyond) {
     }
 }
 
+TEST(ReportsFile, NameFollowsTheLog) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"mouse.bin", "mouse.reports.csv"},
+        {"take2", "take2.reports.csv"},
+        {"dir.bin/take", "dir.bin/take.reports.csv"},
+        {"a.bin.bin", "a.bin.reports.csv"},
+        {".bin", ".bin.reports.csv"},
+        {"take.csv", "take.csv.reports.csv"},
+    };
+    for (const auto& [log, reports] : rows) EXPECT_EQ(reports_file_name_for(log), reports) << log;
+}
+
 }  // namespace
 }  // namespace mousewav

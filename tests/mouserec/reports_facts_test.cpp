@@ -14,7 +14,7 @@ Recording g_recording;
 
 constexpr std::int64_t kBase = 7'000'000'000;
 
-TEST(ReportsFile, TextIsTheVersionTheMetadataTheGapsAndEveryReport) {
+TEST(ReportsFacts, TextIsTheVersionTheMetadataTheGapsAndEveryReport) {
     ReportTrail trail;
     reserve_trail(trail);
     start_recording(g_recording, RecordingLimits{20, true}, &trail);
@@ -52,7 +52,7 @@ TEST(ReportsFile, TextIsTheVersionTheMetadataTheGapsAndEveryReport) {
               "2001,2,2\n");
 }
 
-TEST(ReportsFile, WhatAStreamCannotKnowIsEmpty) {
+TEST(ReportsFacts, WhatAStreamCannotKnowIsEmpty) {
     ReportTrail trail;
     reserve_trail(trail);
     start_recording(g_recording, RecordingLimits{}, &trail);
@@ -79,7 +79,7 @@ TEST(ReportsFile, WhatAStreamCannotKnowIsEmpty) {
               "-9223372036854775808,-1,1\n");
 }
 
-TEST(ReportsFile, EveryStopReasonHasAKey) {
+TEST(ReportsFacts, EveryStopReasonHasAKey) {
     const std::pair<StopReason, const char*> rows[] = {
         {StopReason::user, "user"},
         {StopReason::seconds, "seconds"},
@@ -93,19 +93,7 @@ TEST(ReportsFile, EveryStopReasonHasAKey) {
     for (const auto& [reason, key] : rows) EXPECT_STREQ(stop_reason_key(reason), key);
 }
 
-TEST(ReportsFile, NameFollowsTheLog) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"mouse.bin", "mouse.reports.csv"},
-        {"take2", "take2.reports.csv"},
-        {"dir.bin/take", "dir.bin/take.reports.csv"},
-        {"a.bin.bin", "a.bin.reports.csv"},
-        {".bin", ".bin.reports.csv"},
-        {"take.csv", "take.csv.reports.csv"},
-    };
-    for (const auto& [log, reports] : rows) EXPECT_EQ(reports_name_for(log), reports) << log;
-}
-
-TEST(ReportsFile, WallClockTimeInIso8601) {
+TEST(ReportsFacts, WallClockTimeInIso8601) {
     const std::pair<std::int64_t, const char*> rows[] = {
         {0, "1970-01-01T00:00:00.000000Z"},
         {1, "1970-01-01T00:00:00.000001Z"},

@@ -26,8 +26,9 @@ STANDARD_RATES = (125, 250, 500, 1000, 2000, 4000, 8000)
 NAMED_KEYS = {"file", "records", "last_time_ms", "polling_interval_ms", "histogram_ms", "longer",
               "steps_back", "rests", "longest_interval_ms", "interval_ms", "reports_per_second",
               "nearest_standard_hz", "vx", "vy"}
-# Added beside them: the kind of input, the polling period and the movement.
-ADDED_KEYS = {"kind", "polling", "movement"}
+# Added beside them: the reports file beside the log (null where none
+# matches), the kind of input, the polling period and the movement.
+ADDED_KEYS = {"reports_file", "kind", "polling", "movement"}
 
 
 def polling_interval(times):

@@ -50,7 +50,11 @@ def text_rows(text):
 
 
 def without_file(obj):
-    return {key: value for key, value in obj.items() if key != "file"}
+    """The object without the names of its file (its own, and the one the
+    polling figures come from)."""
+    polling = {key: value for key, value in obj["polling"].items() if key != "source"}
+    return {key: (polling if key == "polling" else value)
+            for key, value in obj.items() if key != "file"}
 
 
 class SeveralInputs(unittest.TestCase):

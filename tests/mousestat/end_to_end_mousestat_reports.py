@@ -22,7 +22,10 @@ STAT = os.environ["MOUSESTAT"]
 LOG_KEYS = {"file", "records", "last_time_ms", "polling_interval_ms", "histogram_ms", "longer",
             "steps_back", "rests", "longest_interval_ms", "interval_ms", "reports_per_second",
             "nearest_standard_hz", "vx", "vy"}
-POLLING_KEYS = {"period_us", "rate_hz", "fit", "nearest_standard_hz", "intervals", "verdict"}
+POLLING_KEYS = {"period_us", "period_band_us", "rate_hz", "rate_band_hz", "fit", "fit_tolerance_us",
+                "nearest_standard_hz", "closest_standard_hz", "closest_standard_off_percent",
+                "jitter_us", "jitter_max_us", "grid_us", "schedule", "intervals", "verdict",
+                "source"}
 
 
 def reports_file(reports, metadata=(), line_end="\n", bom=False):
@@ -127,8 +130,12 @@ class PollingPeriod(unittest.TestCase):
                      reports_file(moved_slowly(12_000, 600, 300, seed=4, most_polls=1)))
         code, out, _ = run(["ps2.reports.csv"], folder.path)
         self.assertEqual(code, 0)
-        self.assertIn("is not a USB standard rate (125, 250, 500, 1000, 2000, 4000 or 8000 Hz, "
-                      "within 10 %): PS/2, Bluetooth or a wireless link give such rates.", out)
+        self.assertIn("is not a USB standard rate (125, 250, 500, 1000, 2000, 4000 or 8000 Hz): "
+                      "no standard period lies in its band widened by 0.2 %", out)
+        self.assertIn("PS/2, Bluetooth or a wireless link give such rates.", out)
+        self.assertRegex(out, r"\npolling 8\d\.\d Hz \(period 1\d{4}\.\d (us|\u00b5s) (\+/-|\u00b1) "
+                              r"\d+\.\d, jitter \d+ (us|\u00b5s)\), not a USB standard rate: the "
+                              r"nearest, 125 Hz, is \d+\.\d % off\n")
 
     def test_logs_keep_their_keys_and_get_the_polling_object(self):
         folder = Folder(self)
@@ -137,7 +144,7 @@ class PollingPeriod(unittest.TestCase):
         code, out, err = run(["--json", "steady.bin"], folder.path)
         self.assertEqual((code, err), (0, ""))
         got = json.loads(out)
-        self.assertEqual(set(got), LOG_KEYS | {"kind", "polling", "movement"})
+        self.assertEqual(set(got), LOG_KEYS | {"reports_file", "kind", "polling", "movement"})
         self.assertEqual(got["kind"], "mouse_log")
         self.assertEqual(got["polling_interval_ms"], 1)
         self.assertEqual(got["nearest_standard_hz"], 1000)
@@ -154,21 +161,104 @@ class PollingPeriod(unittest.TestCase):
         self.assertIsNone(json.loads(out)["polling"]["period_us"])
         code, out, _ = run(["jitter.bin"], folder.path)
         self.assertEqual(code, 0)
-        self.assertTrue(out.startswith("mouse log jitter.bin\n\n  polling rate  "), out)
+        self.assertTrue(out.startswith("mouse log jitter.bin\n\npolling unknown: the log's "
+                                       "milliseconds cannot tell (see below)\n\n"), out)
         self.assertIn("cannot tell the polling period", out)
         self.assertIn("The reports file that mouserec writes beside the log", out)
         self.assertIn("two reports within one millisecond tick, which a mouse faster than "
                       "1,000 Hz and jitter at 1,000 Hz both give", out)
         self.assertIn("its 0 ms intervals are two reports within one millisecond tick", out)
 
-        # 125 Hz with jitter floored to 7, 8 and 9 ms: no 0 ms interval.
+        # 125 Hz with jitter floored to 7, 8 and 9 ms, as older mouserecs
+        # wrote it: a period of 3 ms or more shows through the floors.
         folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=2000)))
         code, out, _ = run(["--json"], folder.path)
-        self.assertEqual(json.loads(out)["polling"]["verdict"], "log_cannot_tell")
+        polling = json.loads(out)["polling"]
+        self.assertEqual(polling["verdict"], "measured")
+        self.assertEqual(polling["nearest_standard_hz"], 125)
+        self.assertLessEqual(polling["period_band_us"][0], 8000)
+        self.assertGreaterEqual(polling["period_band_us"][1], 8000)
         code, out, _ = run([], folder.path)
-        self.assertIn("its intervals spread over neighbouring whole milliseconds", out)
+        self.assertNotIn("cannot tell", out)
         self.assertNotIn("faster than 1,000 Hz", out)
         self.assertRegex(out, r"\n  reports per second while moving \(the hand's pace\) +\d")
+
+
+def log_of(reports, merge):
+    """The records mouserec makes of reports: each report's time since the
+    first rounded to the nearest millisecond, a half up; with merge, the
+    reports of one such millisecond added into one record."""
+    first = reports[0][0]
+    records = []
+    for t, dx, dy in reports:
+        ms = (t - first + 500) // 1000
+        if merge and records and records[-1][0] == ms:
+            _, vx, vy = records[-1]
+            records[-1] = (ms, max(-32768, min(32767, vx + dx)), max(-32768, min(32767, vy + dy)))
+        else:
+            records.append((ms, dx, dy))
+    return records
+
+
+class BesideItsReportsFile(unittest.TestCase):
+    """A log whose reports file stands beside it, by the name mouserec gives
+    it: the figures come from the file where the log cannot tell them or
+    was merged, and the file is named wherever they do."""
+
+    def test_a_log_and_the_reports_file_beside_it(self):
+        fast = moved_slowly(125, 8000, 5, seed=21, most_polls=1)       # 8,000 Hz, every poll
+        slow = moved_slowly(125, 8000, 5, seed=22, most_polls=5)       # 8,000 Hz moved slowly
+        merged = log_of(fast, merge=True)
+        # name of the log, its records, the file beside it (or None), and
+        # what the polling object says: verdict, nearest standard rate, source.
+        cases = [
+            ("merged, file beside", "mouse.bin", merged,
+             ("mouse.reports.csv", fast, [("merge", "yes"), ("records", len(merged))]),
+             ("merged", 8000, "mouse.reports.csv")),
+            ("merged, no file", "mouse.bin", merged, None, ("measured", 1000, "mouse.bin")),
+            ("merged, a file of another log", "mouse.bin", merged,
+             ("mouse.reports.csv", fast, [("merge", "yes"), ("records", len(merged) + 1)]),
+             ("measured", 1000, "mouse.bin")),
+            ("cannot tell, an older file without records", "take2", log_of(slow, merge=False),
+             ("take2.reports.csv", slow, [("merge", "no")]),
+             ("measured", 8000, "take2.reports.csv")),
+            ("cannot tell, a file of other rows", "take2", log_of(slow, merge=False),
+             ("take2.reports.csv", slow[:-1], [("merge", "no")]),
+             ("log_cannot_tell", None, "take2")),
+        ]
+        for what, name, records, beside, (verdict, standard, source) in cases:
+            with self.subTest(what):
+                folder = Folder(self)
+                folder.write(name, mouselog.encode(records))
+                if beside:
+                    folder.write(beside[0], reports_file(beside[1], beside[2]))
+                code, out, _ = run(["--json", name], folder.path)
+                self.assertEqual(code, 0)
+                got = json.loads(out)
+                polling = got["polling"]
+                self.assertEqual(polling["verdict"], verdict)
+                self.assertEqual(polling["nearest_standard_hz"], standard)
+                self.assertEqual(polling["source"], source)
+                matched = beside[0] if beside and source != name else None
+                if matched:
+                    self.assertEqual(got["reports_file"], matched)
+                    low, high = polling["period_band_us"]
+                    self.assertLessEqual(low, 125)
+                    self.assertGreaterEqual(high, 125)
+                    self.assertIsNotNone(polling["jitter_us"])
+                code, text, _ = run([name], folder.path)
+                self.assertEqual(code, 0)
+                if matched:
+                    self.assertRegex(text, r"\npolling 8000 Hz \(period 125\.\d .*, from %s\n"
+                                     % re.escape(matched))
+                if verdict == "merged":
+                    self.assertIn("This log was recorded with --merge, as its reports file "
+                                  "mouse.reports.csv says", text)
+                if verdict == "measured" and standard == 1000:
+                    self.assertIn("a log alone cannot show that it was merged", text)
+                if verdict == "measured" and matched:
+                    self.assertIn("its figures come from the reports file beside it, "
+                                  "take2.reports.csv", text)
 
 
 class Figures(unittest.TestCase):
@@ -251,7 +341,7 @@ class Figures(unittest.TestCase):
             interval = "" if previous is None else str(t - previous)
             self.assertEqual(row, [str(index), str(t), str(dx), str(dy), interval])
             previous = t
-        self.assertTrue(out.startswith("reports file r.csv\n\n  polling rate  "), out)
+        self.assertTrue(out.startswith("reports file r.csv\n\npolling "), out)
         self.assertRegex(out, r"\n  polling rate +\d+\.\d Hz \(a period of \d+\.\d us\)\n")
         self.assertRegex(out, r"\n  nearest standard rate +8000 Hz\n")
         self.assertIn("Test \\x1b Mouse", out)

@@ -33,6 +33,7 @@ using testing::reports_at;
 using testing::every_us;
 using testing::at_times;
 using testing::every;
+using testing::polling_of;
 using testing::steady;
 
 // 8 reports in each millisecond from 1 to 100 ms.
@@ -101,7 +102,7 @@ TEST(MousestatForms, JsonHasTheNamedKeysAndNullForUnknowns) {
                                         "histogram_ms", "longer", "steps_back", "rests",
                                         "longest_interval_ms", "interval_ms",
                                         "reports_per_second", "nearest_standard_hz", "vx", "vy",
-                                        "kind", "polling", "movement"};
+                                        "reports_file", "kind", "polling", "movement"};
     std::vector<std::string> got;
     for (const auto& item : ties.items()) got.push_back(item.key());
     std::sort(got.begin(), got.end());
@@ -156,9 +157,9 @@ TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
         std::string note;  // in the notes, or empty where they agree
     };
     const auto measured = [](double period_us, std::optional<std::uint32_t> standard) {
-        return PollingPeriod{PeriodVerdict::measured, period_us, 1e6 / period_us, 0.99, 500,
-                             standard};
+        return polling_of(PeriodVerdict::measured, 500, period_us, 0.99, standard);
     };
+    const PollingPeriod cannot_tell = polling_of(PeriodVerdict::log_cannot_tell, 799);
     std::vector<std::uint32_t> skipping = every(2, 0, 400);  // a 1,000 Hz mouse moved slowly
     for (std::uint32_t t = 401; t < 420; t += 3) skipping.push_back(t);
     const Row rows[] = {
@@ -172,7 +173,7 @@ TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
          "A period under 1 ms cannot show in whole milliseconds, so mousewav shows 1 ms at the "
          "least."},
         {"the log cannot tell", eight_per_millisecond(),
-         PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 799, {}},
+         cannot_tell,
          "mousewav's polling interval, 1 ms, is the most frequent interval of 1 to 15 ms, two "
          "records in one millisecond counted as 1 ms; it is not a measured polling period."},
     };
@@ -189,9 +190,13 @@ TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
     }
     const std::string text = format_text(
         {log_view_with(at_times(eight_per_millisecond()),
-                       PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 799, {}}, "fast.bin")},
+                       cannot_tell, "fast.bin")},
         {});
-    EXPECT_EQ(text.rfind("mouse log fast.bin\n\n  polling rate  ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("mouse log fast.bin\n\npolling unknown: the log's milliseconds cannot tell "
+                         "(see below)\n\n  polling rate  ",
+                         0),
+              0u)
+        << text;
     EXPECT_NE(text.find("unknown: the log's milliseconds cannot tell (see below)"),
               std::string::npos);
     EXPECT_NE(text.find("The whole milliseconds of this log cannot tell the polling period: its "
@@ -205,7 +210,7 @@ TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
     std::vector<std::uint32_t> spread{0};
     for (std::uint32_t k = 1; k < 300; ++k) spread.push_back(spread.back() + 7 + k % 3);
     const std::string floored = format_text(
-        {log_view_with(at_times(spread), PollingPeriod{PeriodVerdict::log_cannot_tell, {}, {}, 0, 299, {}},
+        {log_view_with(at_times(spread), polling_of(PeriodVerdict::log_cannot_tell, 299, {}, 0),
                        "spread.bin")},
         {});
     EXPECT_NE(floored.find("cannot tell the polling period: its intervals spread over "
@@ -216,7 +221,7 @@ TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
 }
 
 PollingPeriod measured(double period_us, double fit, std::optional<std::uint32_t> standard) {
-    return PollingPeriod{PeriodVerdict::measured, period_us, 1e6 / period_us, fit, 500, standard};
+    return polling_of(PeriodVerdict::measured, 500, period_us, fit, standard);
 }
 
 TEST(ReportsForms, CsvHasOneRowPerReportInMicroseconds) {
@@ -259,17 +264,35 @@ TEST(ReportsForms, JsonSaysWhatTheBinsAreAndNullForUnknowns) {
     EXPECT_TRUE(j["metadata"]["started"].is_null());
     EXPECT_EQ(j["metadata"]["extra"], "1");
     EXPECT_TRUE(j["dropped_gaps"].is_null());
-    EXPECT_EQ(j["polling"], (nlohmann::json{{"period_us", 125.0}, {"rate_hz", 8000.0},
-                                            {"fit", 1.0}, {"nearest_standard_hz", 8000},
-                                            {"intervals", 500}, {"verdict", "measured"}}));
+    const double low = 125.0 * 0.9995;
+    const double high = 125.0 * 1.0005;
+    EXPECT_EQ(j["polling"],
+              (nlohmann::json{{"period_us", 125.0},
+                              {"period_band_us", {low, high}},
+                              {"rate_hz", 8000.0},
+                              {"rate_band_hz", {1e6 / high, 1e6 / low}},
+                              {"fit", 1.0},
+                              {"fit_tolerance_us", nullptr},
+                              {"nearest_standard_hz", 8000},
+                              {"closest_standard_hz", 8000},
+                              {"closest_standard_off_percent", 0.0},
+                              {"jitter_us", nullptr},
+                              {"jitter_max_us", nullptr},
+                              {"grid_us", nullptr},
+                              {"schedule", false},
+                              {"intervals", 500},
+                              {"verdict", "measured"},
+                              {"source", "r.csv"}}));
     const auto unknown = nlohmann::json::parse(format_json(
-        {reports_view(reports_at({9}), {}, PollingPeriod{PeriodVerdict::too_few, {}, {}, 0, 0, {}})},
+        {reports_view(reports_at({9}), {}, polling_of(PeriodVerdict::too_few, 0, {}, 0))},
         {}));
     for (const char* key : {"mean", "stdev", "median", "p95", "p99", "min", "max"}) {
         EXPECT_TRUE(unknown["interval_us"][key].is_null()) << key;
     }
     EXPECT_TRUE(unknown["reports_per_second"].is_null());
-    for (const char* key : {"period_us", "rate_hz", "fit", "nearest_standard_hz"}) {
+    for (const char* key : {"period_us", "period_band_us", "rate_hz", "rate_band_hz", "fit",
+                            "fit_tolerance_us", "nearest_standard_hz", "closest_standard_hz",
+                            "closest_standard_off_percent", "jitter_us", "jitter_max_us"}) {
         EXPECT_TRUE(unknown["polling"][key].is_null()) << key;
     }
     EXPECT_EQ(unknown["polling"]["verdict"], "too_few");
@@ -295,11 +318,13 @@ TEST(ReportsForms, PollingIsTheHeadlineAndSaysWhatItCannotTell) {
         {"Bluetooth", measured(11'250.0, 0.97, std::nullopt),
          "polling rate: 88.9 Hz (a period of 11250.0 us)",
          "The polling rate, 88.9 Hz, is not a USB standard rate (125, 250, 500, 1000, 2000, "
-         "4000 or 8000 Hz, within 10 %): PS/2, Bluetooth or a wireless link give such rates."},
-        {"too few", PollingPeriod{PeriodVerdict::too_few, {}, {}, 0, 3, {}},
+         "4000 or 8000 Hz): no standard period lies in its band widened by 0.2 %, the most a "
+         "device's clock and the clock of the stamps drift; the nearest, 125 Hz, is 28.9 % off. "
+         "PS/2, Bluetooth or a wireless link give such rates."},
+        {"too few", polling_of(PeriodVerdict::too_few, 3, {}, 0),
          "polling rate: unknown: too few moving intervals",
          "There are too few moving intervals (3) to tell the polling period."},
-        {"no fit", PollingPeriod{PeriodVerdict::no_fit, {}, {}, 0.4, 99, {}},
+        {"no fit", polling_of(PeriodVerdict::no_fit, 99, {}, 0.4),
          "polling rate: unknown: no period fits (see below)",
          "No polling period fits nearly every one of the 99 moving intervals"},
     };
@@ -314,13 +339,64 @@ TEST(ReportsForms, PollingIsTheHeadlineAndSaysWhatItCannotTell) {
             EXPECT_NE(notes.find(row.note), std::string::npos) << row.what << "\n" << notes;
         }
         const std::string text = format_text({view}, {});
-        EXPECT_EQ(text.rfind("reports file r.csv\n\n  polling rate ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("reports file r.csv\n\npolling ", 0), 0u) << text;
     }
-    const std::vector<SummaryRow> standard = polling_rows(measured(1000.0, 0.995, 1000));
-    EXPECT_EQ(standard[1].value, "99.5 % of 500 moving intervals are whole multiples of it");
-    EXPECT_EQ(standard[2].value, "1000 Hz");
-    EXPECT_EQ(polling_rows(measured(11'250.0, 0.97, std::nullopt))[2].value,
-              "none within 10 %: not a USB standard rate");
+    const auto value_of = [](const std::vector<SummaryRow>& shown, const std::string& label) {
+        for (const SummaryRow& row : shown) {
+            if (row.label == label) return row.value;
+        }
+        return std::string("(no row)");
+    };
+    PollingPeriod with_tolerance = measured(1000.0, 0.995, 1000);
+    with_tolerance.fit_tolerance_us = 18.3;
+    const std::vector<SummaryRow> standard = polling_rows(with_tolerance);
+    EXPECT_EQ(value_of(standard, "intervals that fit the period"),
+              "99.5 % of 500 moving intervals are whole multiples of it within +-18.3 us");
+    EXPECT_EQ(value_of(standard, "nearest standard rate"), "1000 Hz");
+    EXPECT_EQ(value_of(standard, "period band"), "999.50 to 1000.50 us (999.50 to 1000.50 Hz)");
+    EXPECT_EQ(value_of(polling_rows(measured(11'250.0, 0.97, std::nullopt)), "nearest standard rate"),
+              "none in the band widened by 0.2 % of clock drift: the nearest, 125 Hz, is 28.9 % off");
+}
+
+// The headline from the polling figures, in the symbols of a UTF-8
+// terminal and of another.
+TEST(ReportsForms, PollingHeadline) {
+    PollingPeriod usb = polling_of(PeriodVerdict::measured, 4000, 1000.0, 0.99, 1000);
+    usb.period_low_us = 999.6;
+    usb.period_high_us = 1000.4;
+    usb.jitter_us = 6.2;
+    PollingPeriod odd = polling_of(PeriodVerdict::measured, 4000, 7519.0, 0.99, std::nullopt);
+    odd.period_low_us = 7518.8;
+    odd.period_high_us = 7519.2;
+    odd.jitter_us = 4.4;
+    const PollingPeriod log = polling_of(PeriodVerdict::measured, 900, 8000.0, 1.0, 125);
+    PollingPeriod merged = usb;
+    merged.verdict = PeriodVerdict::merged;
+    const struct {
+        PollingPeriod polling;
+        std::string source;
+        std::string plain;
+        std::string utf8;
+    } cases[] = {
+        {usb, "", "polling 1000 Hz (period 1000.0 us +/- 0.4, jitter 6 us), USB standard",
+         "polling 1000 Hz (period 1000.0 \u00b5s \u00b1 0.4, jitter 6 \u00b5s), USB standard"},
+        {odd, "", "polling 133.0 Hz (period 7519.0 us +/- 0.2, jitter 4 us), not a USB standard "
+                  "rate: the nearest, 125 Hz, is 6.4 % off", ""},
+        {log, "", "polling 125 Hz (period 8000.0 us +/- 4.0), USB standard", ""},
+        {merged, "m.reports.csv",
+         "polling 1000 Hz (period 1000.0 us +/- 0.4, jitter 6 us), USB standard, the log merged, "
+         "from m.reports.csv", ""},
+        {polling_of(PeriodVerdict::log_cannot_tell, 10), "",
+         "polling unknown: the log's milliseconds cannot tell (see below)", ""},
+        {polling_of(PeriodVerdict::clock_too_coarse, 10), "",
+         "polling unknown: the clock of the stamps is too coarse (see below)", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(polling_headline(c.polling, kPlainSymbols, c.source), c.plain);
+        if (!c.utf8.empty()) {
+            EXPECT_EQ(polling_headline(c.polling, kUtf8Symbols, c.source), c.utf8);
+        }
+    }
 }
 
 TEST(ReportsForms, TextNamesSharedStampsLostReportsAndTheBins) {
@@ -485,7 +561,7 @@ TEST_F(MousestatRun, FormsOfALogAndAReportsFileAsTheProgramWritesThem) {
     int code = -1;
     const std::string two = shown_by_run({"--csv", "m.csv", "m.bin"}, code);
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(two.rfind("mouse log m.bin\n\n  polling rate  ", 0), 0u) << two;
+    EXPECT_EQ(two.rfind("mouse log m.bin\n\npolling 1000 Hz (period 1000.0 ", 0), 0u) << two;
     EXPECT_NE(two.find("  1000.0 Hz (a period of 1000.0 us)\n"), std::string::npos) << two;
     const std::string csv = file_text("m.csv");
     EXPECT_EQ(csv.rfind(std::string(kCsvHeader) + "0,0,1,-1,\n1,1,2,-2,1\n", 0), 0u) << csv;

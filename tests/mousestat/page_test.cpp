@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log_bytes.h"
+#include "mousestat/forms/summary.h"
 #include "mousestat/page/escape.h"
 #include "mousestat/page/page.h"
 #include "mousestat/page/plot.h"
@@ -199,6 +200,47 @@ TEST(MousestatPage, EscapesTheNameAndStaysSmall) {
         ++svgs;
     }
     EXPECT_EQ(svgs, 5u);
+}
+
+// The page's headline is the text's, and the histogram marks the period
+// and each multiple of it inside its bins; nothing where there is no period.
+TEST(MousestatPage, HeadlineAndPeriodMarks) {
+    struct Case {
+        const char* name;
+        std::vector<Rec> records;
+        std::size_t marks;
+    };
+    std::vector<Rec> two_ms;   // 500 Hz, every poll but now and then a second
+    std::vector<Rec> too_few;  // nothing to measure
+    for (std::uint32_t i = 0, t = 0; i < 600; ++i, t += i % 7 == 0 ? 4 : 2) two_ms.push_back({t, 1, 1});
+    for (std::uint32_t t = 0; t < 40; t += 2) too_few.push_back({t, 1, 1});
+    const Case cases[] = {
+        {"two_ms.bin", two_ms, 7},  // 2 to 14 ms in bins of 0 to 15 ms
+        {"too_few.bin", too_few, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<InputView> views = testing::views_of(testing::log_input(c.records, c.name));
+        const std::string page = format_html(views, {});
+        const std::string headline =
+            polling_headline(views[0].figures.polling, kUtf8Symbols, views[0].figures.polling_source);
+        EXPECT_NE(page.find("<p class=\"headline\">" + headline + "</p>"), std::string::npos)
+            << headline;
+        std::size_t dashed = 0;
+        for (std::size_t at = page.find("stroke-dasharray=\"4 3\""); at != std::string::npos;
+             at = page.find("stroke-dasharray=\"4 3\"", at + 1)) {
+            ++dashed;
+        }
+        EXPECT_EQ(dashed, c.marks);
+        if (c.marks > 0) {
+            std::string last = std::to_string(c.marks);
+            last += "P</text>";
+            EXPECT_NE(page.find(last), std::string::npos);
+            EXPECT_NE(page.find("Dashed lines mark the polling period P and its multiples (2000.0 "
+                                "\u00b5s)"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST(MousestatPage, PagesOfTinyLogsHaveFiniteCoordinates) {

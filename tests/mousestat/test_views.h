@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,31 @@ namespace mousewav::testing {
 
 // Records at the given times; vx counts up from 1, vy down from -1, so that
 // a swap of the axes shows.
+// A polling estimate that says only its verdict, or measured with a
+// period, a fit and a standard rate; every other figure empty.
+inline PollingPeriod polling_of(PeriodVerdict verdict, std::uint32_t intervals,
+                                std::optional<double> period_us = {}, double fit = 0.0,
+                                std::optional<std::uint32_t> standard = {}) {
+    PollingPeriod polling{};
+    polling.verdict = verdict;
+    polling.intervals = intervals;
+    polling.fit = fit;
+    if (period_us) {
+        // A band of a thousandth, and the standard rate nearest by ratio.
+        polling.period_us = *period_us;
+        polling.rate_hz = 1e6 / *period_us;
+        polling.period_low_us = *period_us * 0.9995;
+        polling.period_high_us = *period_us * 1.0005;
+        polling.rate_low_hz = 1e6 / *polling.period_high_us;
+        polling.rate_high_hz = 1e6 / *polling.period_low_us;
+        polling.closest_standard_hz = nearest_standard_rate(*polling.rate_hz);
+        polling.closest_standard_off_percent =
+            percent_off(*polling.rate_hz, *polling.closest_standard_hz);
+    }
+    polling.nearest_standard_hz = standard;
+    return polling;
+}
+
 inline std::vector<Rec> at_times(const std::vector<std::uint32_t>& times) {
     std::vector<Rec> records;
     std::int16_t k = 0;

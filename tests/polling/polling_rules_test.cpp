@@ -42,5 +42,31 @@ TEST(PollingRules, NearStandardRateWithinATenth) {
     }
 }
 
+// A standard rate only where its period lies in the band widened by the
+// clocks' drift: 133 Hz's band holds no standard rate, a band a hair off
+// 1,000 us does.
+TEST(PollingRules, StandardRateInTheWidenedBand) {
+    const double drift = kClockDriftPercent / 100.0;
+    const struct {
+        double low_us;
+        double high_us;
+        std::optional<std::uint32_t> rate;
+    } cases[] = {
+        {999.6, 1000.4, 1000},
+        {1000.5, 1001.0, 1000},                        // within the drift above
+        {1000.0 / (1.0 - drift) + 0.01, 1003.0, std::nullopt},  // just beyond it
+        {997.0, 1000.0 / (1.0 + drift) - 0.01, std::nullopt},
+        {7480.0, 7560.0, std::nullopt},                // 133 Hz
+        {7990.0, 8010.0, 125},
+        {124.9, 125.1, 8000},
+        {10'000.0, 12'000.0, std::nullopt},
+        {200.0, 4500.0, 250},                          // a wide band: the fastest it holds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.low_us);
+        EXPECT_EQ(standard_rate_in_band(c.low_us, c.high_us), c.rate);
+    }
+}
+
 }  // namespace
 }  // namespace mousewav

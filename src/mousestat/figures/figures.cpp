@@ -103,6 +103,13 @@ std::unique_ptr<MouseLog> records_of(const Stream& stream) {
     return log;
 }
 
+PollingPeriod polling_of_reports(std::span<const Report> reports) {
+    std::vector<std::int64_t> times;
+    times.reserve(reports.size());
+    for (const Report& report : reports) times.push_back(report.time_us);
+    return estimate_polling_period(times.data(), times.size());
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> nearest_rank(const std::uint32_t* counts, std::uint32_t slots,
@@ -179,11 +186,20 @@ Figures compute_figures(const Input& input) {
         PollingHistogram histogram{};
         figures.mousewav_interval_ms = estimate_polling_interval(*log, histogram);
         figures.polling = estimate_polling_period(*log);
+        // Where the log cannot tell, or was merged, the reports file beside
+        // it tells the polling figures.
+        if (input.beside) {
+            const bool merged = input.beside->metadata.value(kMergeKey) == "yes";
+            if (merged || figures.polling.verdict == PeriodVerdict::log_cannot_tell) {
+                figures.polling = polling_of_reports(input.beside->motions);
+                figures.polling_source = input.beside->name;
+                // A merged log's records are not the reports: the figures,
+                // where the file measured them, are the file's alone.
+                if (merged) figures.polling.verdict = PeriodVerdict::merged;
+            }
+        }
     } else {
-        std::vector<std::int64_t> times;
-        times.reserve(reports.size());
-        for (const Report& report : reports) times.push_back(report.time_us);
-        figures.polling = estimate_polling_period(times.data(), times.size());
+        figures.polling = polling_of_reports(reports);
     }
     figures.dropped_gaps = count_of(input.metadata.value(kDroppedGapsKey));
     figures.batched = count_of(input.metadata.value(kBatchedKey));

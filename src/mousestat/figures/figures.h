@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "mouse_log/mouse_log.h"
 #include "polling/polling_period.h"
@@ -70,6 +71,10 @@ struct Figures {
     AxisFigures vx;
     AxisFigures vy;
     PollingPeriod polling;
+    // The reports file beside a log that the polling figures come from
+    // (where the log's milliseconds cannot tell, or the file says the log
+    // was merged), or empty: the input's own.
+    std::string polling_source;
     // A mouse log's polling interval as mousewav shows it; empty for a
     // reports file.
     std::optional<std::uint32_t> mousewav_interval_ms;

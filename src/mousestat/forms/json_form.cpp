@@ -110,25 +110,45 @@ json input_json(const InputView& view, const FormOptions& options) {
     json object = input.kind == InputKind::mouse_log
                       ? log_json(view.figures, input.name)
                       : reports_json(view.figures, input.metadata, input.name);
+    if (input.kind == InputKind::mouse_log) {
+        object["reports_file"] = input.beside ? json(input.beside->name) : json(nullptr);
+    }
     std::string kind = names_of(input.kind).kind;
     std::replace(kind.begin(), kind.end(), ' ', '_');
     object["kind"] = kind;
-    object["polling"] = polling_json(view.figures.polling);
+    object["polling"] = polling_json(view.figures.polling, polling_source(view));
     object["movement"] = movement_json(view.movement, options.cpi);
     return object;
 }
 
 }  // namespace
 
-nlohmann::ordered_json polling_json(const PollingPeriod& polling) {
-    const bool measured = polling.verdict == PeriodVerdict::measured;
+nlohmann::ordered_json polling_json(const PollingPeriod& polling, const std::string& source) {
+    const bool measured = has_period(polling);
+    const auto measured_only = [measured](const auto& value) {
+        return measured ? or_null(value) : json(nullptr);
+    };
+    const auto band = [measured](const std::optional<double>& low,
+                                 const std::optional<double>& high) {
+        return measured && low && high ? json::array({*low, *high}) : json(nullptr);
+    };
     return {
-        {"period_us", measured ? or_null(polling.period_us) : json(nullptr)},
-        {"rate_hz", measured ? or_null(polling.rate_hz) : json(nullptr)},
+        {"period_us", measured_only(polling.period_us)},
+        {"period_band_us", band(polling.period_low_us, polling.period_high_us)},
+        {"rate_hz", measured_only(polling.rate_hz)},
+        {"rate_band_hz", band(polling.rate_low_hz, polling.rate_high_hz)},
         {"fit", measured ? json(polling.fit) : json(nullptr)},
-        {"nearest_standard_hz", measured ? or_null(polling.nearest_standard_hz) : json(nullptr)},
+        {"fit_tolerance_us", measured_only(polling.fit_tolerance_us)},
+        {"nearest_standard_hz", measured_only(polling.nearest_standard_hz)},
+        {"closest_standard_hz", measured_only(polling.closest_standard_hz)},
+        {"closest_standard_off_percent", measured_only(polling.closest_standard_off_percent)},
+        {"jitter_us", measured_only(polling.jitter_us)},
+        {"jitter_max_us", measured_only(polling.jitter_max_us)},
+        {"grid_us", or_null(polling.grid_us)},
+        {"schedule", measured && polling.schedule},
         {"intervals", polling.intervals},
         {"verdict", period_verdict_name(polling.verdict)},
+        {"source", source},
     };
 }
 

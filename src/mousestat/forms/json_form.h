@@ -27,9 +27,13 @@ nlohmann::ordered_json or_null(const std::optional<T>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
-// The polling object: period_us, rate_hz, fit and nearest_standard_hz (null
-// unless measured), intervals and verdict ("measured", "too_few", "no_fit",
-// "log_cannot_tell").
-nlohmann::ordered_json polling_json(const PollingPeriod& polling);
+// The polling object: period_us and period_band_us, rate_hz and
+// rate_band_hz, fit and fit_tolerance_us, nearest_standard_hz,
+// closest_standard_hz and closest_standard_off_percent, jitter_us and
+// jitter_max_us (null unless measured; the jitter null for a log too),
+// grid_us, schedule, intervals, verdict ("measured", "too_few", "no_fit",
+// "log_cannot_tell", "clock_too_coarse", "merged") and source, the name of
+// the file the figures come from.
+nlohmann::ordered_json polling_json(const PollingPeriod& polling, const std::string& source);
 
 }  // namespace mousewav

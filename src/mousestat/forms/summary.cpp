@@ -9,6 +9,34 @@
 namespace mousewav {
 namespace {
 
+// Why a polling rate is unknown, as the rows and the headline say it.
+const char* unknown_polling(PeriodVerdict verdict) {
+    switch (verdict) {
+        case PeriodVerdict::log_cannot_tell:
+            return "unknown: the log's milliseconds cannot tell (see below)";
+        case PeriodVerdict::too_few: return "unknown: too few moving intervals";
+        case PeriodVerdict::clock_too_coarse:
+            return "unknown: the clock of the stamps is too coarse (see below)";
+        case PeriodVerdict::merged: return "unknown: the log was recorded with --merge (see below)";
+        case PeriodVerdict::no_fit:
+        case PeriodVerdict::measured: break;
+    }
+    return "unknown: no period fits (see below)";
+}
+
+bool fully_measured(const PollingPeriod& polling) {
+    return has_period(polling) && polling.rate_hz &&
+           polling.period_low_us && polling.period_high_us;
+}
+
+// "the nearest, 125 Hz, is 6.4 % off".
+std::string closest_text(const PollingPeriod& polling) {
+    if (!polling.closest_standard_hz || !polling.closest_standard_off_percent) return {};
+    return "the nearest, " + std::to_string(*polling.closest_standard_hz) + " Hz, is " +
+           decimal(*polling.closest_standard_off_percent, 1) + " % off";
+}
+
+
 constexpr char kReportsFileHint[] =
     "The reports file that mouserec writes beside the log (\"mouse.reports.csv\" beside "
     "\"mouse.bin\") has every report in microseconds and tells it: give mousestat that file.";
@@ -64,11 +92,13 @@ std::string optional_ms(const std::optional<double>& value) {
 }
 
 // A log's rows, in whole milliseconds.
-std::vector<SummaryRow> log_rows(const Figures& figures) {
+std::vector<SummaryRow> log_rows(const Figures& figures, const std::string& beside) {
     const MovingIntervals& moving = figures.moving;
     return {
         {"records", decimal(std::int64_t{figures.reports})},
         {"last time stamp", decimal(figures.last_time) + " ms"},
+        {"reports file beside it", beside.empty() ? std::string("none that matches the log")
+                                                  : printable(beside)},
         {"polling interval (as mousewav shows it)",
          decimal(std::int64_t{figures.mousewav_interval_ms.value_or(0)}) + " ms"},
         {"reports per second while moving (the hand's pace)",
@@ -126,6 +156,26 @@ std::vector<SummaryRow> reports_rows(const Figures& figures, const ReportsMetada
     };
 }
 
+// Where a log's polling figures come from its reports file, and why; the
+// caveat of a log read as 1,000 Hz, which a merged log also gives.
+std::vector<std::string> source_notes(const InputView& view) {
+    const Figures& figures = view.figures;
+    const PollingPeriod& polling = figures.polling;
+    if (view.input.kind != InputKind::mouse_log) return {};
+    if (!figures.polling_source.empty() && polling.verdict != PeriodVerdict::merged) {
+        return {"The whole milliseconds of this log cannot tell the polling period; its figures "
+                "come from the reports file beside it, " + printable(figures.polling_source) +
+                ", which holds every report in microseconds."};
+    }
+    if (figures.polling_source.empty() && polling.verdict == PeriodVerdict::measured &&
+        polling.period_us && *polling.period_us == 1000.0) {
+        return {"A log recorded with mouserec --merge holds one record a millisecond at most, "
+                "whatever the mouse, and reads as 1,000 Hz or slower: a log alone cannot show "
+                "that it was merged. The reports file beside it says so, and tells the rate."};
+    }
+    return {};
+}
+
 // What the polling period could not tell, or that it is not a standard
 // rate; empty for a standard rate.
 std::vector<std::string> polling_notes(const Figures& figures) {
@@ -134,9 +184,12 @@ std::vector<std::string> polling_notes(const Figures& figures) {
         case PeriodVerdict::measured:
             if (polling.nearest_standard_hz || !polling.rate_hz) return {};
             return {"The polling rate, " + decimal(*polling.rate_hz, 1) +
-                    " Hz, is not a USB standard rate (" + standard_rates() + ", within " +
-                    std::to_string(kNearStandardPercent) +
-                    " %): PS/2, Bluetooth or a wireless link give such rates."};
+                    " Hz, is not a USB standard rate (" + standard_rates() +
+                    "): no standard period lies in its band widened by " +
+                    decimal(kClockDriftPercent, 1) +
+                    " %, the most a device's clock and the clock of the stamps drift; " +
+                    closest_text(polling) +
+                    ". PS/2, Bluetooth or a wireless link give such rates."};
         case PeriodVerdict::too_few:
             return {"There are too few moving intervals (" + std::to_string(polling.intervals) +
                     ") to tell the polling period."};
@@ -144,6 +197,18 @@ std::vector<std::string> polling_notes(const Figures& figures) {
             return {"No polling period fits nearly every one of the " +
                     std::to_string(polling.intervals) +
                     " moving intervals: the time stamps are too irregular to tell it."};
+        case PeriodVerdict::clock_too_coarse:
+            return {"The time stamps fall on the ticks of a clock every " +
+                    decimal(figures.polling.grid_us.value_or(0.0), 1) +
+                    " us, and many reports share a tick: the mouse reports faster than the "
+                    "clock ticks, so no polling rate shows through these stamps."};
+        case PeriodVerdict::merged:
+            return {"This log was recorded with --merge, as its reports file " +
+                    printable(figures.polling_source) +
+                    " says: each millisecond's reports were merged into one record, so the "
+                    "records are not the mouse's reports and cannot show its rate." +
+                    (has_period(polling) ? " The polling figures are those of the reports file."
+                                         : "")};
         case PeriodVerdict::log_cannot_tell: {
             // What the estimate read in the milliseconds: many reports within
             // one tick, or intervals spread over neighbouring milliseconds.
@@ -264,33 +329,71 @@ std::string optional_decimal(const std::optional<double>& value, int decimals) {
     return value ? decimal(*value, decimals) : kUnknownText;
 }
 
+std::string polling_headline(const PollingPeriod& polling, const TextSymbols& symbols,
+                             const std::string& source) {
+    const std::string from = source.empty() ? "" : ", from " + printable(source);
+    if (!fully_measured(polling)) return std::string("polling ") + unknown_polling(polling.verdict) + from;
+    const double half = (*polling.period_high_us - *polling.period_low_us) / 2.0;
+    std::string text = "polling ";
+    text += polling.nearest_standard_hz ? std::to_string(*polling.nearest_standard_hz)
+                                        : decimal(*polling.rate_hz, 1);
+    text += " Hz (period " + decimal(*polling.period_us, 1) + " " + symbols.us + " " +
+            symbols.plus_minus + " " + decimal(half, 1);
+    if (polling.jitter_us) text += ", jitter " + decimal(*polling.jitter_us, 0) + " " + symbols.us;
+    text += ")";
+    text += polling.nearest_standard_hz ? ", USB standard"
+                                        : ", not a USB standard rate: " + closest_text(polling);
+    if (polling.verdict == PeriodVerdict::merged) text += ", the log merged";
+    return text + from;
+}
+
 std::vector<SummaryRow> polling_rows(const PollingPeriod& polling) {
-    if (polling.verdict != PeriodVerdict::measured || !polling.period_us || !polling.rate_hz) {
-        const char* why = polling.verdict == PeriodVerdict::log_cannot_tell
-                              ? "unknown: the log's milliseconds cannot tell (see below)"
-                          : polling.verdict == PeriodVerdict::too_few
-                              ? "unknown: too few moving intervals"
-                              : "unknown: no period fits (see below)";
-        return {{"polling rate", why}};
+    std::vector<SummaryRow> rows;
+    if (polling.grid_us) {
+        rows.push_back({"grid of the stamps", decimal(*polling.grid_us, 1) + " us"});
     }
-    return {
+    if (!fully_measured(polling)) {
+        rows.push_back({"polling rate", unknown_polling(polling.verdict)});
+        return rows;
+    }
+    std::string tolerance;
+    if (polling.fit_tolerance_us) {
+        tolerance = *polling.fit_tolerance_us == 0.0
+                        ? " exactly"
+                        : " within +-" + decimal(*polling.fit_tolerance_us, 1) + " us";
+    }
+    const std::vector<SummaryRow> measured = {
         {"polling rate", decimal(*polling.rate_hz, 1) + " Hz (a period of " +
-                             decimal(*polling.period_us, 1) + " us)"},
+                             decimal(*polling.period_us, 1) + " us" +
+                             (polling.schedule ? ", the mouse's own schedule on the grid" : "") +
+                             ")"},
+        {"period band", decimal(*polling.period_low_us, 2) + " to " +
+                            decimal(*polling.period_high_us, 2) + " us (" +
+                            decimal(polling.rate_low_hz.value_or(0.0), 2) + " to " +
+                            decimal(polling.rate_high_hz.value_or(0.0), 2) + " Hz)"},
+        {"jitter", polling.jitter_us ? decimal(*polling.jitter_us, 1) + " us (standard deviation), " +
+                                           decimal(polling.jitter_max_us.value_or(0.0), 1) +
+                                           " us at most"
+                                     : std::string("unknown: whole milliseconds")},
         {"intervals that fit the period",
          decimal(100.0 * polling.fit, 1) + " % of " + std::to_string(polling.intervals) +
-             " moving intervals are whole multiples of it"},
+             " moving intervals are whole multiples of it" + tolerance},
         {"nearest standard rate",
          polling.nearest_standard_hz
              ? std::to_string(*polling.nearest_standard_hz) + " Hz"
-             : "none within " + std::to_string(kNearStandardPercent) +
-                   " %: not a USB standard rate"},
+             : "none in the band widened by " + decimal(kClockDriftPercent, 1) +
+                   " % of clock drift: " + closest_text(polling)},
     };
+    rows.insert(rows.end(), measured.begin(), measured.end());
+    return rows;
 }
 
 std::vector<SummaryRow> summary_rows(const InputView& view) {
     std::vector<SummaryRow> rows = polling_rows(view.figures.polling);
     const std::vector<SummaryRow> own = view.input.kind == InputKind::mouse_log
-                                            ? log_rows(view.figures)
+                                            ? log_rows(view.figures, view.input.beside
+                                                                         ? view.input.beside->name
+                                                                         : std::string())
                                             : reports_rows(view.figures, view.input.metadata);
     rows.insert(rows.end(), own.begin(), own.end());
     return rows;
@@ -306,7 +409,9 @@ std::vector<SummaryRow> input_rows(const InputView& view, const FormOptions& opt
 
 std::vector<std::string> summary_notes(const InputView& view) {
     const Figures& figures = view.figures;
-    std::vector<std::string> notes = polling_notes(figures);
+    std::vector<std::string> notes = source_notes(view);
+    const std::vector<std::string> polling = polling_notes(figures);
+    notes.insert(notes.end(), polling.begin(), polling.end());
     std::vector<std::string> own;
     if (view.input.kind == InputKind::mouse_log) {
         own = mousewav_notes(figures);

@@ -18,8 +18,16 @@ struct SummaryRow {
     std::string value;
 };
 
-// The polling period's rows: rate and period, fit, nearest standard rate.
+// The polling period's rows: the grid, rate and period, band, jitter, fit
+// and its tolerance, nearest standard rate.
 std::vector<SummaryRow> polling_rows(const PollingPeriod& polling);
+
+// The headline of the polling figures: "polling 1000 Hz (period 1000.0 us
+// +/- 0.4, jitter 6 us), USB standard", or "... not a USB standard rate:
+// the nearest, 125 Hz, is 6.4 % off", or "polling unknown: ..."; with
+// ", from NAME" where source names the file the figures come from.
+std::string polling_headline(const PollingPeriod& polling, const TextSymbols& symbols,
+                             const std::string& source = {});
 
 // The polling rows, then the figures of the input's kind.
 std::vector<SummaryRow> summary_rows(const InputView& view);

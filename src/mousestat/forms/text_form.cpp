@@ -1,6 +1,7 @@
 #include "mousestat/forms/text_form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cli/display.h"
 #include "mousestat/forms/columns.h"
@@ -14,6 +15,8 @@ std::string one_input(const InputView& view, const FormOptions& options) {
     std::string text = names_of(view.input.kind).kind;
     text += ' ';
     text += printable(view.input.name);
+    text += "\n\n";
+    text += polling_headline(view.figures.polling, options.symbols, view.figures.polling_source);
     text += "\n\n";
 
     const std::vector<SummaryRow> rows = input_rows(view, options);
@@ -59,8 +62,13 @@ std::string format_text(const std::vector<InputView>& views, const FormOptions& 
     if (views.size() == 1) return one_input(views[0], options);
     std::vector<Column> columns;
     for (const InputView& view : views) {
-        columns.push_back(Column{printable(view.input.name), input_rows(view, options),
-                                 summary_notes(view), histogram_bars(view.figures)});
+        // The headline as the first row of each column, after its word.
+        std::vector<SummaryRow> rows = input_rows(view, options);
+        const std::string headline =
+            polling_headline(view.figures.polling, options.symbols, view.figures.polling_source);
+        rows.insert(rows.begin(), SummaryRow{"polling", headline.substr(sizeof "polling")});
+        columns.push_back(Column{printable(view.input.name), std::move(rows), summary_notes(view),
+                                 histogram_bars(view.figures)});
     }
     std::string text = format_text_columns(columns);
     for (const std::string& note : movement_notes(options.cpi)) text += "\n" + note + "\n";

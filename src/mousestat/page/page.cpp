@@ -20,6 +20,7 @@ body { font-family: system-ui, -apple-system, "Segoe UI", Roboto, sans-serif; co
 h1 { font-size: 1.5rem; margin-bottom: 0.2rem; word-break: break-all; }
 h2 { font-size: 1.15rem; margin: 1.8rem 0 0.3rem; }
 .generated { color: #5c6370; margin-top: 0; }
+p.headline { font-size: 1.1rem; font-weight: 600; margin: 0.2rem 0; }
 ul.inputs { list-style: none; padding: 0; }
 ul.inputs li { word-break: break-all; }
 .swatch { display: inline-block; width: 0.8rem; height: 0.8rem; margin-right: 0.4rem;
@@ -106,15 +107,21 @@ std::string format_html(const std::vector<InputView>& inputs, const FormOptions&
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>mousestat: " + escape_html(names) + "</title>\n<style>" + kStyle +
                        "</style>\n</head>\n<body>\n";
+    // The polling headline as the text gives it, in the page's UTF-8.
+    const auto headline = [](const InputView& input) {
+        return escape_html(
+            polling_headline(input.figures.polling, kUtf8Symbols, input.figures.polling_source));
+    };
     if (inputs.size() == 1) {
         page += "<h1>" + heading_of(inputs[0]) + "</h1>\n";
+        page += "<p class=\"headline\">" + headline(inputs[0]) + "</p>\n";
     } else {
         page += "<h1>" + whole(static_cast<std::int64_t>(inputs.size())) + " recordings</h1>\n";
         page += "<ul class=\"inputs\">\n";
         for (std::size_t k = 0; k < inputs.size(); ++k) {
             page += std::string("<li><span class=\"swatch\" style=\"background:") + colour_of(k) +
                     "\"></span>input " + whole(static_cast<std::int64_t>(k + 1)) + ": " +
-                    heading_of(inputs[k]) + "</li>\n";
+                    heading_of(inputs[k]) + ": " + headline(inputs[k]) + "</li>\n";
         }
         page += "</ul>\n";
     }

@@ -195,6 +195,46 @@ std::string speed_plot(const std::vector<InputView>& inputs, const TimeAxis& tim
                                    : " In counts of the sensor: give --cpi N for m/s."));
 }
 
+// Dashed lines at each input's polling period and its multiples, where
+// they fall inside the bins (a value at the middle of its bin where each
+// bin holds one value, a log's whole milliseconds), labelled P, 2P ...,
+// added to svg; the caption's sentence that says so, or empty where no
+// input has a period.
+std::string period_marks(const std::vector<InputView>& inputs, const IntervalHistogram& bins,
+                         bool one_value, double slot, double top, double bottom, std::string& svg) {
+    constexpr int kMostMarks = 16;
+    std::string periods;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const PollingPeriod& polling = inputs[k].figures.polling;
+        if (!has_period(polling)) continue;
+        const double period_us = *polling.period_us;
+        int drawn = 0;
+        for (int m = 1; m <= kMostMarks; ++m) {
+            const double at_us = period_us * m;
+            if (at_us >= static_cast<double>(bins.end_us())) break;
+            const double in_bins = (at_us - static_cast<double>(bins.start_us)) /
+                                       static_cast<double>(bins.bin_width_us) +
+                                   (one_value ? 0.5 : 0.0);
+            if (in_bins < 0) continue;
+            const double x = kLeft + slot * in_bins;
+            svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(top) + "\" x2=\"" + number(x) +
+                   "\" y2=\"" + number(bottom) + "\" stroke=\"" + colour_of(k) +
+                   "\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\"/>\n";
+            svg += "<text x=\"" + number(x + 2) + "\" y=\"" + number(top + 10 + 11 * static_cast<double>(k)) +
+                   "\" font-size=\"10\" fill=\"" + colour_of(k) + "\">" +
+                   (m == 1 ? std::string("P") : whole(m) + "P") + "</text>\n";
+            ++drawn;
+        }
+        if (drawn == 0) continue;
+        periods += (periods.empty() ? "" : ", ") +
+                   (inputs.size() > 1 ? shortened(inputs[k].input.name, 24) + " " : std::string()) +
+                   decimal(period_us, 1) + " \u00b5s";
+    }
+    if (periods.empty()) return {};
+    return " Dashed lines mark the polling period P and its multiples (" + periods +
+           "), as the summary gives it.";
+}
+
 // The shares of each input's intervals in the bins that every input shares
 // (its own where they are the same), as the figures count them; the last
 // bin holds every longer interval.
@@ -278,6 +318,8 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
             }
         }
     }
+    const std::string marks = period_marks(inputs, bins, one_value, slot, panels.top(0),
+                                           panels.bottom(0), svg);
     svg += x_title(std::string("interval (") + unit.name + ")", panels.bottom(0));
     const std::string width = in_unit(bins.bin_width_us);
     return figure("Intervals by length", svg,
@@ -288,7 +330,8 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
                       ", holds every longer interval" +
                       (one_value
                            ? " (the summary's intervals over 15 ms)."
-                           : ", as in a reports file's summary; rests are intervals over 100 ms."));
+                           : ", as in a reports file's summary; rests are intervals over 100 ms.") +
+                      marks);
 }
 
 // The outline of the visited cells as horizontal runs, one path.

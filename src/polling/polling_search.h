@@ -1,0 +1,65 @@
+// The searches the polling estimate is made of, over moving intervals in
+// whole microseconds: which periods the intervals fit as whole multiples,
+// within a tolerance given as a share of the period. The estimate uses them
+// twice: with a quarter of the period for the mouse's period, and with a
+// narrow share for the grid on which the stamps fall.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace mousewav::search {
+
+// The intervals that fit P, their total length and their total multiples.
+struct Tally {
+    std::size_t fitting = 0;
+    std::int64_t total_us = 0;
+    std::int64_t total_multiples = 0;
+};
+
+// The nearest whole multiple of the period to an interval, and whether the
+// interval is within the tolerance (in microseconds) of it, and not of 0:
+// an interval is never a multiple 0 of the period. Intervals are positive
+// and at most kLongestMovingIntervalUs, periods at least kShortestPeriodUs,
+// so the multiple is small and truncation rounds.
+struct Multiple {
+    std::int32_t k;
+    bool fits;
+};
+// inverse is 1 / period_us, given so that a loop over many intervals
+// multiplies.
+inline Multiple nearest_multiple(std::int32_t d, double period_us, double inverse,
+                                 double tolerance_us) {
+    const double x = static_cast<double>(d);
+    const auto k = static_cast<std::int32_t>(x * inverse + 0.5);
+    return Multiple{k, k >= 1 && std::fabs(x - static_cast<double>(k) * period_us) <= tolerance_us};
+}
+
+Tally tally_fit(const std::vector<std::int32_t>& intervals, double period_us, double tolerance_us);
+
+// Moves period_us to the total time of the intervals it fits (within share
+// of it) over their total multiples, a few times over, or until it stands
+// still.
+double refine(const std::vector<std::int32_t>& intervals, double period_us, int rounds,
+              double share);
+
+// The longest period from shortest_us to kLongestPeriodUs that at least
+// need of the sorted sample fit within share of it; empty when none does.
+std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sample,
+                                             std::size_t need, double share,
+                                             double shortest_us);
+
+// P / m (m from 2 to 5) when the intervals that miss P fall on its added
+// multiples far more often than chance (kSubMultipleSigmas above it) and
+// P / m, refined, fits at least as many as the fitting ones of P; empty
+// otherwise.
+std::optional<double> sub_multiple_period(const std::vector<std::int32_t>& intervals,
+                                          double period_us, std::size_t fitting, double share);
+
+// The intervals spread evenly over the stream, at most kSampleSize, sorted.
+std::vector<std::int32_t> spread_sample(const std::vector<std::int32_t>& intervals);
+
+}  // namespace mousewav::search
