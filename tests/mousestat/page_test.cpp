@@ -3,6 +3,8 @@
 // page of one log, of tiny logs, and of several inputs on shared axes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -180,6 +182,22 @@ TEST(MousestatPlot, FractionTicksForSpeeds) {
         }
         EXPECT_EQ(ticks.decimals, row.decimals) << row.high;
     }
+}
+
+TEST(MousestatPlot, FractionTicksStopAtTheFarthestValue) {
+    // Speeds from counts near the ends of 64 bits: the axis ends at the
+    // farthest value, its ticks in order, none past it.
+    const double farthest = static_cast<double>(kFarthestAxisValue);
+    for (const double high : {1.3e25, 1e300, farthest * 2, 9.3e18}) {
+        const FractionTicks ticks = fraction_ticks(0, high, 5);
+        ASSERT_GE(ticks.values.size(), 2u) << high;
+        EXPECT_EQ(ticks.values.front(), 0) << high;
+        EXPECT_GE(ticks.values.back(), farthest) << high;
+        EXPECT_LE(ticks.values.back(), 2 * farthest) << high;
+        EXPECT_TRUE(std::is_sorted(ticks.values.begin(), ticks.values.end())) << high;
+    }
+    const FractionTicks narrow = fraction_ticks(farthest - 1e-6, farthest, 5);
+    EXPECT_FALSE(narrow.values.empty());
 }
 
 TEST(MousestatPage, EscapesTheNameAndStaysSmall) {

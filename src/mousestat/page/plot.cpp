@@ -84,12 +84,17 @@ std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::u
 }
 
 FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
+    // A speed no mouse makes, from counts near the ends of 64 bits, lies
+    // beyond the farthest value; so would its ticks scaled to whole units.
+    constexpr auto kFarthest = static_cast<double>(kFarthestAxisValue);
+    low = std::clamp(low, -kFarthest, kFarthest);
+    high = std::clamp(high, -kFarthest, kFarthest);
     // The ticks of the values scaled by a power of ten that makes the span
     // at least target whole units, then scaled back.
     const double span = std::max(high - low, 1e-9);
     int decimals = 0;
     double scale = 1;
-    while (span * scale < target && decimals < 9) {
+    while (span * scale < target && decimals < 9 && std::max(-low, high) * scale * 10 < kFarthest) {
         scale *= 10;
         ++decimals;
     }

@@ -63,6 +63,11 @@ struct FractionTicks {
     std::vector<double> values;
     int decimals;
 };
+// The farthest value an axis reaches either way, about 1.1e15: its ticks,
+// also scaled to whole units of a fraction, stay far inside 64 bits, and a
+// value further out (counts near the ends of 64 bits) is drawn at its edge.
+inline constexpr std::int64_t kFarthestAxisValue = std::int64_t{1} << 50;
+
 FractionTicks fraction_ticks(double low, double high, std::uint32_t target);
 
 // The cells a path visits on a square grid of side cells, counts_per_cell

@@ -88,9 +88,8 @@ std::string movement_plot(const std::vector<InputView>& inputs, const TimeAxis& 
     }
     // A file's counts may be any 64-bit values; beyond this the axis
     // stops and they are drawn at its edge.
-    constexpr std::int64_t kLongestAxis = std::int64_t{1} << 50;
-    low = std::max(low, -kLongestAxis);
-    high = std::min(high, kLongestAxis);
+    low = std::max(low, -kFarthestAxisValue);
+    high = std::min(high, kFarthestAxisValue);
     const std::vector<std::int64_t> values = axis_ticks(low, high, inputs.size() == 1 ? 6 : 4);
     const Panels panels{inputs.size()};
     std::string svg = svg_start("movement of both axes over time", kViewWidth, panels.view_height());
@@ -169,7 +168,8 @@ std::string speed_plot(const std::vector<InputView>& inputs, const TimeAxis& tim
         std::vector<ColumnBand> own(kPlotColumns);
         for (const SpeedSample& sample : input.movement.speeds) {
             add_to_band(own[column_of(sample.time_us, time.span, kPlotColumns)],
-                        std::llround(std::min(sample.counts_per_s / divisor * 1000, 1e15)));
+                        std::llround(std::min(sample.counts_per_s / divisor * 1000,
+                                                  static_cast<double>(kFarthestAxisValue) * 1000)));
         }
         bands.push_back(std::move(own));
         peak = std::max(peak, input.movement.peak_counts_per_s.value_or(0.0) / divisor);
