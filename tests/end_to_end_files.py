@@ -143,9 +143,11 @@ class MousestatOutputs(unittest.TestCase):
         self.assertEqual(os.stat(folder.file("sink")).st_rdev, os.makedev(1, 3))
         self.assertEqual(folder.names(), ["mouse.bin", "rows.fifo", "sink"])
 
-        # "-" is the standard output, which then carries the file alone.
+        # "-" is the standard output, which then carries the file alone:
+        # the summary goes to standard error.
         code, out, err = run([STAT, "--html", "-", "--csv", "rows.csv"], folder)
-        self.assertEqual((code, out, err), (0, page, ""))
+        self.assertEqual((code, out), (0, page))
+        self.assertTrue(err.startswith("mouse log mouse.bin\n"), err)
         self.assertEqual(folder.read("rows.csv"), rows)
 
     def test_a_folder_a_socket_and_a_block_device_are_refused_before_writing(self):
