@@ -364,6 +364,22 @@ class Temporaries(unittest.TestCase):
                             self.assertEqual(stat.S_IMODE(os.stat(folder.file(name)).st_mode),
                                              mode, name)
 
+    def test_a_named_temporary_goes_when_a_later_output_cannot_be_created(self):
+        # The first output's temporary has a name from the start; the
+        # second's folder is missing, so the first must be removed again.
+        for command, message in (
+                ([STAT, "--csv", "rows.csv", "--html", "missing/page.html"],
+                 "mousestat: cannot create missing/page.html: No such file or directory\n"),
+                ([RECORDER, "--device", "in.dump", "--output", "take.bin", "--reports", "missing/r.csv"],
+                 "mouserec: cannot write missing/r.csv: No such file or directory\n")):
+            with self.subTest(program=os.path.basename(command[0])):
+                folder = Folder(self)
+                folder.write("mouse.bin", LOG)
+                folder.write("in.dump", EVENTS)
+                code, out, err = run(command, folder, env=with_faults("tmpfile_unsupported"))
+                self.assertEqual((code, out, err), (1, b"", message))
+                self.assertEqual(folder.names(), ["in.dump", "mouse.bin"])
+
     def test_a_temporary_name_that_is_taken_is_tried_again(self):
         raw, summed, interval = mouselog.expected_outputs(RECORDS)
         folder = Folder(self)
