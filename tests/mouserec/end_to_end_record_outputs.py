@@ -4,6 +4,7 @@ FIFO with no reader, the reports file named or left out, a folder where
 nothing can be written, a full disk, two runs on one pair ending
 together."""
 
+import fcntl
 import os
 import re
 import signal
@@ -175,6 +176,38 @@ class Outputs(unittest.TestCase):
                 self.assertEqual(errors[which], replaced)
                 self.assertEqual(errors[1 - which], "")
                 self.assertEqual(folder.names(), ["mouse.bin", "mouse.reports.csv"])
+
+    def test_the_turn_to_place_a_pair_is_waited_for_but_never_for_ever(self):
+        # The test takes the turn itself (the lock on the folder), as
+        # another run placing its pair would, and lets go after a moment or
+        # never. (The lock makes no file: a folder where nothing can be
+        # created is refused as ever, in the test of such a folder.)
+        for way in ("held a moment", "never let go"):
+            with self.subTest(way):
+                folder = Folder(self)
+                folder.write("in.dump", DUMP)
+                command = [RECORDER, "--device", "in.dump"]
+                turn = os.open(folder.path, os.O_RDONLY | os.O_DIRECTORY)
+                self.addCleanup(os.close, turn)
+                fcntl.flock(turn, fcntl.LOCK_EX)
+                began = time.monotonic()
+                process = subprocess.Popen(command, cwd=folder.path, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                self.addCleanup(process.kill)
+                if way == "held a moment":
+                    time.sleep(0.5)
+                    self.assertIsNone(process.poll())
+                    self.assertFalse(os.path.exists(folder.file("mouse.bin")))
+                    fcntl.flock(turn, fcntl.LOCK_UN)
+                # The longest wait for a turn is 10 s.
+                out, err = process.communicate(timeout=20)
+                self.assertEqual((process.returncode, err), (0, b""))
+                if way == "never let go":
+                    self.assertGreater(time.monotonic() - began, 9)
+                self.assertEqual(summary_field(out, "file written"), "mouse.bin")
+                self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(REPORTS)))
+                self.assertEqual(read_reports_file(folder.read("mouse.reports.csv"))[2],
+                                 expected_rows(REPORTS))
 
     def test_a_device_that_cannot_be_read_says_what_to_do(self):
         if os.geteuid() != 0:
