@@ -143,9 +143,11 @@ class MousestatOutputs(unittest.TestCase):
         self.assertEqual(os.stat(folder.file("sink")).st_rdev, os.makedev(1, 3))
         self.assertEqual(folder.names(), ["mouse.bin", "rows.fifo", "sink"])
 
-        # "-" is the standard output, which then carries the file alone.
+        # "-" is the standard output, which then carries the file alone:
+        # the summary goes to standard error.
         code, out, err = run([STAT, "--html", "-", "--csv", "rows.csv"], folder)
-        self.assertEqual((code, out, err), (0, page, ""))
+        self.assertEqual((code, out), (0, page))
+        self.assertTrue(err.startswith("mouse log mouse.bin\n"), err)
         self.assertEqual(folder.read("rows.csv"), rows)
 
     def test_a_folder_a_socket_and_a_block_device_are_refused_before_writing(self):
@@ -361,6 +363,22 @@ class Temporaries(unittest.TestCase):
                         for name in outputs:
                             self.assertEqual(stat.S_IMODE(os.stat(folder.file(name)).st_mode),
                                              mode, name)
+
+    def test_a_named_temporary_goes_when_a_later_output_cannot_be_created(self):
+        # The first output's temporary has a name from the start; the
+        # second's folder is missing, so the first must be removed again.
+        for command, message in (
+                ([STAT, "--csv", "rows.csv", "--html", "missing/page.html"],
+                 "mousestat: cannot create missing/page.html: No such file or directory\n"),
+                ([RECORDER, "--device", "in.dump", "--output", "take.bin", "--reports", "missing/r.csv"],
+                 "mouserec: cannot write missing/r.csv: No such file or directory\n")):
+            with self.subTest(program=os.path.basename(command[0])):
+                folder = Folder(self)
+                folder.write("mouse.bin", LOG)
+                folder.write("in.dump", EVENTS)
+                code, out, err = run(command, folder, env=with_faults("tmpfile_unsupported"))
+                self.assertEqual((code, out, err), (1, b"", message))
+                self.assertEqual(folder.names(), ["in.dump", "mouse.bin"])
 
     def test_a_temporary_name_that_is_taken_is_tried_again(self):
         raw, summed, interval = mouselog.expected_outputs(RECORDS)

@@ -8,15 +8,55 @@
 namespace mousewav {
 namespace {
 
+// The output's name, and where it is a link the file it leads to.
+std::string shown(const Output& output) {
+    if (output.target.empty() || output.target == output.name) return printable(output.name);
+    return printable(output.name) + " (a link to " + printable(output.target) + ")";
+}
+
 std::string failure(const Output& output) {
-    return "cannot write " + printable(output.name) + ": " + platform::last_error_text();
+    return "cannot write " + shown(output) + ": " + platform::last_error_text();
 }
 
 std::string named(const Output& output) {
-    const std::string shown = output.way == OutputWay::standard_output ? std::string("-")
-                                                                       : printable(output.name);
-    return output.label.empty() ? shown : output.label + " " + shown;
+    const std::string name = printable(output.name);
+    return output.label.empty() ? name : output.label + " " + name;
 }
+
+// Takes the target of output that is to be replaced, through its links, and
+// what is there now.
+std::string take_target(Output& output) {
+    output.way = OutputWay::replace;
+    if (!platform::final_target(output.name.c_str(), output.target)) return failure(output);
+    if (output.target != output.name && !platform::name_can_be_created(output.target.c_str())) {
+        return failure(output);
+    }
+    output.existed = platform::identity_of(output.target.c_str(), output.found);
+    return {};
+}
+
+// Whether a name of outputs to be replaced has been given another file
+// since it was examined.
+bool overtaken(const std::vector<Output*>& outputs) {
+    for (const Output* output : outputs) {
+        if (output->way != OutputWay::replace) continue;
+        platform::FileIdentity now{};
+        const bool exists = platform::identity_of(output->target.c_str(), now);
+        if (exists != output->existed || (exists && !platform::same_file(now, output->found))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The turn of a set of outputs to be put in place, held until it goes.
+struct PlacingTurn {
+    platform::FolderLock lock;
+    PlacingTurn() = default;
+    PlacingTurn(const PlacingTurn&) = delete;
+    PlacingTurn& operator=(const PlacingTurn&) = delete;
+    ~PlacingTurn() { platform::unlock_folder(lock); }
+};
 
 // Writes all of bytes, in pieces that a 32-bit size can say.
 bool write_whole(platform::OutputFile& file, std::string_view bytes) {
@@ -54,24 +94,30 @@ bool write_stream(Output& output, std::string_view bytes) {
 }  // namespace
 
 std::string examine_output(Output& output, const OutputRules& rules) {
+    output.target = output.name;
+    output.existed = false;
     if (rules.standard_output && output.name == "-") {
+        output.way = OutputWay::standard_output;
+        return {};
+    }
+    // The standard output by another name is written as "-" is: never
+    // replaced under the program, and nothing else mixed into it.
+    if (platform::is_standard_output(output.name.c_str())) {
         output.way = OutputWay::standard_output;
         return {};
     }
     if (!platform::name_can_be_created(output.name.c_str())) return failure(output);
     switch (platform::kind_of(output.name.c_str())) {
         case platform::NameKind::absent:
-            output.way = OutputWay::replace;
             // A symbolic link that leads nowhere is a name that exists all
             // the same: an output that keeps what exists must not take it.
             if (rules.keep_existing && platform::file_exists(output.name.c_str())) {
                 return printable(output.name) + " exists (a link to nothing)" + rules.existing_hint;
             }
-            return {};
+            return take_target(output);
         case platform::NameKind::regular:
-            output.way = OutputWay::replace;
             if (rules.keep_existing) return printable(output.name) + " exists" + rules.existing_hint;
-            return {};
+            return take_target(output);
         case platform::NameKind::stream:
             output.way = OutputWay::stream;
             return {};
@@ -104,8 +150,10 @@ std::string identity_clash(const std::vector<const Output*>& outputs,
             }
         }
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            // By their targets, so that a link to nothing and the name it
+            // leads to are one file too.
             if (outputs[j]->way != OutputWay::standard_output &&
-                platform::names_one_file(output.name.c_str(), outputs[j]->name.c_str())) {
+                platform::names_one_file(output.target.c_str(), outputs[j]->target.c_str())) {
                 return named(output) + " and " + named(*outputs[j]) + " name one file";
             }
         }
@@ -116,8 +164,8 @@ std::string identity_clash(const std::vector<const Output*>& outputs,
 std::string create_temporaries(const std::vector<Output*>& outputs, std::string_view verb) {
     for (Output* output : outputs) {
         if (output->way != OutputWay::replace) continue;
-        if (!platform::create_companion_output(output->name.c_str(), output->file)) {
-            const std::string message = std::string(verb) + " " + printable(output->name) + ": " +
+        if (!platform::create_companion_output(output->target.c_str(), output->file)) {
+            const std::string message = std::string(verb) + " " + shown(*output) + ": " +
                                         platform::last_error_text();
             discard_outputs(outputs);
             return message;
@@ -130,7 +178,7 @@ std::string create_temporaries(const std::vector<Output*>& outputs, std::string_
 FinishResult finish_outputs(const std::vector<Output*>& outputs,
                             const std::vector<std::string_view>& bytes,
                             platform::Existing existing, platform::Durability durability,
-                            Unplaced unplaced) {
+                            Unplaced unplaced, Placing placing) {
     FinishResult result;
     result.kept.assign(outputs.size(), std::string());
     std::vector<bool> sealed(outputs.size(), false);  // written whole and named
@@ -164,7 +212,7 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         Output& output = *outputs[i];
         if (output.way == OutputWay::replace &&
-            !platform::can_take(output.name.c_str(), existing)) {
+            !platform::can_take(output.target.c_str(), existing)) {
             return fail_at(i, failure(output));
         }
     }
@@ -181,6 +229,21 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
                 result.kept[i] = keep_beside(output.name, bytes[i], durability);
             }
             return fail_at(i, std::move(message));
+        }
+    }
+    // In turn, where asked, from here until every name is in place; the
+    // turn is the first file's folder's. A run that has no turn in time
+    // (its holder stopped) or cannot have one (a folder it may not read)
+    // puts its set in place all the same: never waiting for ever, and
+    // losing nothing recorded.
+    PlacingTurn turn;
+    if (placing == Placing::in_turn) {
+        const auto first = std::find_if(outputs.begin(), outputs.end(), [](const Output* output) {
+            return output->way == OutputWay::replace;
+        });
+        if (first != outputs.end()) {
+            platform::lock_folder_of((*first)->target.c_str(), kPlacingTurnWaitMs, turn.lock);
+            result.overtaken = overtaken(outputs);
         }
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {

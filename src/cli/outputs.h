@@ -3,9 +3,13 @@
 // temporary beside its name, every name checked, and only then each put in
 // place. An output whose name is a stream (a FIFO, a character device, a
 // terminal) or "-" for the standard output is written into instead, never
-// replaced.
+// replaced. An output whose name is a symbolic link is written through it:
+// the file it finally leads to is replaced, in that file's own folder, and
+// the link stays as it was. An output that is the program's own standard
+// output, by identity and whatever its name, is written to it as "-" is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +25,9 @@ struct Output {
     std::string name;   // UTF-8, as given
     std::string label;  // how messages name it, e.g. "--csv"; empty: by its name alone
     OutputWay way = OutputWay::replace;
+    std::string target{};  // what a replace puts in place: name, or where its links lead
+    bool existed = false;                  // target was a file when examined
+    platform::FileIdentity found{0, 0};    // which one, when it was
     platform::OutputFile file{-1, nullptr, {}};
     bool temporary = false;  // a temporary of it exists, open or kept
 };
@@ -33,7 +40,9 @@ struct OutputRules {
 
 // Decides how output reaches its name and refuses a name that no output
 // may take, before anything is written: empty, or the message ("out.csv:
-// Is a folder").
+// Is a folder"). A link to nothing is an existing name to an output that
+// keeps what exists; to one that replaces, its target is written where its
+// folder is there.
 std::string examine_output(Output& output, const OutputRules& rules);
 
 // The usage error when an output reaches one of the inputs, or two outputs
@@ -56,7 +65,17 @@ struct FinishResult {
     int failed = -1;        // the index of the output that failed; -1 when all are in place
     std::string message;    // why, and for kept outputs where they are
     std::vector<std::string> kept;  // the names under which unplaced outputs are kept
+    bool overtaken = false;  // a name was given another file since it was examined, and replaced
 };
+
+// How the names of a set are put in place: with no regard for other runs,
+// or in turn with every run that puts a set in place in the folder of the
+// first output, so that two runs ending at once never leave a set made of
+// both. The turn is waited for at most kPlacingTurnWaitMs; past that, or
+// where no lock can be had, the set is placed all the same.
+enum class Placing { at_once, in_turn };
+
+inline constexpr std::uint32_t kPlacingTurnWaitMs = 10'000;
 
 // Finishes outputs[i] with bytes[i]: each file output written whole to its
 // temporary (synced as durability says), then every name checked again,
@@ -67,7 +86,7 @@ struct FinishResult {
 FinishResult finish_outputs(const std::vector<Output*>& outputs,
                             const std::vector<std::string_view>& bytes,
                             platform::Existing existing, platform::Durability durability,
-                            Unplaced unplaced);
+                            Unplaced unplaced, Placing placing = Placing::at_once);
 
 // Removes the temporaries of outputs that are not to be written.
 void discard_outputs(const std::vector<Output*>& outputs);

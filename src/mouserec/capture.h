@@ -77,8 +77,12 @@ void show_usage_error(const std::string& what);
 void show_failure(const std::string& message);
 void show_warning(const std::string& message);
 
+// Where a terminal program shows the summary: on standard output, or on
+// standard error where standard output carries the log or its reports.
+enum class SummaryPlace { standard_output, standard_error };
+
 // The summary of a recording saved in names; returns the exit code: 0, or
 // kSummaryLostExitCode when it was lost, which is then said.
-int show_summary(const std::string& summary, const OutputNames& names);
+int show_summary(const std::string& summary, const OutputNames& names, SummaryPlace place);
 
 }  // namespace mousewav::record

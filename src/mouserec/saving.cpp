@@ -63,8 +63,16 @@ SaveResult save_outputs(const Recording& recording, const std::string& reports_t
     const FinishResult finished =
         finish_outputs(outputs_of(prepared), bytes,
                        force ? platform::Existing::replace : platform::Existing::keep,
-                       platform::Durability::synced, Unplaced::keep);
-    if (finished.failed < 0) return SaveResult{true, {}};
+                       platform::Durability::synced, Unplaced::keep, Placing::in_turn);
+    if (finished.failed < 0) {
+        if (!finished.overtaken) return SaveResult{true, {}, {}};
+        std::string names = printable(prepared.log.name);
+        if (prepared.has_reports) names += " and " + printable(prepared.reports.name);
+        return SaveResult{true, {},
+                          names + (prepared.has_reports ? " were" : " was") +
+                              " saved by another program while this recording ran; this "
+                              "recording has replaced " + (prepared.has_reports ? "them" : "it")};
+    }
     std::string message = finished.message;
     std::string kept;
     for (const std::string& name : finished.kept) {
@@ -73,6 +81,11 @@ SaveResult save_outputs(const Recording& recording, const std::string& reports_t
     }
     if (!kept.empty()) message += "; what was recorded is kept as " + kept;
     return SaveResult{false, message};
+}
+
+bool writes_standard_output(const PreparedOutputs& prepared) {
+    return prepared.log.way == OutputWay::standard_output ||
+           (prepared.has_reports && prepared.reports.way == OutputWay::standard_output);
 }
 
 void abandon_outputs(PreparedOutputs& prepared) { discard_outputs(outputs_of(prepared)); }

@@ -55,14 +55,22 @@ std::string prepare_outputs(const OutputNames& names, PreparedOutputs& prepared)
 struct SaveResult {
     bool saved = false;
     std::string message;  // when not saved: why, and where the recording is kept
+    std::string notice{};  // when saved: what the user should know, a warning; empty: none
 };
 
 // Writes the log and the reports text into the prepared temporaries,
 // synced, and puts both in place, replacing existing files only with force.
 // Where a name cannot be taken now, both files are kept under fresh names
-// beside theirs and the message says where.
+// beside theirs and the message says where. The pair is put in place in
+// turn with any other mouserec placing its own in the log's folder, so two
+// runs on the same names leave one run's pair; the later one replaces the
+// earlier, with force, and says so in the notice.
 SaveResult save_outputs(const Recording& recording, const std::string& reports_text,
                         PreparedOutputs& prepared, bool force);
+
+// Whether the log or its reports file goes to the standard output (the
+// summary then goes elsewhere).
+bool writes_standard_output(const PreparedOutputs& prepared);
 
 // Removes the temporaries of outputs that are not to be written.
 void abandon_outputs(PreparedOutputs& prepared);

@@ -97,8 +97,12 @@ int run_mouserec(int argc, const char* const* argv) {
         has_reports ? reports_file_text(g_recording, g_trail, reports_facts(capture)) : std::string();
     const SaveResult saved = save_outputs(g_recording, reports_text, g_outputs, options.force);
     if (!saved.saved) return fail(saved.message);
+    if (!saved.notice.empty()) show_warning(saved.notice);
+    // Standard output that carries a file carries nothing else.
+    const SummaryPlace place = writes_standard_output(g_outputs) ? SummaryPlace::standard_error
+                                                                 : SummaryPlace::standard_output;
     return show_summary(summary_text(g_recording, capture.device_name, names.log, names.reports, forms.summary),
-                        names);
+                        names, place);
 }
 
 }  // namespace mousewav::record

@@ -206,15 +206,16 @@ int run_mousestat(int argc, const char* const* argv) {
         say(write_error, stderr);
         return kMousestatFailure;
     }
-    // The standard output carries a file: no summary to mix into it.
-    if (writes_standard_output(plan)) return 0;
-
+    // Where the standard output carries a file, the summary goes to
+    // standard error, so that nothing is mixed into the file.
+    const bool aside = writes_standard_output(plan);
+    std::FILE* stream = aside ? stderr : stdout;
     const std::string shown =
         options.json ? format_json(views, options.forms) : format_text(views, options.forms);
     errno = 0;
-    if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
-        std::fflush(stdout) != 0) {
-        say(prefixed(std::string("cannot write to standard output: ") +
+    if (std::fwrite(shown.data(), 1, shown.size(), stream) != shown.size() ||
+        std::fflush(stream) != 0) {
+        say(prefixed(std::string("cannot write to standard ") + (aside ? "error: " : "output: ") +
                      (errno != 0 ? std::strerror(errno) : "write failed") + "\n"),
             stderr);
         return kMousestatFailure;

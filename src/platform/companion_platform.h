@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -36,6 +37,34 @@ enum class NameKind { absent, regular, stream, folder, unusable };
 
 // Through any symbolic link; a link that leads nowhere is absent.
 NameKind kind_of(const char* name);
+
+// The name that an output called name replaces, into target: name itself,
+// or where name is a symbolic link the name it finally leads to, each link
+// followed in turn and a relative one taken from the folder of the link,
+// whether or not anything is there. False, with the reason, when the links
+// do not end or one cannot be read. On Windows name itself, as its outputs
+// have always taken it.
+bool final_target(const char* name, std::string& target);
+
+// True when name reaches the very file that the process's standard output
+// is, by identity, whatever name it is given by (on Linux /dev/stdout,
+// /proc/self/fd/1, a link to it, or the file that it is redirected to).
+// Always false on Windows, whose programs take only "-" for it.
+bool is_standard_output(const char* name);
+
+// An advisory lock on the folder of name, which runs that put a set of
+// outputs in place there take in turn; nothing else takes it, so a program
+// that only reads is never stopped by it. handle is -1 when none is held.
+struct FolderLock {
+    std::intptr_t handle = -1;
+};
+
+// Takes the lock, waiting for another holder at most wait_ms. False when it
+// is not taken: the folder cannot be opened, the system gives no such lock,
+// or the wait ran out; the caller goes on without it. No lock on Windows.
+bool lock_folder_of(const char* name, std::uint32_t wait_ms, FolderLock& lock);
+
+void unlock_folder(FolderLock& lock);
 
 // True when a and b reach one file: one existing file by identity, or,
 // where neither exists yet, the same entry of one folder ("out.csv" and

@@ -4,6 +4,7 @@
 #include "platform/companion_platform.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 
 #include "platform/file_services_posix.h"
@@ -34,6 +36,72 @@ NameKind kind_of(const char* name) {
     if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) return NameKind::stream;
     if (S_ISDIR(info.st_mode)) return NameKind::folder;
     return NameKind::unusable;
+}
+
+bool final_target(const char* name, std::string& target) {
+    // As many links as the system itself follows in one path (its ELOOP).
+    constexpr int kMaxLinks = 40;
+    target = name;
+    char link[kMaxTempNameChars];
+    for (int step = 0; step < kMaxLinks; ++step) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
+        if (length < 0) return fail_errno();
+        if (length == 0 || static_cast<std::size_t>(length) >= sizeof link) {
+            return fail("File name too long");
+        }
+        std::string next(link, static_cast<std::size_t>(length));
+        const std::size_t slash = target.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) {
+            next.insert(0, target, 0, slash + 1);
+        }
+        target = std::move(next);
+    }
+    return fail("Too many levels of symbolic links");
+}
+
+bool is_standard_output(const char* name) {
+    struct stat named {};
+    struct stat standard {};
+    return ::stat(name, &named) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+           named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+}
+
+bool lock_folder_of(const char* name, std::uint32_t wait_ms, FolderLock& lock) {
+    lock.handle = -1;
+    // The folder is opened for reading only, and the lock is flock's on
+    // it: no lock file is made, so the lock is there where the folder takes
+    // no new file, and a folder that cannot be read (or a file system
+    // without flock) gives none, and the caller goes on without it.
+    char folder[kMaxTempNameChars];
+    if (!folder_of(name, folder)) return fail("File name too long");
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail_errno();
+    // Tried every 5 ms rather than waited for, so that a holder that never
+    // lets go (a stopped process) delays this run by wait_ms at most.
+    constexpr long kPollNs = 5'000'000;
+    for (std::uint64_t waited_ns = 0;; waited_ns += kPollNs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lock.handle = fd;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited_ns >= std::uint64_t{wait_ms} * 1'000'000) {
+            errno = EWOULDBLOCK;
+            break;
+        }
+        const timespec pause{0, kPollNs};
+        ::nanosleep(&pause, nullptr);
+    }
+    fail_errno();
+    ::close(fd);
+    return false;
+}
+
+void unlock_folder(FolderLock& lock) {
+    if (lock.handle >= 0) ::close(fd_of(lock.handle));  // which lets go of the lock
+    lock.handle = -1;
 }
 
 bool names_one_file(const char* a, const char* b) {

@@ -107,6 +107,20 @@ NameKind kind_of(const char* name) {
     return NameKind::unusable;
 }
 
+bool final_target(const char* name, std::string& target) {
+    target = name;
+    return true;
+}
+
+bool is_standard_output(const char*) { return false; }
+
+bool lock_folder_of(const char*, std::uint32_t, FolderLock& lock) {
+    lock.handle = -1;
+    return fail("No lock on Windows");
+}
+
+void unlock_folder(FolderLock& lock) { lock.handle = -1; }
+
 bool names_one_file(const char* a, const char* b) {
     WideName wide_a;
     WideName wide_b;

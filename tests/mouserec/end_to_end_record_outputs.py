@@ -1,8 +1,10 @@
-"""mouserec's outputs, the real program on dumps: an existing log refused
-before recording or replaced with --force, a link to nothing, a FIFO with
-no reader, the reports file named or left out, a folder where nothing can
-be written, a full disk."""
+"""mouserec's outputs, the real program on dumps and pipes: an existing log
+refused before recording or replaced with --force, a link to nothing, a
+FIFO with no reader, the reports file named or left out, a folder where
+nothing can be written, a full disk, two runs on one pair ending
+together."""
 
+import fcntl
 import os
 import re
 import signal
@@ -14,7 +16,8 @@ import mouselog
 from end_to_end_faults import file_size_limit
 from end_to_end_native import Folder
 from end_to_end_record import (DUMP, OLD_LOG, RECORDER, REPORTS, as_nobody, expected_log,
-                               expected_rows, read_reports_file, run_recorder, summary_field)
+                               expected_rows, read_reports_file, report, run_recorder,
+                               summary_field, unread_bytes)
 
 
 
@@ -126,6 +129,85 @@ class Outputs(unittest.TestCase):
                 self.assertEqual(err, "mouserec: cannot write mouse.bin: File too large\n")
                 self.assertEqual(folder.read("mouse.bin"), OLD_LOG)
                 self.assertEqual(folder.names(), ["in.dump", "mouse.bin"])
+
+    def test_two_runs_ending_together_leave_the_pair_of_one(self):
+        # Two --force runs on the same names, started at once and ended at
+        # once, a hundred times: the pair left is one run's, the log and the
+        # reports file whose head counts its records, and the run that put
+        # its pair in place last says that it replaced the other's.
+        replaced = ("mouserec: warning: mouse.bin and mouse.reports.csv were saved by another "
+                    "program while this recording ran; this recording has replaced them\n")
+        runs = [[(1_000_000 + 1000 * i, 1 + which, -1 - which) for i in range(200 + 50 * which)]
+                for which in (0, 1)]
+        for attempt in range(100):
+            with self.subTest(attempt=attempt):
+                folder = Folder(self)
+                started = []
+                for reports in runs:
+                    read_end, write_end = os.pipe()
+                    os.write(write_end, b"".join(report(*r) for r in reports))
+                    process = subprocess.Popen(
+                        [RECORDER, "--device", "/dev/fd/%d" % read_end, "--force"],
+                        cwd=folder.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                        pass_fds=(read_end,))
+                    os.close(read_end)
+                    self.addCleanup(process.kill)
+                    started.append((process, write_end))
+                # Once each has read all it was fed, both are recording, their
+                # names examined; then both inputs end at once.
+                deadline = time.monotonic() + 30
+                while (any(unread_bytes(write_end) for _, write_end in started)
+                       and time.monotonic() < deadline):
+                    time.sleep(0.001)
+                for _, write_end in started:
+                    os.close(write_end)
+                errors = []
+                for process, _ in started:
+                    _, err = process.communicate(timeout=30)
+                    self.assertEqual(process.returncode, 0, err)
+                    errors.append(err.decode())
+                logs = [mouselog.encode(expected_log(reports)) for reports in runs]
+                log = folder.read("mouse.bin")
+                self.assertIn(log, logs)
+                which = logs.index(log)
+                meta, _, rows = read_reports_file(folder.read("mouse.reports.csv"))
+                self.assertEqual(rows, expected_rows(runs[which]))
+                self.assertEqual(meta["records"], str(len(runs[which])))
+                self.assertEqual(errors[which], replaced)
+                self.assertEqual(errors[1 - which], "")
+                self.assertEqual(folder.names(), ["mouse.bin", "mouse.reports.csv"])
+
+    def test_the_turn_to_place_a_pair_is_waited_for_but_never_for_ever(self):
+        # The test takes the turn itself (the lock on the folder), as
+        # another run placing its pair would, and lets go after a moment or
+        # never. (The lock makes no file: a folder where nothing can be
+        # created is refused as ever, in the test of such a folder.)
+        for way in ("held a moment", "never let go"):
+            with self.subTest(way):
+                folder = Folder(self)
+                folder.write("in.dump", DUMP)
+                command = [RECORDER, "--device", "in.dump"]
+                turn = os.open(folder.path, os.O_RDONLY | os.O_DIRECTORY)
+                self.addCleanup(os.close, turn)
+                fcntl.flock(turn, fcntl.LOCK_EX)
+                began = time.monotonic()
+                process = subprocess.Popen(command, cwd=folder.path, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                self.addCleanup(process.kill)
+                if way == "held a moment":
+                    time.sleep(0.5)
+                    self.assertIsNone(process.poll())
+                    self.assertFalse(os.path.exists(folder.file("mouse.bin")))
+                    fcntl.flock(turn, fcntl.LOCK_UN)
+                # The longest wait for a turn is 10 s.
+                out, err = process.communicate(timeout=20)
+                self.assertEqual((process.returncode, err), (0, b""))
+                if way == "never let go":
+                    self.assertGreater(time.monotonic() - began, 9)
+                self.assertEqual(summary_field(out, "file written"), "mouse.bin")
+                self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(REPORTS)))
+                self.assertEqual(read_reports_file(folder.read("mouse.reports.csv"))[2],
+                                 expected_rows(REPORTS))
 
     def test_a_device_that_cannot_be_read_says_what_to_do(self):
         if os.geteuid() != 0:

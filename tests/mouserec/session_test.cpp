@@ -58,8 +58,9 @@ void show_failure(const std::string& message) { g_stand_in.calls.push_back("fail
 
 void show_warning(const std::string& message) { g_stand_in.calls.push_back("warning: " + message); }
 
-int show_summary(const std::string& summary, const OutputNames& names) {
-    g_stand_in.calls.push_back("summary of " + names.log + " and " + names.reports);
+int show_summary(const std::string& summary, const OutputNames& names, SummaryPlace place) {
+    g_stand_in.calls.push_back("summary of " + names.log + " and " + names.reports +
+                               (place == SummaryPlace::standard_error ? " aside" : ""));
     EXPECT_EQ(summary.rfind("device:            Stand-in Mouse\n", 0), 0U) << summary;
     return g_stand_in.summary_exit_code;
 }

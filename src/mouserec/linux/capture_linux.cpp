@@ -62,15 +62,18 @@ void show_warning(const std::string& message) {
 
 // A failure here loses only the summary, since the files are saved: the
 // message says so.
-int show_summary(const std::string& summary, const OutputNames& names) {
-    const bool written = std::fputs(summary.c_str(), stdout) >= 0;
+int show_summary(const std::string& summary, const OutputNames& names, SummaryPlace place) {
+    std::FILE* stream = place == SummaryPlace::standard_output ? stdout : stderr;
+    const bool written = std::fputs(summary.c_str(), stream) >= 0;
     const int error = errno;
-    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
     if (written && flushed) return 0;
     const std::string saved = names.reports.empty() ? names.log : names.log + " and " + names.reports;
-    std::fprintf(stderr, "%s: the recording is saved in %s, but its summary was lost: standard output "
+    std::fprintf(stderr, "%s: the recording is saved in %s, but its summary was lost: standard %s "
                          "failed: %s\n",
-                 kProgramName, printable(saved).c_str(), std::strerror(written ? errno : error));
+                 kProgramName, printable(saved).c_str(),
+                 place == SummaryPlace::standard_output ? "output" : "error",
+                 std::strerror(written ? errno : error));
     return kSummaryLostExitCode;
 }
 

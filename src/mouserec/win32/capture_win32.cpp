@@ -386,7 +386,7 @@ void show_failure(const std::string& message) { show_error(printable(message)); 
 // brings a warning; one would come in a box of its own before the summary.
 void show_warning(const std::string& message) { show_answer("warning: " + printable(message)); }
 
-int show_summary(const std::string& summary, const OutputNames&) {
+int show_summary(const std::string& summary, const OutputNames&, SummaryPlace) {
     show_answer(summary);
     return 0;
 }
