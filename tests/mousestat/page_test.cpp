@@ -302,11 +302,11 @@ TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     EXPECT_EQ(page.find("slow<1>"), std::string::npos);
     EXPECT_NE(page.find("input 1: Mouse log slow&lt;1&gt;.bin"), std::string::npos);
     EXPECT_NE(page.find("Reports file fast&amp;.csv"), std::string::npos);
-    // The first two colours of the palette, the interval axis in us for the
+    // The first two colours of the palette, the interval axis in \u00b5s for the
     // reports file, the speed in m/s at 800 CPI.
     EXPECT_NE(page.find("#0072B2"), std::string::npos);
     EXPECT_NE(page.find("#D55E00"), std::string::npos);
-    EXPECT_NE(page.find(">interval (us)<"), std::string::npos);
+    EXPECT_NE(page.find(">interval (\u00b5s)<"), std::string::npos);
     EXPECT_NE(page.find(">speed (m/s)<"), std::string::npos);
     EXPECT_NE(page.find("<th scope=\"row\">records</th><td>500</td><td>-</td>"), std::string::npos);
     EXPECT_NE(page.find("<th scope=\"row\">reports</th><td>-</td><td>30000</td>"), std::string::npos);
