@@ -8,6 +8,7 @@ each input's time plots reaching its own last stamp."""
 
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -103,9 +104,10 @@ def strokes(svg):
 def reports_at(period_us, seconds, jitter_us=0, seed=1):
     """A reports file's rows of a mouse polled every period_us for seconds,
     moving all the while, each stamp a little off its poll."""
+    rng = random.Random(seed)
     rows = []
     for k in range(int(seconds * 1_000_000 // period_us)):
-        wobble = (k * 7919 + seed * 31) % (2 * jitter_us + 1) - jitter_us if jitter_us else 0
+        wobble = rng.randint(-jitter_us, jitter_us)
         rows.append((k * period_us + wobble, 1 + (k + seed) % 5, (k // 40 + seed) % 7 - 3))
     return rows
 

@@ -15,6 +15,7 @@
 #include "mousestat/page/escape.h"
 #include "mousestat/page/page.h"
 #include "mousestat/page/plot.h"
+#include "mousestat/page/svg.h"
 #include "test_views.h"
 
 namespace mousewav {
@@ -198,6 +199,47 @@ TEST(MousestatPlot, FractionTicksStopAtTheFarthestValue) {
     }
     const FractionTicks narrow = fraction_ticks(farthest - 1e-6, farthest, 5);
     EXPECT_FALSE(narrow.values.empty());
+}
+
+// A name keeps its start and its end, cut between whole UTF-8 sequences.
+TEST(MousestatSvg, NamesShortenedInTheMiddle) {
+    struct Row {
+        std::string name;
+        std::size_t chars;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"mouse.bin", 9, "mouse.bin"},
+        {"mouse.bin", 8, "mous\u2026bin"},
+        {"left-and-right.reports.csv", 11, "left-\u2026s.csv"},
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9xyz", 5, "\u00e9\u00e9\u2026yz"},
+        {"ab", 1, "\u2026"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(shortened(row.name, row.chars), row.expected) << row.name;
+}
+
+// The one rule of every plot's labels: inside the canvas, inside a frame
+// or clear of it, and apart from every label placed before.
+TEST(MousestatSvg, LabelsStayOffFramesAndApart) {
+    LabelSpace space{200, 100, {{30, 20, 180, 80}}, {}};
+    struct Row {
+        const char* what;
+        Label label;
+        bool placed;
+    };
+    const Row rows[] = {
+        {"inside the frame", {100, 50, "12.5 %", Anchor::middle}, true},
+        {"on the one before", {104, 52, "12.5 %", Anchor::middle}, false},
+        {"across the frame's top", {100, 24, "97.9 %", Anchor::middle}, false},
+        {"above the frame", {100, 14, "title", Anchor::middle}, true},
+        {"off the canvas", {2, 14, "a long label", Anchor::end}, false},
+        {"up the left", {18, 50, "counts", Anchor::middle, 12, {}, {}, true}, true},
+    };
+    for (const Row& row : rows) {
+        const std::string text = place_label(space, row.label);
+        EXPECT_EQ(!text.empty(), row.placed) << row.what;
+    }
+    EXPECT_EQ(space.taken.size(), 3u);
 }
 
 TEST(MousestatPage, EscapesTheNameAndStaysSmall) {

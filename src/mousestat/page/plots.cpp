@@ -545,7 +545,8 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
     }
     svg += place_label(space, {18, (top + bottom) / 2, "y (counts down)", Anchor::middle, 13, {}, {},
                                true});
-    svg += place_label(space, {kLeft + kPlotColumns / 2.0, bottom + 60,
+    const double panels_width = count * side + (count - 1) * gap;
+    svg += place_label(space, {kLeft + panels_width / 2, bottom + 60,
                                "x (counts to the right), from the start at 0, 0", Anchor::middle, 13});
     std::string caption =
         "Where the mouse went: the sum of its movement from the start (the ring) to the end (the "

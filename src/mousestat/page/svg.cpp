@@ -208,7 +208,8 @@ std::string shortened(const std::string& name, std::size_t chars) {
     const std::size_t kept = chars > 1 ? chars - 1 : 0;
     const std::size_t head = (kept + 1) / 2;
     const std::size_t tail = kept - head;
-    return name.substr(0, starts[head]) + "\u2026" + name.substr(starts[starts.size() - tail]);
+    return name.substr(0, starts[head]) + "\u2026" +
+           (tail == 0 ? std::string() : name.substr(starts[starts.size() - tail]));
 }
 
 std::string legend(LabelSpace& space, const std::vector<LegendEntry>& entries, double top) {
@@ -271,7 +272,7 @@ std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, cons
         const ColumnBand& band = bands[column];
         if (!band.filled) continue;
         const bool alone = !(column > 0 && filled(column - 1)) && !filled(column + 1);
-        const double reach = alone ? 1.5 : 1.0;  // half the least length
+        const double reach = alone ? 2.0 : 1.0;  // half the least length
         const double high = static_cast<double>(band.high) / divisor;
         const double low = static_cast<double>(band.low) / divisor;
         double top = y.at(std::clamp(high, y.low, ceiling));
@@ -284,7 +285,7 @@ std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, cons
         add_stroke(alone ? sparse : dense, kLeft + static_cast<double>(column) + 0.5, top, bottom);
     }
     std::string svg;
-    for (const auto& [d, width] : {std::pair{&dense, "1"}, std::pair{&sparse, "3"}}) {
+    for (const auto& [d, width] : {std::pair{&dense, "1"}, std::pair{&sparse, "4"}}) {
         if (d->empty()) continue;
         svg += "<path d=\"" + *d + "\" stroke=\"" + colour + "\" stroke-width=\"" + width +
                "\" stroke-opacity=\"" + number(opacity) + "\" fill=\"none\"/>\n";
