@@ -304,6 +304,21 @@ std::string period_marks(const std::vector<InputView>& inputs, const IntervalHis
            "), as the summary gives it.";
 }
 
+// What the intervals of the histogram leave out, where an input has it: "
+// (steps back left out)", or nothing.
+std::string left_out_text(const std::vector<InputView>& inputs) {
+    const bool steps_back = std::any_of(inputs.begin(), inputs.end(), [](const InputView& input) {
+        return input.figures.steps_back > 0;
+    });
+    const bool shared = std::any_of(inputs.begin(), inputs.end(), [](const InputView& input) {
+        return input.figures.shared_stamps > 0;
+    });
+    if (!steps_back && !shared) return {};
+    return std::string(" (") + (steps_back ? "steps back" : "") +
+           (steps_back && shared ? " and " : "") + (shared ? "reports sharing a stamp" : "") +
+           " left out)";
+}
+
 // The shares of each input's intervals in the bins that every input shares
 // (its own where they are the same), as the figures count them; the last
 // bin holds every longer interval.
@@ -398,8 +413,8 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
     svg += x_title(space, std::string("interval (") + unit_text(unit) + ")", panels.bottom(0));
     const std::string width = in_unit(bins.bin_width_us);
     return figure("Intervals by length", svg,
-                  "The share of each input's intervals (steps back and a reports file's shared "
-                  "stamps left out) in bins of " + width +
+                  "The share of each input's intervals" + left_out_text(inputs) + " in bins of " +
+                      width +
                       " " + unit_text(unit) + " each, named by where they begin; the last bin, " +
                       longer + " " + unit_text(unit) +
                       ", holds every longer interval" +
