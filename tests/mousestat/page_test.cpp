@@ -303,6 +303,45 @@ TEST(MousestatPage, HeadlineAndPeriodMarks) {
     }
 }
 
+// The path of a mouse moved 300 counts right, then 100 down: its extent
+// named the right way round, its end right of and below its start, its
+// counts on both axes; and the captions say only what applies to it.
+TEST(MousestatPage, PathFromItsStartToItsEndWithItsCounts) {
+    std::vector<Rec> records;
+    std::uint32_t t = 0;
+    for (int k = 0; k < 30; ++k) records.push_back({t += 8, 10, 0});
+    for (int k = 0; k < 10; ++k) records.push_back({t += 8, 0, 10});
+    const std::string page = format_html(testing::views_of(testing::log_input(records)), {});
+    const std::string path = page.substr(page.find("<h2>Path</h2>"));
+    EXPECT_NE(path.find(">300 across, 100 down</text>"), std::string::npos);
+    EXPECT_NE(path.find(">y (counts down)</text>"), std::string::npos);
+    EXPECT_NE(path.find(">x (counts to the right), from the start at 0, 0</text>"),
+              std::string::npos);
+    for (const char* count : {">0</text>", ">100</text>", ">200</text>", ">300</text>"}) {
+        EXPECT_NE(path.find(count), std::string::npos) << count;
+    }
+    const auto attribute = [&path](const std::string& tag, const std::string& name) {
+        const std::size_t at = path.find(name + "=\"", path.find(tag));
+        return std::stod(path.substr(at + name.size() + 2));
+    };
+    const double start_x = attribute("<circle", "cx");
+    const double start_y = attribute("<circle", "cy");
+    // The end's square, 7 units across.
+    const std::size_t square = path.rfind("<rect", path.find("width=\"7\" height=\"7\""));
+    const double end_x = std::stod(path.substr(path.find("x=\"", square) + 3)) + 3.5;
+    const double end_y = std::stod(path.substr(path.find("y=\"", square) + 3)) + 3.5;
+    EXPECT_NEAR(end_x - start_x, 3 * (end_y - start_y), 6) << start_x << " " << end_x;
+    EXPECT_GT(end_y - start_y, 20);
+    // One count a cell, no step back, no reports sharing a stamp, each
+    // pixel column of one report at most, none beyond the interval axis.
+    const std::string plots = page.substr(page.find("<h2>"));
+    for (const char* not_here : {"Drawn on cells", "steps back", "sharing a stamp",
+                                 "least to the greatest movement", "marked at the top edge"}) {
+        EXPECT_EQ(plots.find(not_here), std::string::npos) << not_here;
+    }
+    EXPECT_NE(plots.find("Each report is a mark at its time"), std::string::npos);
+}
+
 TEST(MousestatPage, PagesOfTinyLogsHaveFiniteCoordinates) {
     const std::vector<std::vector<Rec>> logs = {
         {{7, -5, 9}},
