@@ -146,7 +146,7 @@ std::string movement_plot(const std::vector<InputView>& inputs, const std::vecto
         if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), panels.top(k));
         svg += band_path(bands[k].dx, y, kDxColour, y.high, 1);
         svg += band_path(bands[k].dy, y, kDyColour, y.high, 1);
-        svg += band_path(both_bands(bands[k]), y, kBothColour, y.high, 1);
+        svg += band_path(both_bands(bands[k]), y, kBothColour, y.high, 1, 1, &bands[k].dx);
         svg += "</g>\n";
     }
     svg += x_title(space, "time (ms)", panels.bottom(inputs.size() - 1));

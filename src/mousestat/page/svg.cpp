@@ -260,13 +260,17 @@ void add_stroke(std::string& d, double x, double top, double bottom) {
 // One vertical stroke per filled column, from its low to its high value
 // (each divided by divisor), at least two units long so that a column of one
 // value shows; a column with no filled neighbour is drawn thicker, so that
-// sparse reports stay in sight. Values above ceiling are drawn at it.
+// sparse reports stay in sight. Values above ceiling are drawn at it. The
+// neighbours are those of held where given (the columns that hold reports,
+// where bands holds only some of them), else of bands.
 std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, const char* colour,
-                      double ceiling, double opacity, double divisor) {
+                      double ceiling, double opacity, double divisor,
+                      const std::vector<ColumnBand>* held) {
     std::string dense;
     std::string sparse;
-    const auto filled = [&bands](std::size_t column) {
-        return column < bands.size() && bands[column].filled;
+    const std::vector<ColumnBand>& columns = held != nullptr ? *held : bands;
+    const auto filled = [&columns](std::size_t column) {
+        return column < columns.size() && columns[column].filled;
     };
     for (std::size_t column = 0; column < bands.size(); ++column) {
         const ColumnBand& band = bands[column];

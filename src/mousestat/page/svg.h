@@ -163,9 +163,12 @@ void add_stroke(std::string& d, double x, double top, double bottom);
 // One vertical stroke per filled column, from its low to its high value
 // (each divided by divisor), at least two units long so that a column of one
 // value shows; a column with no filled neighbour is drawn thicker, so that
-// sparse reports stay in sight. Values above ceiling are drawn at it.
+// sparse reports stay in sight. Values above ceiling are drawn at it. The
+// neighbours are those of held where given (the columns that hold reports,
+// where bands holds only some of them), else of bands.
 std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, const char* colour,
-                      double ceiling, double opacity, double divisor = 1);
+                      double ceiling, double opacity, double divisor = 1,
+                      const std::vector<ColumnBand>* held = nullptr);
 
 // A plot under its heading, with its caption; svg is the plot without its
 // closing tag.
