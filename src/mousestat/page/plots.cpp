@@ -523,7 +523,7 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
             svg += "<line x1=\"" + number(tick.at) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
                    number(tick.at) + "\" y2=\"" + number(bottom + 5) +
                    "\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
-            svg += place_label(space, {tick.at, bottom + 18, tick.label, Anchor::middle});
+            svg += place_label(space, {tick.at, bottom + 19, tick.label, Anchor::middle});
         }
         for (const Tick& tick : path_ticks(y.low, y.high, y)) {
             svg += "<line x1=\"" + number(left - 5) + "\" y1=\"" + number(tick.at) + "\" x2=\"" +

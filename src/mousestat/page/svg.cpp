@@ -105,7 +105,7 @@ Box box_of(const Label& label) {
                          : label.anchor == Anchor::middle ? -width / 2
                                                           : -width;
     const double above = 0.95 * label.font_size;
-    const double below = 0.3 * label.font_size;
+    const double below = 0.25 * label.font_size;
     if (label.upwards) {
         return {label.x - above, label.y - start - width, label.x + below, label.y - start};
     }
@@ -169,7 +169,7 @@ std::string axes(LabelSpace& space, double top, double bottom, const std::vector
         svg += "<line x1=\"" + number(tick.at) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
                number(tick.at) + "\" y2=\"" + number(bottom + 5) +
                "\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
-        svg += place_label(space, {tick.at, bottom + 18, tick.label, Anchor::middle});
+        svg += place_label(space, {tick.at, bottom + 19, tick.label, Anchor::middle});
     }
     svg += "<rect x=\"" + number(kLeft) + "\" y=\"" + number(top) + "\" width=\"" +
            number(kPlotColumns) + "\" height=\"" + number(bottom - top) +
