@@ -258,10 +258,12 @@ class Files(unittest.TestCase):
         self.assertIn("interval (ms)", titles[3])
         self.assertIn("share of intervals (%)", titles[3])
         self.assertIn("> 15", titles[3])
-        self.assertIn("each panel is", " ".join(titles[4]))
-        # One stroke per pixel column at most, not one element per record.
+        self.assertIn("y (counts down)", titles[4])
+        self.assertRegex(" ".join(titles[4]), r"\b\d+ across, \d+ down\b")
+        # One stroke per pixel column at most for each of dx, dy and both,
+        # not one element per record.
         strokes = len(re.findall(r"M[\d.]+ [\d.]+V", figures[0]))
-        self.assertLessEqual(strokes, 2 * 760)
+        self.assertLessEqual(strokes, 3 * 760)
         self.assertGreater(strokes, 700)
 
         if ARTIFACTS:
@@ -274,9 +276,13 @@ class Files(unittest.TestCase):
         self.assertNotEqual(pixels.count(pixels[:3]) * 3, len(pixels), "the screenshot is blank")
         rgb = [pixels[k:k + 3] for k in range(0, len(pixels), 3 * 7)]
         blue = sum(1 for r, g, b in rgb if b > r + 80)
-        orange = sum(1 for r, g, b in rgb if r > b + 80 and g > b)
         self.assertGreater(blue, 200, "no horizontal movement drawn")
-        self.assertGreater(orange, 200, "no vertical movement drawn")
+        # Here dy's counts lie within dx's in every column: drawn in the
+        # colour of both, which the legend names.
+        both = re.search(r'<path d="([^"]*)" stroke="#1d2330"', figures[0])
+        self.assertIsNotNone(both, "no movement of both axes drawn")
+        self.assertGreater(both.group(1).count("M"), 700)
+        self.assertIn(">dx and dy alike</text>", figures[0])
 
 
 class Failures(unittest.TestCase):

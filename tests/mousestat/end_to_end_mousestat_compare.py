@@ -158,7 +158,7 @@ class SeveralInputs(unittest.TestCase):
         size = len(folder.read("page.html"))
         self.assertLess(size, 1_000_000)
         page = folder.read("page.html").decode()
-        self.assertIn(">interval (us)<", page)  # a reports file is drawn in microseconds
+        self.assertIn(">interval (\u00b5s)<", page)  # a reports file is drawn in microseconds
         png = os.path.join(folder.path, "page.png")
         screenshot(folder.file("page.html"), png, height=2000)
         _, _, pixels = ppm_pixels(png)

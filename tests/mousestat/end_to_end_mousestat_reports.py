@@ -332,7 +332,7 @@ class Figures(unittest.TestCase):
         for svg in svgs[1], svgs[3]:
             texts = [t.text for t in ElementTree.fromstring(svg).iter(
                 "{http://www.w3.org/2000/svg}text")]
-            self.assertIn("interval (us)", texts)
+            self.assertIn("interval (\u00b5s)", texts)
         rows = list(csv.reader(io.StringIO(folder.read("rows.csv").decode(), newline="")))
         self.assertEqual(rows[0], ["index", "time_us", "dx", "dy", "interval_us"])
         self.assertEqual(len(rows), len(reports) + 1)

@@ -540,16 +540,18 @@ TEST_F(MousestatRun, OneBinWidthForABatchedFileInTheTextTheJsonAndThePage) {
     EXPECT_EQ(json["shared_stamps"], 59'700);
     EXPECT_EQ(json["histogram_us"]["bin_width_us"], 50);
     EXPECT_NE(text.find("bins of 50 us;"), std::string::npos) << text;
-    EXPECT_NE(page.find("in bins of 50 us each"), std::string::npos);
-    EXPECT_EQ(page.find("in bins of 1000 us each"), std::string::npos);
+    EXPECT_NE(page.find("in bins of 50 \u00b5s each"), std::string::npos);
+    EXPECT_EQ(page.find("in bins of 1000 \u00b5s each"), std::string::npos);
     // The last bin starts where the JSON says the longer intervals do, in
     // the text and on the page alike.
     const std::string longer = std::to_string(json["histogram_us"]["longer_from_us"].get<int>());
     EXPECT_EQ(longer, "1050");
     EXPECT_NE(text.find(">= " + longer + " us"), std::string::npos) << text;
-    EXPECT_NE(page.find("the last bin, \u2265 " + longer + " us"), std::string::npos);
-    // The page's interval axis reaches three times the median, 1 ms.
-    EXPECT_NE(page.find("longer than 3000 us: marked at the top edge"), std::string::npos);
+    EXPECT_NE(page.find("the last bin, \u2265 " + longer + " \u00b5s"), std::string::npos);
+    // The page's interval axis reaches three times the median, 1 ms, and
+    // no interval lies beyond it, so no legend says so.
+    EXPECT_NE(page.find("text-anchor=\"end\">3000</text>"), std::string::npos);
+    EXPECT_EQ(page.find("marked at the top edge"), std::string::npos);
 }
 
 TEST_F(MousestatRun, FormsOfALogAndAReportsFileAsTheProgramWritesThem) {

@@ -15,6 +15,7 @@
 #include "mousestat/page/escape.h"
 #include "mousestat/page/page.h"
 #include "mousestat/page/plot.h"
+#include "mousestat/page/svg.h"
 #include "test_views.h"
 
 namespace mousewav {
@@ -200,6 +201,47 @@ TEST(MousestatPlot, FractionTicksStopAtTheFarthestValue) {
     EXPECT_FALSE(narrow.values.empty());
 }
 
+// A name keeps its start and its end, cut between whole UTF-8 sequences.
+TEST(MousestatSvg, NamesShortenedInTheMiddle) {
+    struct Row {
+        std::string name;
+        std::size_t chars;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"mouse.bin", 9, "mouse.bin"},
+        {"mouse.bin", 8, "mous\u2026bin"},
+        {"left-and-right.reports.csv", 11, "left-\u2026s.csv"},
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9xyz", 5, "\u00e9\u00e9\u2026yz"},
+        {"ab", 1, "\u2026"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(shortened(row.name, row.chars), row.expected) << row.name;
+}
+
+// The one rule of every plot's labels: inside the canvas, inside a frame
+// or clear of it, and apart from every label placed before.
+TEST(MousestatSvg, LabelsStayOffFramesAndApart) {
+    LabelSpace space{200, 100, {{30, 20, 180, 80}}, {}};
+    struct Row {
+        const char* what;
+        Label label;
+        bool placed;
+    };
+    const Row rows[] = {
+        {"inside the frame", {100, 50, "12.5 %", Anchor::middle}, true},
+        {"on the one before", {104, 52, "12.5 %", Anchor::middle}, false},
+        {"across the frame's top", {100, 24, "97.9 %", Anchor::middle}, false},
+        {"above the frame", {100, 14, "title", Anchor::middle}, true},
+        {"off the canvas", {2, 14, "a long label", Anchor::end}, false},
+        {"up the left", {18, 50, "counts", Anchor::middle, 12, {}, {}, true}, true},
+    };
+    for (const Row& row : rows) {
+        const std::string text = place_label(space, row.label);
+        EXPECT_EQ(!text.empty(), row.placed) << row.what;
+    }
+    EXPECT_EQ(space.taken.size(), 3u);
+}
+
 TEST(MousestatPage, EscapesTheNameAndStaysSmall) {
     std::vector<Rec> records;
     for (std::uint32_t i = 0; i < kMaxRecords; ++i) {
@@ -261,6 +303,45 @@ TEST(MousestatPage, HeadlineAndPeriodMarks) {
     }
 }
 
+// The path of a mouse moved 300 counts right, then 100 down: its extent
+// named the right way round, its end right of and below its start, its
+// counts on both axes; and the captions say only what applies to it.
+TEST(MousestatPage, PathFromItsStartToItsEndWithItsCounts) {
+    std::vector<Rec> records;
+    std::uint32_t t = 0;
+    for (int k = 0; k < 30; ++k) records.push_back({t += 8, 10, 0});
+    for (int k = 0; k < 10; ++k) records.push_back({t += 8, 0, 10});
+    const std::string page = format_html(testing::views_of(testing::log_input(records)), {});
+    const std::string path = page.substr(page.find("<h2>Path</h2>"));
+    EXPECT_NE(path.find(">300 across, 100 down</text>"), std::string::npos);
+    EXPECT_NE(path.find(">y (counts down)</text>"), std::string::npos);
+    EXPECT_NE(path.find(">x (counts to the right), from the start at 0, 0</text>"),
+              std::string::npos);
+    for (const char* count : {">0</text>", ">100</text>", ">200</text>", ">300</text>"}) {
+        EXPECT_NE(path.find(count), std::string::npos) << count;
+    }
+    const auto attribute = [&path](const std::string& tag, const std::string& name) {
+        const std::size_t at = path.find(name + "=\"", path.find(tag));
+        return std::stod(path.substr(at + name.size() + 2));
+    };
+    const double start_x = attribute("<circle", "cx");
+    const double start_y = attribute("<circle", "cy");
+    // The end's square, 7 units across.
+    const std::size_t square = path.rfind("<rect", path.find("width=\"7\" height=\"7\""));
+    const double end_x = std::stod(path.substr(path.find("x=\"", square) + 3)) + 3.5;
+    const double end_y = std::stod(path.substr(path.find("y=\"", square) + 3)) + 3.5;
+    EXPECT_NEAR(end_x - start_x, 3 * (end_y - start_y), 6) << start_x << " " << end_x;
+    EXPECT_GT(end_y - start_y, 20);
+    // One count a cell, no step back, no reports sharing a stamp, each
+    // pixel column of one report at most, none beyond the interval axis.
+    const std::string plots = page.substr(page.find("<h2>"));
+    for (const char* not_here : {"Drawn on cells", "steps back", "sharing a stamp",
+                                 "least to the greatest movement", "marked at the top edge"}) {
+        EXPECT_EQ(plots.find(not_here), std::string::npos) << not_here;
+    }
+    EXPECT_NE(plots.find("Each report is a mark at its time"), std::string::npos);
+}
+
 TEST(MousestatPage, PagesOfTinyLogsHaveFiniteCoordinates) {
     const std::vector<std::vector<Rec>> logs = {
         {{7, -5, 9}},
@@ -302,11 +383,11 @@ TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     EXPECT_EQ(page.find("slow<1>"), std::string::npos);
     EXPECT_NE(page.find("input 1: Mouse log slow&lt;1&gt;.bin"), std::string::npos);
     EXPECT_NE(page.find("Reports file fast&amp;.csv"), std::string::npos);
-    // The first two colours of the palette, the interval axis in us for the
+    // The first two colours of the palette, the interval axis in \u00b5s for the
     // reports file, the speed in m/s at 800 CPI.
     EXPECT_NE(page.find("#0072B2"), std::string::npos);
     EXPECT_NE(page.find("#D55E00"), std::string::npos);
-    EXPECT_NE(page.find(">interval (us)<"), std::string::npos);
+    EXPECT_NE(page.find(">interval (\u00b5s)<"), std::string::npos);
     EXPECT_NE(page.find(">speed (m/s)<"), std::string::npos);
     EXPECT_NE(page.find("<th scope=\"row\">records</th><td>500</td><td>-</td>"), std::string::npos);
     EXPECT_NE(page.find("<th scope=\"row\">reports</th><td>-</td><td>30000</td>"), std::string::npos);

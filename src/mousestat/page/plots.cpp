@@ -11,9 +11,12 @@
 namespace mousewav {
 namespace {
 
-// The two axes of the movement plot, from the same palette.
-constexpr char kDxColour[] = "#0072B2";
+// The two axes of the movement plot, and where both cover the same counts:
+// none of them an input's colour, and each drawn opaque, so that no
+// colour shows that the legend does not name.
+constexpr char kDxColour[] = "#56B4E9";
 constexpr char kDyColour[] = "#E69F00";
+constexpr char kBothColour[] = "#1d2330";
 // Intervals beyond the plot's range, marked at its top edge.
 constexpr char kClippedColour[] = "#000000";
 
@@ -22,25 +25,20 @@ constexpr char kClippedColour[] = "#000000";
 // so the largest input stays small.
 constexpr std::size_t kPathRunBudget = 4000;
 
-// The time axis of every input, in ms: the stretch asked for, or else from
-// 0 (or an earlier stamp) to the latest time of all inputs.
+// The time axis of one input, in ms: from the stretch's start, or else from
+// 0 (or an earlier stamp), to the input's own last stamp, so that each
+// input's panel spans its own recording.
 struct TimeAxis {
     TimeSpan span;
     Scale scale;
     std::vector<Tick> ticks;
 };
 
-TimeAxis time_axis(const std::vector<InputView>& inputs, const Stretch& stretch) {
-    TimeSpan span = time_span(inputs.front().input.motions);
-    for (const InputView& input : inputs) {
-        const TimeSpan own = time_span(input.input.motions);
-        span.first_us = std::min(span.first_us, own.first_us);
-        span.last_us = std::max(span.last_us, own.last_us);
-    }
+TimeAxis time_axis(const InputView& input, const Stretch& stretch) {
+    TimeSpan span = time_span(input.input.motions);
     // From time 0, where every recording starts, unless a stamp is earlier.
     span.first_us = std::min<std::int64_t>(span.first_us, 0);
     if (stretch.from_ms) span.first_us = *stretch.from_ms * 1000;
-    if (stretch.to_ms) span.last_us = *stretch.to_ms * 1000 - 1;
     const double first_ms = static_cast<double>(span.first_us) / 1000;
     // One microsecond past the last, as long as a double can tell it.
     const double end_ms = std::max((static_cast<double>(span.last_us) + 1) / 1000,
@@ -52,6 +50,17 @@ TimeAxis time_axis(const std::vector<InputView>& inputs, const Stretch& stretch)
         if (tick.at >= kLeft - 0.01 && tick.at <= kLeft + kPlotColumns + 0.01) ticks.push_back(tick);
     }
     return TimeAxis{span, scale, ticks};
+}
+
+std::vector<TimeAxis> time_axes(const std::vector<InputView>& inputs, const Stretch& stretch) {
+    std::vector<TimeAxis> axes;
+    for (const InputView& input : inputs) axes.push_back(time_axis(input, stretch));
+    return axes;
+}
+
+// The caption's words on the panels of several inputs.
+std::string panels_text(std::size_t inputs) {
+    return inputs > 1 ? " One panel per input, each over its own time, on one value axis." : "";
 }
 
 // The unit of the interval axis and of the histogram: that of the finest
@@ -75,13 +84,44 @@ std::int64_t interval_range_us(const std::vector<InputView>& inputs, const TimeU
     return std::max(range, 2 * unit.us);
 }
 
-std::string movement_plot(const std::vector<InputView>& inputs, const TimeAxis& time) {
+// The counts that a column's dx and dy both cover, where they meet.
+std::vector<ColumnBand> both_bands(const MovementBands& bands) {
+    std::vector<ColumnBand> both(bands.dx.size());
+    for (std::size_t column = 0; column < both.size(); ++column) {
+        const ColumnBand& dx = bands.dx[column];
+        const ColumnBand& dy = bands.dy[column];
+        if (!dx.filled || !dy.filled) continue;
+        const std::int64_t low = std::max(dx.low, dy.low);
+        const std::int64_t high = std::min(dx.high, dy.high);
+        if (low <= high) both[column] = ColumnBand{true, low, high};
+    }
+    return both;
+}
+
+// What the columns of a time plot hold, for its caption: whether some
+// column holds more than one report, and whether some column is empty.
+struct ColumnsHeld {
+    bool several = false;
+    bool empty = false;
+};
+
+void add_held(ColumnsHeld& held, const std::vector<ColumnBand>& bands, std::size_t reports) {
+    const auto filled = static_cast<std::size_t>(
+        std::count_if(bands.begin(), bands.end(), [](const ColumnBand& band) { return band.filled; }));
+    held.several = held.several || reports > filled;
+    held.empty = held.empty || filled < bands.size();
+}
+
+std::string movement_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times) {
     std::int64_t low = 0;
     std::int64_t high = 0;
     std::vector<MovementBands> bands;
-    for (const InputView& input : inputs) {
-        bands.push_back(movement_bands(input.input.motions, time.span, kPlotColumns));
-        for (const Report& motion : input.input.motions) {
+    ColumnsHeld held;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const std::vector<Report>& motions = inputs[k].input.motions;
+        bands.push_back(movement_bands(motions, times[k].span, kPlotColumns));
+        add_held(held, bands.back().dx, motions.size());
+        for (const Report& motion : motions) {
             low = std::min({low, motion.dx, motion.dy});
             high = std::max({high, motion.dx, motion.dy});
         }
@@ -91,26 +131,34 @@ std::string movement_plot(const std::vector<InputView>& inputs, const TimeAxis& 
     low = std::max(low, -kFarthestAxisValue);
     high = std::min(high, kFarthestAxisValue);
     const std::vector<std::int64_t> values = axis_ticks(low, high, inputs.size() == 1 ? 6 : 4);
-    const Panels panels{inputs.size()};
+    const Panels panels{inputs.size(), inputs.size() == 1 ? kTop : kTop + kLegendRow};
+    LabelSpace space{kViewWidth, panels.view_height()};
     std::string svg = svg_start("movement of both axes over time", kViewWidth, panels.view_height());
-    svg += legend({{"dx, horizontal", kDxColour}, {"dy, vertical", kDyColour}});
+    svg += legend(space, {{"dx, horizontal", kDxColour},
+                          {"dy, vertical", kDyColour},
+                          {"dx and dy alike", kBothColour}});
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const Scale y{static_cast<double>(values.front()), static_cast<double>(values.back()),
                       panels.bottom(k), panels.top(k)};
-        svg += axes(panels.top(k), panels.bottom(k), time.ticks, ticks_on(y, values),
+        svg += "<g class=\"panel\" data-input=\"" + whole(static_cast<std::int64_t>(k)) + "\">\n";
+        svg += axes(space, panels.top(k), panels.bottom(k), times[k].ticks, ticks_on(y, values),
                     inputs.size() == 1 ? "movement per report (counts)" : "counts");
-        if (inputs.size() > 1) svg += panel_name(inputs[k].input.name, colour_of(k), panels.top(k));
-        svg += band_path(bands[k].dx, y, kDxColour, y.high, 0.85);
-        svg += band_path(bands[k].dy, y, kDyColour, y.high, 0.7);
+        if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), panels.top(k));
+        svg += band_path(bands[k].dx, y, kDxColour, y.high, 1);
+        svg += band_path(bands[k].dy, y, kDyColour, y.high, 1);
+        svg += band_path(both_bands(bands[k]), y, kBothColour, y.high, 1, 1, &bands[k].dx);
+        svg += "</g>\n";
     }
-    svg += x_title("time (ms)", panels.bottom(inputs.size() - 1));
-    return figure("Movement over time", svg,
-                  "Each pixel column spans the least to the greatest movement reported in its "
-                  "time; a column without a report is empty." +
-                      std::string(inputs.size() > 1 ? " One panel per input, on the same axes." : ""));
+    svg += x_title(space, "time (ms)", panels.bottom(inputs.size() - 1));
+    std::string caption =
+        held.several ? "Each pixel column spans the least to the greatest movement reported in its "
+                       "time"
+                     : "Each report is a mark at its time";
+    caption += held.empty ? "; a column without a report is empty." : ".";
+    return figure("Movement over time", svg, caption + panels_text(inputs.size()));
 }
 
-std::string interval_plot(const std::vector<InputView>& inputs, const TimeAxis& time) {
+std::string interval_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times) {
     const TimeUnit unit = interval_unit(inputs);
     const auto divisor = static_cast<double>(unit.us);
     const std::int64_t range_us = interval_range_us(inputs, unit);
@@ -118,22 +166,34 @@ std::string interval_plot(const std::vector<InputView>& inputs, const TimeAxis& 
         axis_ticks(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(range_us) / divisor)),
                    inputs.size() == 1 ? 5 : 4);
     const double ceiling = static_cast<double>(values.back());
-    const std::string cut_off = "longer than " + whole(values.back()) + " " + unit.name;
-    const Panels panels{inputs.size()};
+    const std::string cut_off = "longer than " + whole(values.back()) + " " + unit_text(unit);
+    std::vector<std::vector<ColumnBand>> bands;
+    bool clipped = false;
+    bool steps_back = false;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        bands.push_back(interval_bands(inputs[k].input.motions, times[k].span, kPlotColumns));
+        clipped = clipped || std::any_of(bands.back().begin(), bands.back().end(),
+                                         [&](const ColumnBand& band) {
+                                             return band.filled &&
+                                                    static_cast<double>(band.high) / divisor > ceiling;
+                                         });
+        steps_back = steps_back || inputs[k].figures.steps_back > 0;
+    }
+    const Panels panels{inputs.size(), inputs.size() > 1 && clipped ? kTop + kLegendRow : kTop};
+    LabelSpace space{kViewWidth, panels.view_height()};
     std::string svg = svg_start("interval over time", kViewWidth, panels.view_height());
-    svg += legend({{cut_off + ": marked at the top edge", kClippedColour}});
+    if (clipped) svg += legend(space, {{cut_off + ": marked at the top edge", kClippedColour}});
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const Scale y{0, ceiling, panels.bottom(k), panels.top(k)};
-        const std::vector<ColumnBand> bands =
-            interval_bands(inputs[k].input.motions, time.span, kPlotColumns);
-        svg += axes(panels.top(k), panels.bottom(k), time.ticks, ticks_on(y, values),
-                    std::string("interval (") + unit.name + ")");
-        if (inputs.size() > 1) svg += panel_name(inputs[k].input.name, colour_of(k), panels.top(k));
-        svg += band_path(bands, y, colour_of(k), ceiling, 0.9, divisor);
+        svg += "<g class=\"panel\" data-input=\"" + whole(static_cast<std::int64_t>(k)) + "\">\n";
+        svg += axes(space, panels.top(k), panels.bottom(k), times[k].ticks, ticks_on(y, values),
+                    std::string("interval (") + unit_text(unit) + ")");
+        if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), panels.top(k));
+        svg += band_path(bands[k], y, colour_of(k), ceiling, 0.9, divisor);
         std::string marks;
-        for (std::size_t column = 0; column < bands.size(); ++column) {
-            if (!bands[column].filled ||
-                static_cast<double>(bands[column].high) / divisor <= ceiling) {
+        for (std::size_t column = 0; column < bands[k].size(); ++column) {
+            if (!bands[k][column].filled ||
+                static_cast<double>(bands[k][column].high) / divisor <= ceiling) {
                 continue;
             }
             add_stroke(marks, kLeft + static_cast<double>(column) + 0.5, panels.top(k) - 5,
@@ -143,31 +203,35 @@ std::string interval_plot(const std::vector<InputView>& inputs, const TimeAxis& 
             svg += "<path d=\"" + marks + "\" stroke=\"" + kClippedColour +
                    "\" stroke-width=\"1.5\" fill=\"none\"/>\n";
         }
+        svg += "</g>\n";
     }
-    svg += x_title("time (ms)", panels.bottom(inputs.size() - 1));
-    return figure("Interval over time", svg,
-                  "Each pixel column spans the least to the greatest interval ending in its time; "
-                  "steps back are left out. The axis reaches twice the 99th percentile of the "
-                  "moving intervals (at least three times their median), so a rest does not squash "
-                  "the rest of the plot: an interval " + cut_off +
-                      " is a black mark above the top edge. This cut-off is the plot's own; the "
-                      "summary's are 100 ms for rests and, for a log, 15 ms for its intervals "
-                      "over 15 ms.");
+    svg += x_title(space, "time (ms)", panels.bottom(inputs.size() - 1));
+    std::string caption = "Each pixel column spans the least to the greatest interval ending in its time";
+    caption += steps_back ? "; steps back are left out." : ".";
+    caption += " The axis reaches twice the 99th percentile of the moving intervals (at least three "
+               "times their median), so a rest does not squash the rest of the plot";
+    caption += clipped ? ": an interval " + cut_off +
+                             " is a black mark above the top edge. This cut-off is the plot's own; "
+                             "the summary's are 100 ms for rests and, for a log, 15 ms for its "
+                             "intervals over 15 ms."
+                       : ".";
+    return figure("Interval over time", svg, caption + panels_text(inputs.size()));
 }
 
-std::string speed_plot(const std::vector<InputView>& inputs, const TimeAxis& time,
+std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times,
                        const FormOptions& options) {
     // Counts per second, or metres per second with the CPI.
     const double divisor =
         options.cpi ? static_cast<double>(*options.cpi) / kMetresPerInch : 1.0;
     double peak = 0;
     std::vector<std::vector<ColumnBand>> bands;
-    for (const InputView& input : inputs) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const InputView& input = inputs[k];
         // Bands of whole units of 1/1000 of the shown unit, so that a speed
         // below 1 m/s keeps its digits.
         std::vector<ColumnBand> own(kPlotColumns);
         for (const SpeedSample& sample : input.movement.speeds) {
-            add_to_band(own[column_of(sample.time_us, time.span, kPlotColumns)],
+            add_to_band(own[column_of(sample.time_us, times[k].span, kPlotColumns)],
                         std::llround(std::min(sample.counts_per_s / divisor * 1000,
                                                   static_cast<double>(kFarthestAxisValue) * 1000)));
         }
@@ -177,22 +241,26 @@ std::string speed_plot(const std::vector<InputView>& inputs, const TimeAxis& tim
     const FractionTicks values = fraction_ticks(0, std::max(peak, 1e-3), inputs.size() == 1 ? 5 : 4);
     const std::string unit = options.cpi ? "m/s" : "counts/s";
     const Panels panels{inputs.size()};
+    LabelSpace space{kViewWidth, panels.view_height()};
     std::string svg = svg_start("speed over time", kViewWidth, panels.view_height());
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const Scale y{values.values.front(), values.values.back(), panels.bottom(k), panels.top(k)};
-        svg += axes(panels.top(k), panels.bottom(k), time.ticks, ticks_on(y, values),
+        svg += "<g class=\"panel\" data-input=\"" + whole(static_cast<std::int64_t>(k)) + "\">\n";
+        svg += axes(space, panels.top(k), panels.bottom(k), times[k].ticks, ticks_on(y, values),
                     "speed (" + unit + ")");
-        if (inputs.size() > 1) svg += panel_name(inputs[k].input.name, colour_of(k), panels.top(k));
+        if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), panels.top(k));
         svg += band_path(bands[k], y, colour_of(k), y.high, 0.9, 1000);
+        svg += "</g>\n";
     }
-    svg += x_title("time (ms)", panels.bottom(inputs.size() - 1));
+    svg += x_title(space, "time (ms)", panels.bottom(inputs.size() - 1));
     const std::string window = whole(inputs.front().movement.window_ms);
     return figure("Speed over time", svg,
                   "The length moved by the reports of the last " + window +
                       " ms over the time their intervals took, at each report that ends a moving "
                       "interval; rests are left out." +
                       (options.cpi ? " At " + whole(*options.cpi) + " CPI."
-                                   : " In counts of the sensor: give --cpi N for m/s."));
+                                   : " In counts of the sensor: give --cpi N for m/s.") +
+                      panels_text(inputs.size()));
 }
 
 // Dashed lines at each input's polling period and its multiples, where
@@ -201,7 +269,8 @@ std::string speed_plot(const std::vector<InputView>& inputs, const TimeAxis& tim
 // added to svg; the caption's sentence that says so, or empty where no
 // input has a period.
 std::string period_marks(const std::vector<InputView>& inputs, const IntervalHistogram& bins,
-                         bool one_value, double slot, double top, double bottom, std::string& svg) {
+                         bool one_value, double slot, double top, double bottom, LabelSpace& space,
+                         std::string& svg) {
     constexpr int kMostMarks = 16;
     std::string periods;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
@@ -220,9 +289,9 @@ std::string period_marks(const std::vector<InputView>& inputs, const IntervalHis
             svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(top) + "\" x2=\"" + number(x) +
                    "\" y2=\"" + number(bottom) + "\" stroke=\"" + colour_of(k) +
                    "\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\"/>\n";
-            svg += "<text x=\"" + number(x + 2) + "\" y=\"" + number(top + 10 + 11 * static_cast<double>(k)) +
-                   "\" font-size=\"10\" fill=\"" + colour_of(k) + "\">" +
-                   (m == 1 ? std::string("P") : whole(m) + "P") + "</text>\n";
+            svg += place_label(space, {x + 2, top + 12 + 11 * static_cast<double>(k),
+                                       m == 1 ? std::string("P") : whole(m) + "P", Anchor::start, 10,
+                                       std::string("fill=\"") + colour_of(k) + "\""});
             ++drawn;
         }
         if (drawn == 0) continue;
@@ -233,6 +302,21 @@ std::string period_marks(const std::vector<InputView>& inputs, const IntervalHis
     if (periods.empty()) return {};
     return " Dashed lines mark the polling period P and its multiples (" + periods +
            "), as the summary gives it.";
+}
+
+// What the intervals of the histogram leave out, where an input has it: "
+// (steps back left out)", or nothing.
+std::string left_out_text(const std::vector<InputView>& inputs) {
+    const bool steps_back = std::any_of(inputs.begin(), inputs.end(), [](const InputView& input) {
+        return input.figures.steps_back > 0;
+    });
+    const bool shared = std::any_of(inputs.begin(), inputs.end(), [](const InputView& input) {
+        return input.figures.shared_stamps > 0;
+    });
+    if (!steps_back && !shared) return {};
+    return std::string(" (") + (steps_back ? "steps back" : "") +
+           (steps_back && shared ? " and " : "") + (shared ? "reports sharing a stamp" : "") +
+           " left out)";
 }
 
 // The shares of each input's intervals in the bins that every input shares
@@ -278,16 +362,17 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
                                        ? in_unit(static_cast<std::int64_t>(k) * bins.bin_width_us)
                                        : longer});
     }
+    LabelSpace space{kViewWidth, panels.view_height()};
     std::string svg = svg_start("histogram of intervals", kViewWidth, panels.view_height());
-    svg += axes(panels.top(0), panels.bottom(0), x_ticks, ticks_on(y, values),
-                "share of intervals (%)");
     if (inputs.size() > 1) {
-        std::vector<std::pair<std::string, const char*>> entries;
+        std::vector<LegendEntry> entries;
         for (std::size_t k = 0; k < inputs.size(); ++k) {
-            entries.push_back({shortened(inputs[k].input.name, 24), colour_of(k)});
+            entries.push_back({inputs[k].input.name, colour_of(k)});
         }
-        svg += legend(entries);
+        svg += legend(space, entries);
     }
+    svg += axes(space, panels.top(0), panels.bottom(0), x_ticks, ticks_on(y, values),
+                "share of intervals (%)");
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         // Each input's shares as a stepped outline over the slots, lightly
         // filled, so that several overlay and stay readable.
@@ -309,24 +394,29 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
                number(inputs.size() == 1 ? 0.6 : 0.15) + "\" stroke=\"" + colour_of(k) +
                "\" stroke-width=\"2\"/>\n";
         if (inputs.size() == 1) {
+            // Above its bar, or inside it below its top where the frame is
+            // in the way; left out where neither fits.
             for (std::size_t s = 0; s < slots; ++s) {
                 if (shares[k][s] <= 0) continue;
-                svg += "<text x=\"" + number(kLeft + slot * (static_cast<double>(s) + 0.5)) +
-                       "\" y=\"" + number(y.at(shares[k][s]) - 4) +
-                       "\" text-anchor=\"middle\" font-size=\"10\">" + decimal(shares[k][s], 1) +
-                       " %</text>\n";
+                const double x = kLeft + slot * (static_cast<double>(s) + 0.5);
+                const std::string share = decimal(shares[k][s], 1) + " %";
+                std::string text = place_label(space, {x, y.at(shares[k][s]) - 4, share, Anchor::middle, 10});
+                if (text.empty()) {
+                    text = place_label(space, {x, y.at(shares[k][s]) + 12, share, Anchor::middle, 10});
+                }
+                svg += text;
             }
         }
     }
     const std::string marks = period_marks(inputs, bins, one_value, slot, panels.top(0),
-                                           panels.bottom(0), svg);
-    svg += x_title(std::string("interval (") + unit.name + ")", panels.bottom(0));
+                                           panels.bottom(0), space, svg);
+    svg += x_title(space, std::string("interval (") + unit_text(unit) + ")", panels.bottom(0));
     const std::string width = in_unit(bins.bin_width_us);
     return figure("Intervals by length", svg,
-                  "The share of each input's intervals (steps back and a reports file's shared "
-                  "stamps left out) in bins of " + width +
-                      " " + unit.name + " each, named by where they begin; the last bin, " +
-                      longer + " " + unit.name +
+                  "The share of each input's intervals" + left_out_text(inputs) + " in bins of " +
+                      width +
+                      " " + unit_text(unit) + " each, named by where they begin; the last bin, " +
+                      longer + " " + unit_text(unit) +
                       ", holds every longer interval" +
                       (one_value
                            ? " (the summary's intervals over 15 ms)."
@@ -365,12 +455,28 @@ PathRuns path_runs(const PathGrid& grid, double left, double top, double cell) {
     return runs;
 }
 
+// The ticks of a path's axis that shows low to high counts (clamped to the
+// farthest value an axis reaches), on scale, inside it.
+std::vector<Tick> path_ticks(double low, double high, const Scale& scale) {
+    const auto farthest = static_cast<double>(kFarthestAxisValue);
+    const auto first = static_cast<std::int64_t>(std::ceil(std::clamp(low, -farthest, farthest)));
+    const auto last = static_cast<std::int64_t>(std::floor(std::clamp(high, -farthest, farthest)));
+    std::vector<Tick> ticks;
+    for (const Tick& tick : ticks_on(scale, axis_ticks(first, std::max(first, last), 4))) {
+        const double near = std::min(scale.from, scale.to) - 0.01;
+        const double far = std::max(scale.from, scale.to) + 0.01;
+        if (tick.at >= near && tick.at <= far) ticks.push_back(tick);
+    }
+    return ticks;
+}
+
 std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& options) {
     // One square panel per input, side by side, all on one scale: the
-    // largest extent of any input fills a panel.
+    // largest extent of any input fills a panel. Between panels, room for
+    // the counts of the next one's vertical axis.
     const auto count = static_cast<double>(inputs.size());
-    const double gap = 24;
-    const double side = std::min(360.0, std::floor((kPlotColumns - gap * (count - 1)) / count));
+    const double gap = 64;
+    const double side = std::min(300.0, std::floor((kPlotColumns - gap * (count - 1)) / count));
     std::vector<PathExtent> extents;
     double span = 1;
     for (const InputView& input : inputs) {
@@ -379,8 +485,11 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
                          extents.back().max_y - extents.back().min_y});
     }
     const double top = kTop;
-    const double view_height = top + side + 40;
+    const double bottom = top + side;
+    const double view_height = bottom + 84;
+    LabelSpace space{kViewWidth, view_height};
     std::string svg = svg_start("path of the mouse", kViewWidth, view_height);
+    double largest_cell_counts = 1;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const double left = kLeft + static_cast<double>(k) * (side + gap);
         const PathExtent& extent = extents[k];
@@ -402,35 +511,80 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
             cell *= 2;
             runs = path_runs(grid, left, top, cell);
         }
+        largest_cell_counts = std::max(largest_cell_counts, counts_per_cell * cell * cells / side);
+        // Counts from the start on both axes: x to the right, y down.
+        const Scale x{-origin_x * counts_per_cell, (cells - origin_x) * counts_per_cell, left,
+                      left + side};
+        const Scale y{-origin_y * counts_per_cell, (cells - origin_y) * counts_per_cell, top, bottom};
+        space.frames.push_back({left, top, left + side, bottom});
+        svg += "<g class=\"panel\" data-input=\"" + whole(static_cast<std::int64_t>(k)) + "\">\n";
+        if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), top, left, side);
+        for (const Tick& tick : path_ticks(x.low, x.high, x)) {
+            svg += "<line x1=\"" + number(tick.at) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
+                   number(tick.at) + "\" y2=\"" + number(bottom + 5) +
+                   "\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
+            svg += place_label(space, {tick.at, bottom + 19, tick.label, Anchor::middle});
+        }
+        for (const Tick& tick : path_ticks(y.low, y.high, y)) {
+            svg += "<line x1=\"" + number(left - 5) + "\" y1=\"" + number(tick.at) + "\" x2=\"" +
+                   number(left) + "\" y2=\"" + number(tick.at) +
+                   "\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
+            svg += place_label(space, {left - 7, tick.at + 4, tick.label, Anchor::end});
+        }
         svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" +
                number(side) + "\" height=\"" + number(side) +
-               "\" fill=\"none\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
-        if (inputs.size() > 1) {
-            svg += panel_name(shortened(inputs[k].input.name, static_cast<std::size_t>(side / 8)),
-                              colour_of(k), top, left);
-        }
+               "\" class=\"frame\" fill=\"none\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
         svg += "<path d=\"" + runs.d + "\" stroke=\"" + colour_of(k) + "\" stroke-width=\"" +
                number(cell) + "\" fill=\"none\"/>\n";
-        svg += "<circle cx=\"" + number(left + origin_x * side / cells) + "\" cy=\"" +
-               number(top + origin_y * side / cells) +
+        // The start, a ring, and the end, a square, each kept inside its
+        // panel.
+        double end_x = 0;
+        double end_y = 0;
+        for (const Report& motion : inputs[k].input.motions) {
+            end_x += static_cast<double>(motion.dx);
+            end_y += static_cast<double>(motion.dy);
+        }
+        const double at_end_x = std::clamp(x.at(end_x), left + 4, left + side - 4);
+        const double at_end_y = std::clamp(y.at(end_y), top + 4, bottom - 4);
+        svg += "<rect x=\"" + number(at_end_x - 3.5) + "\" y=\"" + number(at_end_y - 3.5) +
+               "\" width=\"7\" height=\"7\" fill=\"#1d2330\"/>\n";
+        svg += "<circle cx=\"" + number(x.at(0)) + "\" cy=\"" + number(y.at(0)) +
                "\" r=\"3.5\" fill=\"#ffffff\" stroke=\"#1d2330\" stroke-width=\"1.5\"/>\n";
+        // Its own extent, under its counts.
+        const std::string own = decimal(extent.max_x - extent.min_x, 0) + " across, " +
+                                decimal(extent.max_y - extent.min_y, 0) + " down";
+        const std::string shown = fitted(own, side + gap - 8, 12);
+        svg += place_label(space, {left + side / 2, bottom + 36, shown, Anchor::middle, 12, {},
+                                   shown == own ? std::string() : own});
+        svg += "</g>\n";
     }
-    std::string across = decimal(span, 0) + " counts";
-    if (options.cpi) across += " (" + decimal(counts_to_metres(span, *options.cpi), 3) + " m)";
-    svg += "<text x=\"" + number(kLeft) + "\" y=\"" + number(top + side + 20) + "\">" +
-           escape_html("each panel is " + across + " across") + "</text>\n";
-    return figure("Path", svg,
-                  "Where the mouse went: the sum of its movement from the start (the ring), x to "
-                  "the right and y down as on a screen, drawn per cell; every panel is on the same "
-                  "scale.");
+    svg += place_label(space, {18, (top + bottom) / 2, "y (counts down)", Anchor::middle, 13, {}, {},
+                               true});
+    const double panels_width = count * side + (count - 1) * gap;
+    svg += place_label(space, {kLeft + panels_width / 2, bottom + 60,
+                               "x (counts to the right), from the start at 0, 0", Anchor::middle, 13});
+    std::string caption =
+        "Where the mouse went: the sum of its movement from the start (the ring) to the end (the "
+        "square), x to the right and y down as on a screen";
+    caption += inputs.size() > 1 ? "; every panel is on the same scale, its extent under it."
+                                 : "; its extent under it.";
+    if (std::llround(largest_cell_counts) > 1) {
+        caption += " Drawn on cells of " + decimal(largest_cell_counts, 0) +
+                   " counts square, each filled where the path passes.";
+    }
+    if (options.cpi) {
+        caption += " At " + whole(*options.cpi) + " CPI, 1,000 counts are " +
+                   decimal(counts_to_metres(1000, *options.cpi), 3) + " m.";
+    }
+    return figure("Path", svg, caption);
 }
 
 }  // namespace
 
 std::string page_plots(const std::vector<InputView>& inputs, const FormOptions& options) {
-    const TimeAxis time = time_axis(inputs, options.stretch);
-    return movement_plot(inputs, time) + interval_plot(inputs, time) +
-           speed_plot(inputs, time, options) + histogram_plot(inputs) + path_plot(inputs, options);
+    const std::vector<TimeAxis> times = time_axes(inputs, options.stretch);
+    return movement_plot(inputs, times) + interval_plot(inputs, times) +
+           speed_plot(inputs, times, options) + histogram_plot(inputs) + path_plot(inputs, options);
 }
 
 }  // namespace mousewav

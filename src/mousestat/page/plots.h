@@ -1,8 +1,9 @@
 // The page's five plots of one to four inputs, each in inline SVG with
 // labelled axes: the movement, the interval and the speed over time, stacked
-// one panel per input on a shared time axis; the histograms of the
-// intervals overlaid as shares; and the path of each input on one scale.
-// Long recordings are drawn per pixel column or per cell.
+// one panel per input, each over its own input's time and all on one value
+// axis; the histograms of the intervals overlaid as shares; and the path of
+// each input on one scale, from its start to its end. Long recordings are
+// drawn per pixel column or per cell.
 #pragma once
 
 #include <string>
