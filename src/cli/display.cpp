@@ -67,8 +67,12 @@ std::size_t character_bytes(std::string_view text) {
     return std::max<std::size_t>(1, utf8_sequence_length(text));
 }
 
-// "s", "ms", "Hz", "\u00b5s", "%": what follows a number as its unit.
-bool is_unit(const std::string& word) {
+// "s", "ms", "Hz", "\u00b5s", "%", with a mark after it ("Hz,", "ms)"):
+// what follows a number as its unit.
+bool is_unit(std::string word) {
+    while (!word.empty() && std::string_view(",.;:)").find(word.back()) != std::string_view::npos) {
+        word.pop_back();
+    }
     if (word == "%" || word == "\u00b5s") return true;
     return !word.empty() && word.size() <= 2 &&
            std::all_of(word.begin(), word.end(),

@@ -43,6 +43,7 @@ TEST(Display, WrappedAtWordsToColumns) {
         {"one two three", 12, 12, {"one two", "three"}},
         {"an interval of 8 ms", 17, 17, {"an interval of", "8 ms"}},
         {"at 12.5 % off", 8, 8, {"at", "12.5 %", "off"}},
+        {"the nearest, 125 Hz, is", 15, 15, {"the nearest,", "125 Hz, is"}},
         {"1000.0 \u00b5s \u00b1 0.4", 9, 9, {"1000.0 \u00b5s", "\u00b1 0.4"}},
         {"a longname.reports.csv here", 8, 6, {"a", "longna", "me.rep", "orts.c", "sv", "here"}},
         {"caf\u00e9caf\u00e9 x", 4, 4, {"caf\u00e9", "caf\u00e9", "x"}},
