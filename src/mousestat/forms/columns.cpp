@@ -38,21 +38,19 @@ std::string value_of(const Column& column, const std::string& label) {
 
 std::optional<std::string> format_text_columns(const std::vector<Column>& columns,
                                                std::size_t width) {
-    constexpr std::size_t kIndent = 2;  // before each row
-    constexpr std::size_t kGap = 2;     // between two columns
     const std::vector<std::string> labels = row_labels(columns);
     std::size_t label_width = 0;
     for (const std::string& label : labels) label_width = std::max(label_width, columns_of(label));
-    const std::size_t taken = kIndent + label_width + kGap * columns.size();
+    const std::size_t taken = kRowIndent + label_width + kColumnGap * columns.size();
     if (columns.empty() || width < taken + kNarrowestColumn * columns.size()) return std::nullopt;
     const std::size_t cell = (width - taken) / columns.size();
 
     // A line of the table: its label (or blanks), then each cell's line.
     const auto line = [&](const std::string& label, const std::vector<std::vector<std::string>>& cells,
                           std::size_t at) {
-        std::string text = std::string(kIndent, ' ') + padded_right(label, label_width);
+        std::string text = std::string(kRowIndent, ' ') + padded_right(label, label_width);
         for (const std::vector<std::string>& lines : cells) {
-            text += std::string(kGap, ' ') + padded_right(at < lines.size() ? lines[at] : "", cell);
+            text += std::string(kColumnGap, ' ') + padded_right(at < lines.size() ? lines[at] : "", cell);
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         return text + "\n";

@@ -33,6 +33,11 @@ std::vector<std::string> row_labels(const std::vector<Column>& columns);
 // The column's value of label, or kNoValue.
 std::string value_of(const Column& column, const std::string& label);
 
+// The text's rows begin after kRowIndent spaces; a label and a value, or
+// two columns, stand kColumnGap spaces apart.
+inline constexpr std::size_t kRowIndent = 2;
+inline constexpr std::size_t kColumnGap = 2;
+
 // Where a column of the text is narrower than this, the inputs do not fit
 // side by side.
 inline constexpr std::size_t kNarrowestColumn = 10;

@@ -11,10 +11,8 @@
 namespace mousewav {
 namespace {
 
-constexpr std::size_t kIndent = 2;          // before each row
-constexpr std::size_t kGap = 2;             // between a label and its value
-constexpr char kHanging[] = "  ";           // before each further line of a paragraph
-constexpr std::size_t kNarrowestValue = 20; // else each value goes under its label
+constexpr char kHanging[] = "  ";            // before each further line of a paragraph
+constexpr std::size_t kNarrowestValue = 20;  // else each value goes under its label
 
 // A paragraph wrapped to width, its further lines after a hanging indent.
 std::string paragraph(const std::string& text, std::size_t width) {
@@ -33,14 +31,14 @@ void add_paragraph(std::string& text, const std::string& paragraph_text, std::si
 std::string row_lines(const std::vector<SummaryRow>& rows, std::size_t width) {
     std::size_t label_width = 0;
     for (const SummaryRow& row : rows) label_width = std::max(label_width, columns_of(row.label));
-    const std::size_t value_at = kIndent + label_width + kGap;
+    const std::size_t value_at = kRowIndent + label_width + kColumnGap;
     const bool beside = width >= value_at + kNarrowestValue;
-    const std::string indent(beside ? value_at : 2 * kIndent, ' ');
+    const std::string indent(beside ? value_at : 2 * kRowIndent, ' ');
     std::string text;
     for (const SummaryRow& row : rows) {
-        text += std::string(kIndent, ' ');
+        text += std::string(kRowIndent, ' ');
         if (beside) {
-            text += padded_right(row.label, label_width + kGap) +
+            text += padded_right(row.label, label_width + kColumnGap) +
                     wrapped(row.value, value_at, indent, width) + "\n";
         } else {
             text += row.label + "\n" + indent + wrapped(row.value, indent.size(), indent, width) +
@@ -64,7 +62,7 @@ std::string histogram_lines(const std::string& title, const std::vector<Histogra
         count_chars = std::max(count_chars, decimal(std::int64_t{bar.count}).size());
     }
     // "  label  count  share %  ": the share in 5 characters, "100.0".
-    const std::size_t before_marks = kIndent + label_chars + 2 + count_chars + 2 + 5 + 4;
+    const std::size_t before_marks = kRowIndent + label_chars + 2 + count_chars + 2 + 5 + 4;
     const std::size_t longest =
         std::min(kTextBarWidth, width > before_marks ? width - before_marks : std::size_t{1});
     for (const HistogramBar& bar : bars) {
@@ -74,7 +72,7 @@ std::string histogram_lines(const std::string& title, const std::vector<Histogra
             marks = std::max<std::size_t>(
                 1, static_cast<std::size_t>(std::uint64_t{bar.count} * longest / highest));
         }
-        text += std::string(kIndent, ' ') + padded_left(bar.label, label_chars) + "  " +
+        text += std::string(kRowIndent, ' ') + padded_left(bar.label, label_chars) + "  " +
                 padded_left(decimal(std::int64_t{bar.count}), count_chars) + "  " +
                 padded_left(decimal(bar.percent, 1), 5) + " %  " + std::string(marks, '#') +
                 "\n";
