@@ -136,53 +136,66 @@ constexpr char kTimeStampsLabel[] = "time stamps";
 constexpr char kPerSecondLabel[] = "reports per second";
 constexpr char kMovingLabel[] = "moving intervals";
 
+// rows with more after them.
+void append(std::vector<SummaryRow>& rows, const std::vector<SummaryRow>& more) {
+    rows.insert(rows.end(), more.begin(), more.end());
+}
+
+// The moving intervals' count, mean, spread and percentiles, each time as
+// time writes it.
+template <typename Time>
+std::vector<SummaryRow> moving_rows(const Figures& figures, const Time& time) {
+    const MovingIntervals& moving = figures.moving;
+    return {
+        {kPerSecondLabel, per_second(figures.reports_per_second)},
+        {kMovingLabel, decimal(std::int64_t{moving.count})},
+        {"interval mean", time(moving.mean)},
+        {"standard deviation", time(moving.stdev)},
+        {"interval median", time(moving.median)},
+        {"95th percentile", time(moving.p95)},
+        {"99th percentile", time(moving.p99)},
+    };
+}
+
 // A log's rows, in whole milliseconds (or microseconds, by times).
 std::vector<SummaryRow> log_rows(const Figures& figures, const std::string& beside,
                                  const Times& times) {
-    const MovingIntervals& moving = figures.moving;
-    return {
+    const auto ms = [&times](const auto& value) { return times.ms(value); };
+    std::vector<SummaryRow> rows{
         {kReportsLabel, decimal(std::int64_t{figures.reports})},
-        {kTimeStampsLabel, times.ms(figures.first_time) + " to " + times.ms(figures.last_time)},
+        {kTimeStampsLabel, ms(figures.first_time) + " to " + ms(figures.last_time)},
         {"its reports file", beside.empty() ? std::string("none that matches the log")
                                              : printable(beside)},
-        {"mousewav's interval",
-         times.ms(std::int64_t{figures.mousewav_interval_ms.value_or(0)})},
-        {kPerSecondLabel, per_second(figures.reports_per_second)},
-        {kMovingLabel, decimal(std::int64_t{moving.count})},
-        {"interval mean", times.ms(moving.mean)},
-        {"standard deviation", times.ms(moving.stdev)},
-        {"interval median", times.ms(moving.median)},
-        {"95th percentile", times.ms(moving.p95)},
-        {"99th percentile", times.ms(moving.p99)},
-        {"longest interval", times.ms(static_cast<std::int64_t>(figures.longest_interval))},
+        {"mousewav's interval", ms(std::int64_t{figures.mousewav_interval_ms.value_or(0)})},
+    };
+    append(rows, moving_rows(figures, ms));
+    append(rows, {
+        {"longest interval", ms(static_cast<std::int64_t>(figures.longest_interval))},
         {"intervals over 15 ms", decimal(std::int64_t{figures.histogram.longer})},
         {"rests (over 100 ms)", decimal(std::int64_t{figures.rests})},
         {"steps back", decimal(std::int64_t{figures.steps_back})},
         {"movement x", axis_text(figures.vx)},
         {"movement y", axis_text(figures.vy)},
-    };
+    });
+    return rows;
 }
 
 // A reports file's rows, in microseconds, and what its head says.
 std::vector<SummaryRow> reports_rows(const Figures& figures, const ReportsMetadata& metadata,
                                      const Times& times) {
-    const MovingIntervals& moving = figures.moving;
+    const auto us = [&times](const auto& value) { return times.us(value); };
     const auto optional_count = [](const std::optional<std::uint64_t>& value) {
         return value ? std::to_string(*value) : std::string(kUnknownText);
     };
-    return {
+    std::vector<SummaryRow> rows{
         {kReportsLabel, decimal(std::int64_t{figures.reports})},
-        {kTimeStampsLabel, times.us(figures.first_time) + " to " + times.us(figures.last_time)},
-        {kPerSecondLabel, per_second(figures.reports_per_second)},
-        {kMovingLabel, decimal(std::int64_t{moving.count})},
-        {"interval mean", times.us(moving.mean)},
-        {"standard deviation", times.us(moving.stdev)},
-        {"interval median", times.us(moving.median)},
-        {"95th percentile", times.us(moving.p95)},
-        {"99th percentile", times.us(moving.p99)},
-        {"interval min", times.us(moving.min)},
-        {"interval max", times.us(moving.max)},
-        {"longest interval", times.us(static_cast<std::int64_t>(figures.longest_interval))},
+        {kTimeStampsLabel, us(figures.first_time) + " to " + us(figures.last_time)},
+    };
+    append(rows, moving_rows(figures, us));
+    append(rows, {
+        {"interval min", us(figures.moving.min)},
+        {"interval max", us(figures.moving.max)},
+        {"longest interval", us(static_cast<std::int64_t>(figures.longest_interval))},
         {"shared stamps", decimal(std::int64_t{figures.shared_stamps})},
         {"rests (over 100 ms)", decimal(std::int64_t{figures.rests})},
         {"steps back", decimal(std::int64_t{figures.steps_back})},
@@ -197,7 +210,8 @@ std::vector<SummaryRow> reports_rows(const Figures& figures, const ReportsMetada
         {"stopped", stopped_text(metadata)},
         {"dropped gaps", optional_count(figures.dropped_gaps)},
         {"batched reports", optional_count(figures.batched)},
-    };
+    });
+    return rows;
 }
 
 // Where a log's polling figures come from its reports file, and why; the
