@@ -79,7 +79,8 @@ bool is_unit(std::string word) {
                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
-// The words of text; a unit stays with its number.
+// The words of text; a unit stays with its number, and a plus-minus sign
+// with the number after it.
 std::vector<std::string> words_of(const std::string& text) {
     std::vector<std::string> words;
     std::size_t at = 0;
@@ -90,7 +91,8 @@ std::vector<std::string> words_of(const std::string& text) {
         if (word.empty()) continue;
         const bool after_number = !words.empty() && words.back().back() >= '0' &&
                                   words.back().back() <= '9';
-        if (after_number && is_unit(word)) {
+        const bool after_sign = !words.empty() && (words.back() == "\u00b1" || words.back() == "+/-");
+        if ((after_number && is_unit(word)) || after_sign) {
             words.back() += " " + word;
         } else {
             words.push_back(std::move(word));

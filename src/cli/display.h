@@ -39,8 +39,9 @@ std::string padded_left(const std::string& text, std::size_t width);
 
 // text broken at spaces into lines: the first of at most first columns,
 // each further one of at most later. A unit stays with its number ("65.5
-// s", "8 ms", "12.5 %"); a word longer than a whole line is broken where
-// the line ends. No line for empty text.
+// s", "8 ms", "12.5 %"), a plus-minus sign with the number after it
+// ("\u00b1 0.4"); a word longer than a whole line is broken where the line
+// ends. No line for empty text.
 std::vector<std::string> wrapped_lines(const std::string& text, std::size_t first,
                                        std::size_t later);
 

@@ -45,6 +45,7 @@ TEST(Display, WrappedAtWordsToColumns) {
         {"at 12.5 % off", 8, 8, {"at", "12.5 %", "off"}},
         {"the nearest, 125 Hz, is", 15, 15, {"the nearest,", "125 Hz, is"}},
         {"1000.0 \u00b5s \u00b1 0.4", 9, 9, {"1000.0 \u00b5s", "\u00b1 0.4"}},
+        {"period 125.0 us +/- 0.3", 16, 16, {"period 125.0 us", "+/- 0.3"}},
         {"a longname.reports.csv here", 8, 6, {"a", "longna", "me.rep", "orts.c", "sv", "here"}},
         {"caf\u00e9caf\u00e9 x", 4, 4, {"caf\u00e9", "caf\u00e9", "x"}},
         {"first line, then the rest", 11, 30, {"first line,", "then the rest"}},
