@@ -111,6 +111,15 @@ class Width(unittest.TestCase):
                 self.assertLessEqual(widest(out), 80, out)
                 self.assertGreater(widest(out), 70)
 
+    def test_the_help_keeps_its_80_columns(self):
+        folder = Folder(self)
+        for columns in ("40", "200"):
+            with self.subTest(columns=columns):
+                code, out, _ = run(["--help"], folder.path, COLUMNS=columns)
+                self.assertEqual(code, 0)
+                self.assertLessEqual(widest(out), 80, out)
+                self.assertGreater(widest(out), 70, out)
+
     def test_a_terminal_gives_its_own_width_unless_columns_says_otherwise(self):
         folder = folder_of_four(self)
         for columns, variables, widest_allowed in ((100, {}, 100), (132, {"COLUMNS": "70"}, 70),
