@@ -136,7 +136,7 @@ class MousestatOutputs(unittest.TestCase):
         code, out, err = run([STAT, "--csv", "rows.fifo", "--html", "sink"], folder)
         reader.join(timeout=30)
         self.assertEqual((code, err), (0, ""))
-        self.assertIn(b"records", out)
+        self.assertIn(b"moving intervals", out)
         self.assertEqual(received, [rows])
         self.assertEqual((kind(folder.file("rows.fifo")), kind(folder.file("sink"))),
                          ("fifo", "char"))

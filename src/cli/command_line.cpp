@@ -62,56 +62,6 @@ std::string usage_line(const CLI::App& app) {
     return usage;
 }
 
-bool is_unit(const std::string& word) {
-    return !word.empty() && word.size() <= 2 &&
-           std::all_of(word.begin(), word.end(),
-                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
-}
-
-// The words of text; a unit stays with its number ("65.5 s", "8 ms").
-std::vector<std::string> words_of(const std::string& text) {
-    std::vector<std::string> words;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        std::string word = text.substr(at, end - at);
-        at = end + 1;
-        if (word.empty()) continue;
-        const bool after_number = !words.empty() && words.back().back() >= '0' &&
-                                  words.back().back() <= '9';
-        if (after_number && is_unit(word)) {
-            words.back() += " " + word;
-        } else {
-            words.push_back(std::move(word));
-        }
-    }
-    return words;
-}
-
-// text broken at spaces into lines of at most width columns (a longer word
-// stands alone), the first line after first columns already taken, each
-// further line after indent.
-std::string wrapped(const std::string& text, std::size_t first, const std::string& indent,
-                    std::size_t width) {
-    std::string out;
-    std::size_t column = first;
-    std::size_t line_start = first;
-    for (const std::string& word : words_of(text)) {
-        if (column > line_start && column + 1 + word.size() > width) {
-            out += "\n" + indent;
-            column = indent.size();
-            line_start = column;
-        }
-        if (column > line_start) {
-            out += ' ';
-            ++column;
-        }
-        out += word;
-        column += word.size();
-    }
-    return out;
-}
-
 std::string paragraphs(const std::string& text, HelpLayout layout) {
     if (layout == HelpLayout::lines) return text;
     std::string out;

@@ -47,6 +47,23 @@ inline constexpr const char* kReportsKeys[] = {
     kProgramKey, kDeviceKey, kDeviceIdKey, kClockKey, kStartedKey, kMergeKey,
     kSecondsKey, kStoppedKey, kReportsKey, kRecordsKey, kDroppedGapsKey, kBatchedKey,
 };
+// The values of the stopped key, in the order of mouserec's reasons, with
+// what each says in a person's words.
+struct StopReasonName {
+    const char* key;
+    const char* words;
+};
+inline constexpr StopReasonName kStopReasonNames[] = {
+    {"none", "not stopped"},
+    {"user", "by the user"},
+    {"seconds", "at the --seconds limit"},
+    {"time_limit", "at the log's last millisecond"},
+    {"record_limit", "at the log's last record"},
+    {"report_limit", "at the reports file's last row"},
+    {"end_of_input", "at the end of the input"},
+    {"device_gone", "the device was unplugged"},
+    {"input_failed", "reading the input failed"},
+};
 // One line per place where the system lost reports: its time since time 0.
 inline constexpr char kGapKey[] = "gap_at_us";
 

@@ -1,7 +1,9 @@
 #include "mouserec/reports_facts.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 namespace mousewav::record {
@@ -58,27 +60,9 @@ std::string iso8601_utc(std::int64_t unix_us) {
 }
 
 const char* stop_reason_key(StopReason reason) {
-    switch (reason) {
-        case StopReason::none:
-            return "none";
-        case StopReason::user:
-            return "user";
-        case StopReason::seconds:
-            return "seconds";
-        case StopReason::time_limit:
-            return "time_limit";
-        case StopReason::record_limit:
-            return "record_limit";
-        case StopReason::report_limit:
-            return "report_limit";
-        case StopReason::end_of_input:
-            return "end_of_input";
-        case StopReason::device_gone:
-            return "device_gone";
-        case StopReason::input_failed:
-            return "input_failed";
-    }
-    return "unknown";
+    static_assert(std::size(kStopReasonNames) == static_cast<std::size_t>(StopReason::input_failed) + 1,
+                  "every reason has its value of the stopped key");
+    return kStopReasonNames[static_cast<std::size_t>(reason)].key;
 }
 
 ReportsMetadata reports_metadata(const Recording& recording, const ReportTrail& trail,

@@ -1,6 +1,5 @@
 #include "mousestat/run.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -34,21 +33,6 @@ struct Options {
 };
 
 std::string prefixed(const std::string& text) { return std::string(kMousestatName) + ": " + text; }
-
-// Whether the text may hold "\u00b5" and "\u00b1": where the locale's
-// character set is UTF-8, by the first of LC_ALL, LC_CTYPE and LANG that is
-// set, as the C library chooses it. Elsewhere (a Windows console among
-// them) "us" and "+/-".
-bool locale_is_utf8() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0') continue;
-        std::string lower(value);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-    }
-    return false;
-}
 
 void say(const std::string& text, std::FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -90,7 +74,12 @@ bool write_files(const Options& options, const std::vector<InputView>& views, Ou
                  std::string& error) {
     std::vector<std::string> texts;
     if (options.wants_csv) texts.push_back(format_csv(views[0].input));
-    if (options.wants_html) texts.push_back(format_html(views, options.forms));
+    if (options.wants_html) {
+        // The page is UTF-8 wherever it is read.
+        FormOptions page = options.forms;
+        page.symbols = kUtf8Symbols;
+        texts.push_back(format_html(views, page));
+    }
     if (std::string failure = create_temporaries(plan.outputs); !failure.empty()) {
         error = prefixed(failure + "\n");
         return false;
@@ -156,7 +145,8 @@ int run_mousestat(int argc, const char* const* argv) {
     if (from->count() > 0) options.forms.stretch.from_ms = from_ms;
     if (to->count() > 0) options.forms.stretch.to_ms = to_ms;
     if (options.inputs.empty()) options.inputs.push_back(kMouseLogName);
-    if (locale_is_utf8()) options.forms.symbols = kUtf8Symbols;
+    if (platform::output_takes_utf8()) options.forms.symbols = kUtf8Symbols;
+    options.forms.text_width = text_width(std::getenv("COLUMNS"), platform::terminal_columns());
     std::string usage_error;
     if (options.inputs.size() > kMaxInputs) {
         usage_error = "at most " + std::to_string(kMaxInputs) + " inputs, not " +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/display.h"
 #include "mousestat/figures/figures.h"
 #include "mousestat/figures/histogram.h"
 #include "mousestat/figures/movement.h"
@@ -32,8 +33,9 @@ inline const std::string& polling_source(const InputView& view) {
     return view.figures.polling_source.empty() ? view.input.name : view.figures.polling_source;
 }
 
-// How the text writes micro and plus-minus: "µs" and "±" where the
-// terminal shows UTF-8, "us" and "+/-" where it may not.
+// How the text writes micro and plus-minus: "µs" and "±" where standard
+// output takes UTF-8 (platform::output_takes_utf8), "us" and "+/-" where it
+// may not.
 struct TextSymbols {
     const char* us;
     const char* plus_minus;
@@ -45,7 +47,11 @@ inline constexpr TextSymbols kPlainSymbols{"us", "+/-"};
 struct FormOptions {
     std::optional<std::uint32_t> cpi;  // lengths and speeds in metres with it
     Stretch stretch;
-    TextSymbols symbols = kPlainSymbols;  // of the text; the page is UTF-8
+    TextSymbols symbols = kPlainSymbols;  // of the text; the run gives the page UTF-8
+    std::size_t text_width = kTextWidth;  // the columns the text is wrapped to
+    // A log's times in microseconds rather than its milliseconds, as in a
+    // comparison beside a reports file, so that a row has one unit.
+    bool log_times_in_us = false;
 };
 
 // The views of the inputs, with speeds over window_ms.

@@ -7,7 +7,9 @@
 // them; the build picks one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -123,6 +125,17 @@ bool close_stream_output(OutputFile& file);
 // fails ("File too large") rather than ending the process. Nothing to do on
 // Windows.
 void start_companion();
+
+// The width in columns of the terminal that standard output is, or nothing
+// when it is none (a file, a pipe) or the system cannot tell: on POSIX the
+// terminal's window size, on Windows the console's window.
+std::optional<std::size_t> terminal_columns();
+
+// Whether text written to standard output may hold UTF-8 beyond ASCII
+// ("\u00b5", "\u00b1"): on POSIX where the locale's character set is UTF-8,
+// by the first of LC_ALL, LC_CTYPE and LANG that is set, as the C library
+// chooses it; on Windows where the console's output code page is 65001.
+bool output_takes_utf8();
 
 // The arguments as UTF-8: on POSIX argv itself; on Windows the command line
 // of the process in UTF-16, converted (GetCommandLineW), and count set to

@@ -320,6 +320,17 @@ bool close_stream_output(OutputFile& file) {
 
 void start_companion() {}
 
+std::optional<std::size_t> terminal_columns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    // Fails where standard output is no console: a file or a pipe.
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return std::nullopt;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    if (columns <= 0) return std::nullopt;
+    return static_cast<std::size_t>(columns);
+}
+
+bool output_takes_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
 char** utf8_arguments(int& count, char** argv) {
     // CommandLineToArgvW is shell32's; the conversion imports nothing
     // beyond kernel32 and user32, so it is found when a companion asks.

@@ -87,6 +87,19 @@ TEST(CommandLine, HelpInColumnsFitsEightyColumnsWithTheTextsAligned) {
               "Exit status: 0 after a run, 1 after a failure, 2 for a usage error.");
 }
 
+// A line of help takes all 80 columns where its words fill them exactly,
+// the last one too.
+TEST(CommandLine, HelpLinesTakeAllEightyColumns) {
+    CLI::App app{"A line of help fills a terminal of eighty columns to its very last column, "
+                 "here: and the rest wraps."};
+    const std::vector<std::string> lines = lines_of(help_text(app, HelpLayout::columns));
+    ASSERT_GE(lines.size(), 4U);
+    EXPECT_EQ(lines[2].size(), kHelpWidth);
+    EXPECT_EQ(lines[2], "A line of help fills a terminal of eighty columns to its very last "
+                        "column, here:");
+    EXPECT_EQ(lines[3], "and the rest wraps.");
+}
+
 TEST(CommandLine, HelpInLinesHasOneLineAnOptionAndNoSpacesToAlign) {
     const Parsed parsed = parse({"--help"}, HelpLayout::lines);
     EXPECT_EQ(parsed.line.exit_code, 0);

@@ -18,6 +18,7 @@ import xml.etree.ElementTree as ElementTree
 
 import mouselog
 from end_to_end_native import Folder
+from mousestat_text import flat, text_env
 
 STAT = os.environ["MOUSESTAT"]
 CHROMIUM = os.environ.get("MOUSESTAT_CHROMIUM", "/usr/bin/chromium")
@@ -88,6 +89,7 @@ def largest_records():
 
 
 def run(args, cwd, **kwargs):
+    kwargs.setdefault("env", text_env())
     done = subprocess.run([STAT, *args], cwd=cwd, capture_output=True, timeout=60, **kwargs)
     return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode()
 
@@ -170,8 +172,8 @@ class Figures(unittest.TestCase):
         code, out, err = run([], folder.path)
         self.assertEqual((code, err), (0, ""))
         self.assertTrue(out.startswith("mouse log mouse.bin\n"), out)
-        self.assertRegex(out, r"\n  records +2000\n")
-        self.assertRegex(out, r"\n  polling interval \(as mousewav shows it\) +8 ms\n")
+        self.assertRegex(out, r"\n  reports +2000\n")
+        self.assertRegex(out, r"\n  mousewav's interval +8 ms\n")
         self.assertRegex(out, r"\n     8 ms +\d+ +\d+\.\d % +#{40}\n")
         code, out_json, _ = run(["--json"], folder.path)
         self.assertEqual(json.loads(out_json)["file"], "mouse.bin")
@@ -194,7 +196,7 @@ class Figures(unittest.TestCase):
         self.assertIn("700 of the 799 intervals (87.6 %) are 0 ms: two reports within one "
                       "millisecond tick, which a mouse faster than 1,000 Hz and jitter at "
                       "1,000 Hz both give; the reports file of the recording tells them apart. "
-                      "mousewav's polling interval counts each of them as 1 ms.", out)
+                      "mousewav's polling interval counts each of them as 1 ms.", flat(out))
 
 
 class Files(unittest.TestCase):

@@ -14,6 +14,7 @@ import mouselog
 from end_to_end_mousestat import (ARTIFACTS, largest_records, ppm_pixels, run, screenshot,
                                   svgs_of)
 from end_to_end_native import Folder
+from mousestat_text import rows_of, table_of
 
 
 def reports_bytes(rows, keys=None):
@@ -33,19 +34,6 @@ def largest_reports():
     for i in range(262144):
         rows.append((t + (i * 37) % 21 - 10, (i * 5) % 9 - 4, 3 - (i * 3) % 7))
         t += 125 * (2 if i % 11 == 0 else 1) + (150_000 if i % 50_000 == 49_999 else 0)
-    return rows
-
-
-def text_rows(text):
-    """The labelled rows of a summary, {label: [value, ...]}, each cell
-    apart from the next by two spaces at least."""
-    rows = {}
-    for line in text.split("\nintervals by length")[0].split("\n"):
-        if not line.startswith("  ") or line.startswith("   "):
-            continue
-        cells = re.split(r"\s{2,}", line.strip())
-        if len(cells) >= 2:
-            rows.setdefault(cells[0], cells[1:])
     return rows
 
 
@@ -93,17 +81,27 @@ class SeveralInputs(unittest.TestCase):
             with self.subTest(inputs=count):
                 code, out, err = run(["--cpi", "800", *names[:count]], folder.path)
                 self.assertEqual((code, err), (0, ""))
-                header = out.split("\n")[0]
-                self.assertEqual(re.split(r"\s{2,}", header.strip()), names[:count])
-                columns = text_rows(out)
+                headings, columns = table_of(out)
+                self.assertEqual([heading.replace(" ", "") for heading in headings],
+                                 [name.replace(" ", "") for name in names[:count]])
+                # Beside a reports file, a log's times are in microseconds.
+                in_us = any(name.endswith(".csv") for name in names[:count])
                 for k, name in enumerate(names[:count]):
                     _, alone, _ = run(["--cpi", "800", name], folder.path)
-                    for label, values in text_rows(alone).items():
-                        if label in columns and len(columns[label]) == count:
-                            self.assertEqual(columns[label][k], values[0], (name, label))
+                    for label, value in rows_of(alone).items():
+                        self.assertIn(label, columns, (name, label))
+                        if in_us and name.endswith(".bin") and columns[label][k] != value:
+                            self.assertIn(" ms", value, (name, label))
+                            self.assertNotIn(" ms", columns[label][k], (name, label))
+                            self.assertRegex(columns[label][k], r"\d us", (name, label))
+                        else:
+                            self.assertEqual(columns[label][k], value, (name, label))
                 self.assertEqual(len(columns["peak speed (m/s)"]), count)
                 self.assertIn("peak speed (in/s)", columns)
                 self.assertNotIn("--cpi N", out)
+                # One row for what both kinds have, whatever the inputs' kinds.
+                for label in ("reports", "time stamps", "movement x", "movement y"):
+                    self.assertNotIn("-", columns[label], label)
         code, out, _ = run(names[:2], folder.path)
         self.assertIn("--cpi N", out)  # how to have metres
 

@@ -17,6 +17,7 @@ import xml.etree.ElementTree as ElementTree
 
 import mouselog
 from end_to_end_native import Folder
+from mousestat_text import flat, text_env
 
 STAT = os.environ["MOUSESTAT"]
 LOG_KEYS = {"file", "records", "last_time_ms", "polling_interval_ms", "histogram_ms", "longer",
@@ -53,7 +54,8 @@ def moved_slowly(period_us, count, jitter_us, seed, most_polls=3):
 
 
 def run(args, cwd):
-    done = subprocess.run([STAT, *args], cwd=cwd, capture_output=True, timeout=60)
+    done = subprocess.run([STAT, *args], cwd=cwd, capture_output=True, timeout=60,
+                          env=text_env())
     return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode()
 
 
@@ -130,12 +132,13 @@ class PollingPeriod(unittest.TestCase):
                      reports_file(moved_slowly(12_000, 600, 300, seed=4, most_polls=1)))
         code, out, _ = run(["ps2.reports.csv"], folder.path)
         self.assertEqual(code, 0)
+        out = flat(out)
         self.assertIn("is not a USB standard rate (125, 250, 500, 1000, 2000, 4000 or 8000 Hz): "
                       "no standard period lies in its band widened by 0.2 %", out)
         self.assertIn("PS/2, Bluetooth or a wireless link give such rates.", out)
-        self.assertRegex(out, r"\npolling 8\d\.\d Hz \(period 1\d{4}\.\d (us|\u00b5s) (\+/-|\u00b1) "
-                              r"\d+\.\d, jitter \d+ (us|\u00b5s)\), not a USB standard rate: the "
-                              r"nearest, 125 Hz, is \d+\.\d % off\n")
+        self.assertRegex(out, r" polling 8\d\.\d Hz \(period 1\d{4}\.\d us \+/- "
+                              r"\d+\.\d, jitter \d+ us\), not a USB standard rate: the "
+                              r"nearest, 125 Hz, is \d+\.\d % off ")
 
     def test_logs_keep_their_keys_and_get_the_polling_object(self):
         folder = Folder(self)
@@ -163,6 +166,7 @@ class PollingPeriod(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertTrue(out.startswith("mouse log jitter.bin\n\npolling unknown: the log's "
                                        "milliseconds cannot tell (see below)\n\n"), out)
+        out = flat(out)
         self.assertIn("cannot tell the polling period", out)
         self.assertIn("The reports file that mouserec writes beside the log", out)
         self.assertIn("two reports within one millisecond tick, which a mouse faster than "
@@ -181,7 +185,7 @@ class PollingPeriod(unittest.TestCase):
         code, out, _ = run([], folder.path)
         self.assertNotIn("cannot tell", out)
         self.assertNotIn("faster than 1,000 Hz", out)
-        self.assertRegex(out, r"\n  reports per second while moving \(the hand's pace\) +\d")
+        self.assertRegex(out, r"\n  reports per second +\d+\.\d+ while moving\n")
 
 
 def log_of(reports, merge):
@@ -248,8 +252,9 @@ class BesideItsReportsFile(unittest.TestCase):
                     self.assertIsNotNone(polling["jitter_us"])
                 code, text, _ = run([name], folder.path)
                 self.assertEqual(code, 0)
+                text = flat(text)
                 if matched:
-                    self.assertRegex(text, r"\npolling 8000 Hz \(period 125\.\d .*, from %s\n"
+                    self.assertRegex(text, r" polling 8000 Hz \(period 125\.\d .*, from %s "
                                      % re.escape(matched))
                 if verdict == "merged":
                     self.assertIn("This log was recorded with --merge, as its reports file "
@@ -343,7 +348,7 @@ class Figures(unittest.TestCase):
             previous = t
         self.assertTrue(out.startswith("reports file r.csv\n\npolling "), out)
         self.assertRegex(out, r"\n  polling rate +\d+\.\d Hz \(a period of \d+\.\d us\)\n")
-        self.assertRegex(out, r"\n  nearest standard rate +8000 Hz\n")
+        self.assertRegex(out, r"\n  standard rate +8000 Hz\n")
         self.assertIn("Test \\x1b Mouse", out)
         self.assertNotIn("\x1b", out)
         self.assertRegex(out, r"\nintervals by length \(299 in all; bins of \d+ us; the last "

@@ -14,6 +14,7 @@ from end_to_end_mousestat import largest_records
 from end_to_end_mousestat_compare import reports_bytes
 from end_to_end_mousestat_reports import moved_slowly, reports_file
 from end_to_end_native import Folder
+from mousestat_text import text_env
 
 EXE = os.environ["MOUSESTAT_EXE"]
 ARTIFACTS = os.environ["MOUSESTAT_WINE_ARTIFACTS"]
@@ -30,14 +31,19 @@ def tearDownModule():
     wine_session.stop()
 
 
-def run_exe(folder, *args):
-    done = subprocess.run(["wine", EXE, *args], cwd=folder.path, env=wine_session.env,
+def run_exe(folder, *args, **variables):
+    # Wine's own console code page is not 65001, so the text is in "us" and
+    # "+/-", whatever the locale; and standard output is a pipe: 80 columns.
+    env = {key: value for key, value in wine_session.env.items() if key != "COLUMNS"}
+    env.update(variables)
+    done = subprocess.run(["wine", EXE, *args], cwd=folder.path, env=env,
                           capture_output=True, timeout=120)
     return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
 
 
 def run_native(folder, *args):
-    done = subprocess.run([NATIVE, *args], cwd=folder.path, capture_output=True, timeout=60)
+    done = subprocess.run([NATIVE, *args], cwd=folder.path, capture_output=True, timeout=60,
+                          env=text_env())
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
@@ -113,6 +119,13 @@ class WineMousestat(unittest.TestCase):
                     self.assertEqual(windows[0], native[0], windows[2])
                     self.assertEqual(windows[1].replace("\r\n", "\n"), native[1])
                     self.assertEqual(windows[2].replace("\r\n", "\n"), native[2])
+                # The console's code page tells the symbols, not the locale's
+                # variables, which a native run would follow.
+                code, out, _ = run_exe(folder, "r.csv", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+                self.assertEqual(code, native[0])
+                if code == 0:  # "a bad row" is refused
+                    self.assertIn(" us +/- ", out)
+                    self.assertTrue(out.isascii())
 
     def test_same_rows_and_page_as_the_native_program(self):
         folder = Folder(self)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,18 @@ using testing::at_times;
 using testing::every;
 using testing::polling_of;
 using testing::steady;
+
+// text with every run of spaces and line ends as one space: a note as it
+// reads, whatever the width it was wrapped to.
+std::string flat(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\n';
+        if (space && !out.empty() && out.back() == ' ') continue;
+        out += space ? ' ' : c;
+    }
+    return out;
+}
 
 // 8 reports in each millisecond from 1 to 100 ms.
 std::vector<std::uint32_t> eight_per_millisecond() {
@@ -118,7 +131,7 @@ TEST(MousestatForms, JsonHasTheNamedKeysAndNullForUnknowns) {
 
 TEST(MousestatForms, TextSaysWhatTheFiguresHide) {
     const std::string fast = format_text(testing::views_of(testing::log_input(at_times(eight_per_millisecond()), "fast.bin")), {});
-    EXPECT_NE(fast.find("700 of the 799 intervals (87.6 %) are 0 ms: two reports within one "
+    EXPECT_NE(flat(fast).find("700 of the 799 intervals (87.6 %) are 0 ms: two reports within one "
                         "millisecond tick, which a mouse faster than 1,000 Hz and jitter at "
                         "1,000 Hz both give; the reports file of the recording tells them apart."),
               std::string::npos)
@@ -134,19 +147,18 @@ TEST(MousestatForms, TextSaysWhatTheFiguresHide) {
 
     // A rate off every standard one is the hand's pace, not a fault.
     const std::string slow = format_text(testing::views_of(testing::log_input(at_times(every(9, 9, 900)), "slow.bin")), {});
-    EXPECT_NE(slow.find("\n  reports per second while moving (the hand's pace)  111.111\n"),
-              std::string::npos)
+    EXPECT_NE(slow.find("\n  reports per second     111.111 while moving\n"), std::string::npos)
         << slow;
     EXPECT_EQ(slow.find("Warning"), std::string::npos) << slow;
     EXPECT_EQ(slow.find("are 0 ms"), std::string::npos);
     EXPECT_NE(slow.find("\n  intervals over 15 ms "), std::string::npos);
-    EXPECT_NE(slow.find("\n  rests (intervals over 100 ms) "), std::string::npos);
+    EXPECT_NE(slow.find("\n  rests (over 100 ms) "), std::string::npos);
 
     const std::string rests = format_text(testing::views_of(testing::log_input(at_times({0, 200}), "rests.bin")), {});
     const std::size_t mean = rests.find("\n  interval mean  ");
     ASSERT_NE(mean, std::string::npos) << rests;
     EXPECT_EQ(rests.substr(rests.find_first_not_of(' ', mean + 16), 8), "unknown\n") << rests;
-    EXPECT_NE(rests.find("There is no interval of 0 to 100 ms"), std::string::npos);
+    EXPECT_NE(flat(rests).find("There is no interval of 0 to 100 ms"), std::string::npos);
 }
 
 TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
@@ -199,7 +211,7 @@ TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
         << text;
     EXPECT_NE(text.find("unknown: the log's milliseconds cannot tell (see below)"),
               std::string::npos);
-    EXPECT_NE(text.find("The whole milliseconds of this log cannot tell the polling period: its "
+    EXPECT_NE(flat(text).find("The whole milliseconds of this log cannot tell the polling period: its "
                         "0 ms intervals are two reports within one millisecond tick, which a "
                         "mouse faster than 1,000 Hz that does not report in every poll and "
                         "jitter across the edges of milliseconds at 1,000 Hz both give. The "
@@ -213,7 +225,7 @@ TEST(MousestatForms, TextSaysWhereMousewavsFigureAndThePeriodDiffer) {
         {log_view_with(at_times(spread), polling_of(PeriodVerdict::log_cannot_tell, 299, {}, 0),
                        "spread.bin")},
         {});
-    EXPECT_NE(floored.find("cannot tell the polling period: its intervals spread over "
+    EXPECT_NE(flat(floored).find("cannot tell the polling period: its intervals spread over "
                            "neighbouring whole milliseconds, as a period with jitter"),
               std::string::npos)
         << floored;
@@ -330,7 +342,7 @@ TEST(ReportsForms, PollingIsTheHeadlineAndSaysWhatItCannotTell) {
     };
     for (const Row& row : rows) {
         const InputView view = reports_view(motions, {}, row.polling);
-        const std::vector<SummaryRow> summary = summary_rows(view);
+        const std::vector<SummaryRow> summary = summary_rows(view, {});
         EXPECT_EQ(summary[0].label + ": " + summary[0].value, row.first_row) << row.what;
         const std::string notes = joined(summary_notes(view));
         if (row.note.empty()) {
@@ -349,12 +361,15 @@ TEST(ReportsForms, PollingIsTheHeadlineAndSaysWhatItCannotTell) {
     };
     PollingPeriod with_tolerance = measured(1000.0, 0.995, 1000);
     with_tolerance.fit_tolerance_us = 18.3;
-    const std::vector<SummaryRow> standard = polling_rows(with_tolerance);
-    EXPECT_EQ(value_of(standard, "intervals that fit the period"),
-              "99.5 % of 500 moving intervals are whole multiples of it within +-18.3 us");
-    EXPECT_EQ(value_of(standard, "nearest standard rate"), "1000 Hz");
+    const std::vector<SummaryRow> standard = polling_rows(with_tolerance, kPlainSymbols);
+    EXPECT_EQ(value_of(standard, "fit to the period"),
+              "99.5 % of 500 moving intervals are whole multiples of it within +/-18.3 us");
+    EXPECT_EQ(value_of(polling_rows(with_tolerance, kUtf8Symbols), "fit to the period"),
+              "99.5 % of 500 moving intervals are whole multiples of it within \u00b118.3 \u00b5s");
+    EXPECT_EQ(value_of(standard, "standard rate"), "1000 Hz");
     EXPECT_EQ(value_of(standard, "period band"), "999.50 to 1000.50 us (999.50 to 1000.50 Hz)");
-    EXPECT_EQ(value_of(polling_rows(measured(11'250.0, 0.97, std::nullopt)), "nearest standard rate"),
+    EXPECT_EQ(value_of(polling_rows(measured(11'250.0, 0.97, std::nullopt), kPlainSymbols),
+                       "standard rate"),
               "none in the band widened by 0.2 % of clock drift: the nearest, 125 Hz, is 28.9 % off");
 }
 
@@ -412,17 +427,17 @@ TEST(ReportsForms, TextNamesSharedStampsLostReportsAndTheBins) {
     std::vector<InputView> views = testing::views_of(std::move(input));
     views[0].figures.polling = measured(2000.0, 1.0, 500);
     const std::string text = format_text(views, {});
-    EXPECT_NE(text.find("50 of the 99 intervals (50.5 %) are 0 us: reports that share the stamp "
+    EXPECT_NE(flat(text).find("50 of the 99 intervals (50.5 %) are 0 us: reports that share the stamp "
                         "of the report before"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Warning: the system lost reports in 1 place (at 52000 us)"),
+    EXPECT_NE(flat(text).find("Warning: the system lost reports in 1 place (at 52000 us)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  device  "), std::string::npos);
     EXPECT_NE(text.find("Mouse\\x1b[2J\n"), std::string::npos) << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
-    EXPECT_NE(text.find("intervals by length (99 in all; bins of 100 us; the last bar: 2100 us "
+    EXPECT_NE(flat(text).find("intervals by length (99 in all; bins of 100 us; the last bar: 2100 us "
                         "or longer)"),
               std::string::npos)
         << text;
@@ -445,17 +460,23 @@ TEST(MousestatColumns, AlignedUnderTheirHeadings) {
     EXPECT_EQ(merged_labels({&log, &reports}),
               (std::vector<std::string>{"rate", "reports", "dx", "records", "vx", "steps",
                                         "device"}));
-    EXPECT_EQ(format_text_columns(columns),
-              "             a.bin  longer name.bin\n"
-              "  records     2000                5\n"
-              "  only in b      -               yy\n"
-              "  only in a      x                -\n"
-              "\n"
-              "a.bin: a note\n"
-              "\n"
-              "intervals by length: count (share of the input's intervals)\n"
-              "             a.bin  longer name.bin\n"
-              "  0 ms  3 (75.0 %)      1 (100.0 %)\n");
+    // Each heading and value wrapped within its column, a row as tall as
+    // its tallest cell.
+    const std::vector<Column> wrapping{
+        {"a.bin", {{"records", "2000"}, {"only in a", "x"}, {"band", "7957.27 to 8043.74 us"}}, {}, {}},
+        {"longer name.bin", {{"records", "5"}, {"only in b", "yy"}}, {}, {}},
+    };
+    EXPECT_EQ(format_text_columns(wrapping, 40),
+              "             a.bin         longer\n"
+              "                           name.bin\n"
+              "  records    2000          5\n"
+              "  only in b  -             yy\n"
+              "  only in a  x             -\n"
+              "  band       7957.27 to    -\n"
+              "             8043.74 us\n");
+    // Too narrow for two columns of kNarrowestColumn.
+    EXPECT_EQ(format_text_columns(wrapping, 2 + 9 + 2 * (2 + kNarrowestColumn)).has_value(), true);
+    EXPECT_EQ(format_text_columns(wrapping, 2 + 9 + 2 * (2 + kNarrowestColumn) - 1), std::nullopt);
 }
 
 TEST(MousestatMovement, JsonInCountsAndInMetres) {
@@ -522,7 +543,16 @@ std::string shown_by_run(std::vector<const char*> args, int& exit_code) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-class MousestatRun : public testing::InTempDir {};
+// The program's runs as in a terminal of 80 columns whose locale is not
+// UTF-8, whatever the test's own.
+class MousestatRun : public testing::InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        setenv("LC_ALL", "C", 1);
+        unsetenv("COLUMNS");
+    }
+};
 
 TEST_F(MousestatRun, OneBinWidthForABatchedFileInTheTextTheJsonAndThePage) {
     std::ofstream("batched.reports.csv", std::ios::binary) << batched_file();

@@ -389,8 +389,9 @@ TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     EXPECT_NE(page.find("#D55E00"), std::string::npos);
     EXPECT_NE(page.find(">interval (\u00b5s)<"), std::string::npos);
     EXPECT_NE(page.find(">speed (m/s)<"), std::string::npos);
-    EXPECT_NE(page.find("<th scope=\"row\">records</th><td>500</td><td>-</td>"), std::string::npos);
-    EXPECT_NE(page.find("<th scope=\"row\">reports</th><td>-</td><td>30000</td>"), std::string::npos);
+    // The log's records and the file's reports on one row, in the inputs' order.
+    EXPECT_NE(page.find("<th scope=\"row\">reports</th><td>500</td><td>30000</td>"),
+              std::string::npos);
     std::size_t svgs = 0;
     for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {
         ++svgs;

@@ -5,37 +5,6 @@
 #include "cli/display.h"
 
 namespace mousewav {
-namespace {
-
-// A table with a label column and one column per input, each as wide as its
-// widest cell: labels to the left, values to the right.
-std::string aligned(const std::vector<std::string>& headings,
-                    const std::vector<std::pair<std::string, std::vector<std::string>>>& lines) {
-    std::size_t label_width = 0;
-    std::vector<std::size_t> widths;
-    for (const std::string& heading : headings) widths.push_back(heading.size());
-    for (const auto& [label, values] : lines) {
-        label_width = std::max(label_width, label.size());
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            widths[k] = std::max(widths[k], values[k].size());
-        }
-    }
-    std::string text = "  " + std::string(label_width, ' ');
-    for (std::size_t k = 0; k < headings.size(); ++k) {
-        text += "  " + padded_left(headings[k], widths[k]);
-    }
-    text += "\n";
-    for (const auto& [label, values] : lines) {
-        text += "  " + padded_right(label, label_width);
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            text += "  " + padded_left(values[k], widths[k]);
-        }
-        text += "\n";
-    }
-    return text;
-}
-
-}  // namespace
 
 std::vector<std::string> merged_labels(const std::vector<const std::vector<SummaryRow>*>& tables) {
     std::vector<std::string> labels;
@@ -67,44 +36,45 @@ std::string value_of(const Column& column, const std::string& label) {
     return kNoValue;
 }
 
-std::string format_text_columns(const std::vector<Column>& columns) {
-    std::string text;
+std::optional<std::string> format_text_columns(const std::vector<Column>& columns,
+                                               std::size_t width) {
+    const std::vector<std::string> labels = row_labels(columns);
+    std::size_t label_width = 0;
+    for (const std::string& label : labels) label_width = std::max(label_width, columns_of(label));
+    const std::size_t taken = kRowIndent + label_width + kColumnGap * columns.size();
+    if (columns.empty() || width < taken + kNarrowestColumn * columns.size()) return std::nullopt;
+    const std::size_t cell = (width - taken) / columns.size();
+
+    // A line of the table: its label (or blanks), then each cell's line.
+    const auto line = [&](const std::string& label, const std::vector<std::vector<std::string>>& cells,
+                          std::size_t at) {
+        std::string text = std::string(kRowIndent, ' ') + padded_right(label, label_width);
+        for (const std::vector<std::string>& lines : cells) {
+            text += std::string(kColumnGap, ' ') + padded_right(at < lines.size() ? lines[at] : "", cell);
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text + "\n";
+    };
+    // One row: as many lines as its tallest cell.
+    const auto row = [&](const std::string& label, const std::vector<std::string>& values) {
+        std::vector<std::vector<std::string>> cells;
+        std::size_t height = 1;
+        for (const std::string& value : values) {
+            cells.push_back(wrapped_lines(value, cell, cell));
+            height = std::max(height, cells.back().size());
+        }
+        std::string text;
+        for (std::size_t at = 0; at < height; ++at) text += line(at == 0 ? label : "", cells, at);
+        return text;
+    };
+
     std::vector<std::string> headings;
     for (const Column& column : columns) headings.push_back(column.heading);
-
-    std::vector<std::pair<std::string, std::vector<std::string>>> lines;
-    for (const std::string& label : row_labels(columns)) {
+    std::string text = row("", headings);
+    for (const std::string& label : labels) {
         std::vector<std::string> values;
         for (const Column& column : columns) values.push_back(value_of(column, label));
-        lines.emplace_back(label, values);
-    }
-    text += aligned(headings, lines);
-
-    for (const Column& column : columns) {
-        for (const std::string& note : column.notes) {
-            text += "\n" + column.heading + ": " + note + "\n";
-        }
-    }
-
-    // The histograms' bars matched by label, as the rows are.
-    std::vector<Column> bar_columns;
-    for (const Column& column : columns) {
-        Column bars;
-        for (const HistogramBar& bar : column.bars) {
-            bars.rows.push_back({bar.label, decimal(std::int64_t{bar.count}) + " (" +
-                                                decimal(bar.percent, 1) + " %)"});
-        }
-        bar_columns.push_back(bars);
-    }
-    lines.clear();
-    for (const std::string& label : row_labels(bar_columns)) {
-        std::vector<std::string> values;
-        for (const Column& column : bar_columns) values.push_back(value_of(column, label));
-        lines.emplace_back(label, values);
-    }
-    if (!lines.empty()) {
-        text += "\nintervals by length: count (share of the input's intervals)\n";
-        text += aligned(headings, lines);
+        text += row(label, values);
     }
     return text;
 }

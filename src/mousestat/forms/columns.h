@@ -1,9 +1,11 @@
 // Several inputs side by side: each input is a column of the same labelled
 // rows, for the text and for the page's table. Rows are matched by label,
-// so inputs of different kinds, whose rows differ, share what they have in
-// common and leave the rest blank.
+// so inputs of different kinds share the quantities they have in common,
+// one row each, and leave blank what only the other kind has.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,21 @@ std::vector<std::string> row_labels(const std::vector<Column>& columns);
 // The column's value of label, or kNoValue.
 std::string value_of(const Column& column, const std::string& label);
 
-// The columns aligned under their headings: the rows, then each column's
-// notes named by its heading, then the histogram's counts and shares.
-std::string format_text_columns(const std::vector<Column>& columns);
+// The text's rows begin after kRowIndent spaces; a label and a value, or
+// two columns, stand kColumnGap spaces apart.
+inline constexpr std::size_t kRowIndent = 2;
+inline constexpr std::size_t kColumnGap = 2;
+
+// Where a column of the text is narrower than this, the inputs do not fit
+// side by side.
+inline constexpr std::size_t kNarrowestColumn = 10;
+
+// The columns' rows in width columns of text: the labels to the left, then
+// a column per input headed by its heading, each heading and value wrapped
+// at words within its column (a word wider than the column broken where
+// the column ends). Nothing where the columns would be narrower than
+// kNarrowestColumn.
+std::optional<std::string> format_text_columns(const std::vector<Column>& columns,
+                                               std::size_t width);
 
 }  // namespace mousewav

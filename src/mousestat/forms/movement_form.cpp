@@ -20,12 +20,12 @@ std::vector<SummaryRow> movement_rows(const MotionFigures& figures,
     const std::string window = decimal(std::int64_t{figures.window_ms}) + " ms";
     std::vector<SummaryRow> rows{
         {"path length (counts)", decimal(figures.distance_counts, 1)},
-        {"peak speed over " + window + " (counts/s)",
-         optional_decimal(figures.peak_counts_per_s, 1)},
-        {"mean speed while moving (counts/s)", optional_decimal(figures.mean_counts_per_s, 1)},
-        {"net displacement x, right (counts)",
+        {"speed window", window},
+        {"peak speed (counts/s)", optional_decimal(figures.peak_counts_per_s, 1)},
+        {"mean speed (counts/s)", optional_decimal(figures.mean_counts_per_s, 1)},
+        {"net x, right (counts)",
          figures.net_x_counts ? decimal(*figures.net_x_counts) : kUnknownText},
-        {"net displacement y, down (counts)",
+        {"net y, down (counts)",
          figures.net_y_counts ? decimal(*figures.net_y_counts) : kUnknownText},
     };
     if (!cpi) return rows;
@@ -38,9 +38,8 @@ std::vector<SummaryRow> movement_rows(const MotionFigures& figures,
         {"path length (m)", decimal(counts_to_metres(figures.distance_counts, *cpi))},
         {"peak speed (m/s)", optional_decimal(in_metres(figures.peak_counts_per_s, cpi), 3)},
         {"peak speed (in/s)", optional_decimal(inches(figures.peak_counts_per_s), 1)},
-        {"mean speed while moving (m/s)",
-         optional_decimal(in_metres(figures.mean_counts_per_s, cpi), 3)},
-        {"mean speed while moving (in/s)", optional_decimal(inches(figures.mean_counts_per_s), 1)},
+        {"mean speed (m/s)", optional_decimal(in_metres(figures.mean_counts_per_s, cpi), 3)},
+        {"mean speed (in/s)", optional_decimal(inches(figures.mean_counts_per_s), 1)},
     });
     return rows;
 }

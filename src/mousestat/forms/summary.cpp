@@ -63,15 +63,31 @@ std::string standard_rates() {
     return text + " Hz";
 }
 
-std::string us(std::int64_t value) { return decimal(value) + " us"; }
+// How the rows write times: in the text's symbol for microseconds, and a
+// log's times in its milliseconds or, beside a reports file, in
+// microseconds too.
+struct Times {
+    const TextSymbols& symbols;
+    bool log_in_us;
 
-std::string optional_us(const std::optional<std::int64_t>& value) {
-    return value ? us(*value) : kUnknownText;
-}
-
-std::string optional_us(const std::optional<double>& value) {
-    return value ? decimal(*value, 1) + " us" : kUnknownText;
-}
+    std::string us(std::int64_t value) const { return decimal(value) + " " + symbols.us; }
+    std::string us(double value) const { return decimal(value, 1) + " " + symbols.us; }
+    template <typename T>
+    std::string us(const std::optional<T>& value) const {
+        return value ? us(*value) : kUnknownText;
+    }
+    // A log's time in whole milliseconds.
+    std::string ms(std::int64_t value) const {
+        return log_in_us ? us(value * 1000) : decimal(value) + " ms";
+    }
+    std::string ms(double value) const {
+        return log_in_us ? us(value * 1000.0) : decimal(value) + " ms";
+    }
+    template <typename T>
+    std::string ms(const std::optional<T>& value) const {
+        return value ? ms(*value) : kUnknownText;
+    }
+};
 
 std::string axis_text(const AxisFigures& axis) {
     return "sum " + (axis.sum ? decimal(*axis.sum) : std::string("beyond 64 bits")) + ", min " +
@@ -83,77 +99,102 @@ std::string metadata_text(const ReportsMetadata& metadata, const char* key) {
     return value.empty() ? kUnknownText : printable(value);
 }
 
-std::string optional_ms(const std::optional<std::int64_t>& value) {
-    return value ? decimal(*value) + " ms" : kUnknownText;
+std::string stopped_text(const ReportsMetadata& metadata) {
+    const std::string value = metadata.value(kStoppedKey);
+    for (const StopReasonName& stop : kStopReasonNames) {
+        if (value == stop.key) return stop.words;
+    }
+    return metadata_text(metadata, kStoppedKey);
 }
 
-std::string optional_ms(const std::optional<double>& value) {
-    return value ? decimal(*value) + " ms" : kUnknownText;
+// "124.992 while moving", the pace of the hand.
+std::string per_second(const std::optional<double>& value) {
+    return value ? decimal(*value) + " while moving" : kUnknownText;
 }
 
-// A log's rows, in whole milliseconds.
-std::vector<SummaryRow> log_rows(const Figures& figures, const std::string& beside) {
+// The rows that both kinds of input have, in the order both give them; a
+// comparison shows each on one row.
+constexpr char kReportsLabel[] = "reports";
+constexpr char kTimeStampsLabel[] = "time stamps";
+constexpr char kPerSecondLabel[] = "reports per second";
+constexpr char kMovingLabel[] = "moving intervals";
+
+// rows with more after them.
+void append(std::vector<SummaryRow>& rows, const std::vector<SummaryRow>& more) {
+    rows.insert(rows.end(), more.begin(), more.end());
+}
+
+// The moving intervals' count, mean, spread and percentiles, each time as
+// time writes it.
+template <typename Time>
+std::vector<SummaryRow> moving_rows(const Figures& figures, const Time& time) {
     const MovingIntervals& moving = figures.moving;
     return {
-        {"records", decimal(std::int64_t{figures.reports})},
-        {"last time stamp", decimal(figures.last_time) + " ms"},
-        {"reports file beside it", beside.empty() ? std::string("none that matches the log")
-                                                  : printable(beside)},
-        {"polling interval (as mousewav shows it)",
-         decimal(std::int64_t{figures.mousewav_interval_ms.value_or(0)}) + " ms"},
-        {"reports per second while moving (the hand's pace)",
-         optional_decimal(figures.reports_per_second)},
-        {"moving intervals (0 to 100 ms)", decimal(std::int64_t{moving.count})},
-        {"interval mean", optional_ms(moving.mean)},
-        {"interval standard deviation", optional_ms(moving.stdev)},
-        {"interval median", optional_ms(moving.median)},
-        {"interval 95th percentile", optional_ms(moving.p95)},
-        {"interval 99th percentile", optional_ms(moving.p99)},
-        {"longest interval", std::to_string(figures.longest_interval) + " ms"},
-        {"intervals over 15 ms", decimal(std::int64_t{figures.histogram.longer})},
-        {"rests (intervals over 100 ms)", decimal(std::int64_t{figures.rests})},
-        {"steps back", decimal(std::int64_t{figures.steps_back})},
-        {"horizontal movement (vx)", axis_text(figures.vx)},
-        {"vertical movement (vy)", axis_text(figures.vy)},
+        {kPerSecondLabel, per_second(figures.reports_per_second)},
+        {kMovingLabel, decimal(std::int64_t{moving.count})},
+        {"interval mean", time(moving.mean)},
+        {"standard deviation", time(moving.stdev)},
+        {"interval median", time(moving.median)},
+        {"95th percentile", time(moving.p95)},
+        {"99th percentile", time(moving.p99)},
     };
+}
+
+// A log's rows, in whole milliseconds (or microseconds, by times).
+std::vector<SummaryRow> log_rows(const Figures& figures, const std::string& beside,
+                                 const Times& times) {
+    const auto ms = [&times](const auto& value) { return times.ms(value); };
+    std::vector<SummaryRow> rows{
+        {kReportsLabel, decimal(std::int64_t{figures.reports})},
+        {kTimeStampsLabel, ms(figures.first_time) + " to " + ms(figures.last_time)},
+        {"its reports file", beside.empty() ? std::string("none that matches the log")
+                                             : printable(beside)},
+        {"mousewav's interval", ms(std::int64_t{figures.mousewav_interval_ms.value_or(0)})},
+    };
+    append(rows, moving_rows(figures, ms));
+    append(rows, {
+        {"longest interval", ms(static_cast<std::int64_t>(figures.longest_interval))},
+        {"intervals over 15 ms", decimal(std::int64_t{figures.histogram.longer})},
+        {"rests (over 100 ms)", decimal(std::int64_t{figures.rests})},
+        {"steps back", decimal(std::int64_t{figures.steps_back})},
+        {"movement x", axis_text(figures.vx)},
+        {"movement y", axis_text(figures.vy)},
+    });
+    return rows;
 }
 
 // A reports file's rows, in microseconds, and what its head says.
-std::vector<SummaryRow> reports_rows(const Figures& figures, const ReportsMetadata& metadata) {
-    const MovingIntervals& moving = figures.moving;
+std::vector<SummaryRow> reports_rows(const Figures& figures, const ReportsMetadata& metadata,
+                                     const Times& times) {
+    const auto us = [&times](const auto& value) { return times.us(value); };
     const auto optional_count = [](const std::optional<std::uint64_t>& value) {
         return value ? std::to_string(*value) : std::string(kUnknownText);
     };
-    return {
-        {"reports", decimal(std::int64_t{figures.reports})},
-        {"first and last time stamp", us(figures.first_time) + " to " + us(figures.last_time)},
-        {"reports per second while moving (the hand's pace)",
-         optional_decimal(figures.reports_per_second)},
-        {"moving intervals (over 0 us, up to 100 ms)", decimal(std::int64_t{moving.count})},
-        {"interval mean", optional_us(moving.mean)},
-        {"interval standard deviation", optional_us(moving.stdev)},
-        {"interval median", optional_us(moving.median)},
-        {"interval 95th percentile", optional_us(moving.p95)},
-        {"interval 99th percentile", optional_us(moving.p99)},
-        {"shortest moving interval", optional_us(moving.min)},
-        {"longest moving interval", optional_us(moving.max)},
-        {"longest interval", std::to_string(figures.longest_interval) + " us"},
-        {"reports sharing a stamp (intervals of 0 us)",
-         decimal(std::int64_t{figures.shared_stamps})},
-        {"rests (intervals over 100 ms)", decimal(std::int64_t{figures.rests})},
+    std::vector<SummaryRow> rows{
+        {kReportsLabel, decimal(std::int64_t{figures.reports})},
+        {kTimeStampsLabel, us(figures.first_time) + " to " + us(figures.last_time)},
+    };
+    append(rows, moving_rows(figures, us));
+    append(rows, {
+        {"interval min", us(figures.moving.min)},
+        {"interval max", us(figures.moving.max)},
+        {"longest interval", us(static_cast<std::int64_t>(figures.longest_interval))},
+        {"shared stamps", decimal(std::int64_t{figures.shared_stamps})},
+        {"rests (over 100 ms)", decimal(std::int64_t{figures.rests})},
         {"steps back", decimal(std::int64_t{figures.steps_back})},
-        {"horizontal movement (dx)", axis_text(figures.vx)},
-        {"vertical movement (dy)", axis_text(figures.vy)},
+        {"movement x", axis_text(figures.vx)},
+        {"movement y", axis_text(figures.vy)},
         {"device", metadata_text(metadata, kDeviceKey)},
         {"device id", metadata_text(metadata, kDeviceIdKey)},
         {"clock", metadata_text(metadata, kClockKey)},
         {"started", metadata_text(metadata, kStartedKey)},
         {"recorded by", metadata_text(metadata, kProgramKey)},
         {"merge", metadata_text(metadata, kMergeKey)},
-        {"stopped", metadata_text(metadata, kStoppedKey)},
+        {"stopped", stopped_text(metadata)},
         {"dropped gaps", optional_count(figures.dropped_gaps)},
-        {"batched (reports sharing a time stamp)", optional_count(figures.batched)},
-    };
+        {"batched reports", optional_count(figures.batched)},
+    });
+    return rows;
 }
 
 // Where a log's polling figures come from its reports file, and why; the
@@ -178,7 +219,7 @@ std::vector<std::string> source_notes(const InputView& view) {
 
 // What the polling period could not tell, or that it is not a standard
 // rate; empty for a standard rate.
-std::vector<std::string> polling_notes(const Figures& figures) {
+std::vector<std::string> polling_notes(const Figures& figures, const TextSymbols& symbols) {
     const PollingPeriod& polling = figures.polling;
     switch (polling.verdict) {
         case PeriodVerdict::measured:
@@ -199,8 +240,8 @@ std::vector<std::string> polling_notes(const Figures& figures) {
                     " moving intervals: the time stamps are too irregular to tell it."};
         case PeriodVerdict::clock_too_coarse:
             return {"The time stamps fall on the ticks of a clock every " +
-                    decimal(figures.polling.grid_us.value_or(0.0), 1) +
-                    " us, and many reports share a tick: the mouse reports faster than the "
+                    decimal(figures.polling.grid_us.value_or(0.0), 1) + " " + symbols.us +
+                    ", and many reports share a tick: the mouse reports faster than the "
                     "clock ticks, so no polling rate shows through these stamps."};
         case PeriodVerdict::merged:
             return {"This log was recorded with --merge, as its reports file " +
@@ -232,7 +273,7 @@ std::vector<std::string> polling_notes(const Figures& figures) {
 
 // Where mousewav's figure and the polling period differ, and why; empty
 // where they agree.
-std::vector<std::string> mousewav_notes(const Figures& figures) {
+std::vector<std::string> mousewav_notes(const Figures& figures, const TextSymbols& symbols) {
     const PollingPeriod& polling = figures.polling;
     const std::uint32_t shown_ms = figures.mousewav_interval_ms.value_or(0);
     const std::string mousewav =
@@ -246,7 +287,7 @@ std::vector<std::string> mousewav_notes(const Figures& figures) {
     const double period = *polling.period_us;
     if (std::fabs(period - shown_us) <= shown_us * kNearStandardPercent / 100.0) return {};
     const std::string both = mousewav + ", while the polling period, " + decimal(period, 1) +
-                             " us, is the longest period of which nearly every moving interval "
+                             " " + symbols.us + ", is the longest period of which nearly every moving interval "
                              "is a whole multiple. ";
     if (period < 1000.0) {
         return {both + "A period under 1 ms cannot show in whole milliseconds, so mousewav shows "
@@ -281,14 +322,15 @@ std::vector<std::string> log_notes(const Figures& figures) {
     return notes;
 }
 
-std::vector<std::string> reports_notes(const Figures& figures, const ReportsMetadata& metadata) {
+std::vector<std::string> reports_notes(const Figures& figures, const ReportsMetadata& metadata,
+                                       const TextSymbols& symbols) {
     std::vector<std::string> notes;
     if (figures.shared_stamps > 0) {
         // Every interval of 0 us is a shared stamp.
         notes.push_back(
             part_of_intervals(figures.shared_stamps, figures.intervals,
                               zero_interval_percent(figures)) +
-            " are 0 us: reports that share the stamp of the report before, as reports read "
+            " are 0 " + symbols.us + ": reports that share the stamp of the report before, as reports read "
             "together in one batch do. They are no interval of the mouse and are left out of "
             "the interval figures and the polling period; reports per second counts each of "
             "them. Where most reports are batched, the stamps show the batches' timing rather "
@@ -299,7 +341,7 @@ std::vector<std::string> reports_notes(const Figures& figures, const ReportsMeta
     if (dropped > 0) {
         std::string where;
         for (std::size_t k = 0; k < gaps && k < 5; ++k) {
-            where += (k == 0 ? " (at " : ", ") + us(metadata.gaps_at_us[k]);
+            where += (k == 0 ? " (at " : ", ") + decimal(metadata.gaps_at_us[k]) + " " + symbols.us;
         }
         if (gaps > 5) where += ", ...";
         if (gaps > 0) where += ")";
@@ -309,10 +351,15 @@ std::vector<std::string> reports_notes(const Figures& figures, const ReportsMeta
     }
     if (figures.steps_back > 0) notes.push_back(steps_back_note(figures.steps_back));
     if (figures.moving.count == 0) {
-        notes.push_back("There is no interval over 0 us up to 100 ms, so the interval figures "
-                        "and the rate are unknown.");
+        notes.push_back(std::string("There is no interval over 0 ") + symbols.us +
+                        " up to 100 ms, so the interval figures and the rate are unknown.");
     }
     return notes;
+}
+
+// " ms", or " us" in the text's symbol.
+std::string unit_text(const TimeUnit& unit, const TextSymbols& symbols) {
+    return std::string(" ") + (unit.us == 1 ? symbols.us : unit.name);
 }
 
 }  // namespace
@@ -347,11 +394,10 @@ std::string polling_headline(const PollingPeriod& polling, const TextSymbols& sy
     return text + from;
 }
 
-std::vector<SummaryRow> polling_rows(const PollingPeriod& polling) {
+std::vector<SummaryRow> polling_rows(const PollingPeriod& polling, const TextSymbols& symbols) {
+    const std::string us = std::string(" ") + symbols.us;
     std::vector<SummaryRow> rows;
-    if (polling.grid_us) {
-        rows.push_back({"grid of the stamps", decimal(*polling.grid_us, 1) + " us"});
-    }
+    if (polling.grid_us) rows.push_back({"grid of the stamps", decimal(*polling.grid_us, 1) + us});
     if (!fully_measured(polling)) {
         rows.push_back({"polling rate", unknown_polling(polling.verdict)});
         return rows;
@@ -360,25 +406,27 @@ std::vector<SummaryRow> polling_rows(const PollingPeriod& polling) {
     if (polling.fit_tolerance_us) {
         tolerance = *polling.fit_tolerance_us == 0.0
                         ? " exactly"
-                        : " within +-" + decimal(*polling.fit_tolerance_us, 1) + " us";
+                        : std::string(" within ") + symbols.plus_minus +
+                              decimal(*polling.fit_tolerance_us, 1) + us;
     }
     const std::vector<SummaryRow> measured = {
         {"polling rate", decimal(*polling.rate_hz, 1) + " Hz (a period of " +
-                             decimal(*polling.period_us, 1) + " us" +
+                             decimal(*polling.period_us, 1) + us +
                              (polling.schedule ? ", the mouse's own schedule on the grid" : "") +
                              ")"},
         {"period band", decimal(*polling.period_low_us, 2) + " to " +
-                            decimal(*polling.period_high_us, 2) + " us (" +
+                            decimal(*polling.period_high_us, 2) + us + " (" +
                             decimal(polling.rate_low_hz.value_or(0.0), 2) + " to " +
                             decimal(polling.rate_high_hz.value_or(0.0), 2) + " Hz)"},
-        {"jitter", polling.jitter_us ? decimal(*polling.jitter_us, 1) + " us (standard deviation), " +
-                                           decimal(polling.jitter_max_us.value_or(0.0), 1) +
-                                           " us at most"
+        {"jitter", polling.jitter_us ? decimal(*polling.jitter_us, 1) + us +
+                                           " (standard deviation), " +
+                                           decimal(polling.jitter_max_us.value_or(0.0), 1) + us +
+                                           " at most"
                                      : std::string("unknown: whole milliseconds")},
-        {"intervals that fit the period",
+        {"fit to the period",
          decimal(100.0 * polling.fit, 1) + " % of " + std::to_string(polling.intervals) +
              " moving intervals are whole multiples of it" + tolerance},
-        {"nearest standard rate",
+        {"standard rate",
          polling.nearest_standard_hz
              ? std::to_string(*polling.nearest_standard_hz) + " Hz"
              : "none in the band widened by " + decimal(kClockDriftPercent, 1) +
@@ -388,37 +436,38 @@ std::vector<SummaryRow> polling_rows(const PollingPeriod& polling) {
     return rows;
 }
 
-std::vector<SummaryRow> summary_rows(const InputView& view) {
-    std::vector<SummaryRow> rows = polling_rows(view.figures.polling);
-    const std::vector<SummaryRow> own = view.input.kind == InputKind::mouse_log
-                                            ? log_rows(view.figures, view.input.beside
-                                                                         ? view.input.beside->name
-                                                                         : std::string())
-                                            : reports_rows(view.figures, view.input.metadata);
+std::vector<SummaryRow> summary_rows(const InputView& view, const FormOptions& options) {
+    std::vector<SummaryRow> rows = polling_rows(view.figures.polling, options.symbols);
+    const Times times{options.symbols, options.log_times_in_us};
+    const std::vector<SummaryRow> own =
+        view.input.kind == InputKind::mouse_log
+            ? log_rows(view.figures, view.input.beside ? view.input.beside->name : std::string(),
+                       times)
+            : reports_rows(view.figures, view.input.metadata, times);
     rows.insert(rows.end(), own.begin(), own.end());
     return rows;
 }
 
 std::vector<SummaryRow> input_rows(const InputView& view, const FormOptions& options) {
-    std::vector<SummaryRow> rows = summary_rows(view);
+    std::vector<SummaryRow> rows = summary_rows(view, options);
     if (!options.stretch.whole()) rows.push_back({"stretch", stretch_text(options.stretch)});
     const std::vector<SummaryRow> movement = movement_rows(view.movement, options.cpi);
     rows.insert(rows.end(), movement.begin(), movement.end());
     return rows;
 }
 
-std::vector<std::string> summary_notes(const InputView& view) {
+std::vector<std::string> summary_notes(const InputView& view, const TextSymbols& symbols) {
     const Figures& figures = view.figures;
     std::vector<std::string> notes = source_notes(view);
-    const std::vector<std::string> polling = polling_notes(figures);
+    const std::vector<std::string> polling = polling_notes(figures, symbols);
     notes.insert(notes.end(), polling.begin(), polling.end());
     std::vector<std::string> own;
     if (view.input.kind == InputKind::mouse_log) {
-        own = mousewav_notes(figures);
+        own = mousewav_notes(figures, symbols);
         const std::vector<std::string> log = log_notes(figures);
         own.insert(own.end(), log.begin(), log.end());
     } else {
-        own = reports_notes(figures, view.input.metadata);
+        own = reports_notes(figures, view.input.metadata, symbols);
     }
     notes.insert(notes.end(), own.begin(), own.end());
     return notes;
@@ -434,10 +483,10 @@ std::string longer_label(const IntervalHistogram& histogram, const TimeUnit& uni
     return one_value_bins(histogram, unit) ? "> " + decimal(end - 1) : at_least + " " + decimal(end);
 }
 
-std::vector<HistogramBar> histogram_bars(const Figures& figures) {
+std::vector<HistogramBar> histogram_bars(const Figures& figures, const TextSymbols& symbols) {
     const IntervalHistogram& histogram = figures.histogram;
     const TimeUnit unit = unit_of(figures.resolution_us);
-    const std::string in_unit = std::string(" ") + unit.name;
+    const std::string in_unit = unit_text(unit, symbols);
     const auto share = [&figures](std::uint32_t count) {
         return figures.intervals == 0 ? 0.0 : 100.0 * count / figures.intervals;
     };
@@ -465,10 +514,10 @@ std::vector<HistogramBar> histogram_bars(const Figures& figures) {
     return bars;
 }
 
-std::string histogram_title(const Figures& figures) {
+std::string histogram_title(const Figures& figures, const TextSymbols& symbols) {
     const IntervalHistogram& histogram = figures.histogram;
     const TimeUnit unit = unit_of(figures.resolution_us);
-    const std::string in_unit = std::string(" ") + unit.name;
+    const std::string in_unit = unit_text(unit, symbols);
     const std::string all = "intervals by length (" + std::to_string(figures.intervals) + " in all; ";
     if (one_value_bins(histogram, unit)) {
         return all + "the last bar: over " + decimal(histogram.end_us() / unit.us - 1) + in_unit + ")";

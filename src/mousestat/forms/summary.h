@@ -19,8 +19,8 @@ struct SummaryRow {
 };
 
 // The polling period's rows: the grid, rate and period, band, jitter, fit
-// and its tolerance, nearest standard rate.
-std::vector<SummaryRow> polling_rows(const PollingPeriod& polling);
+// and its tolerance, nearest standard rate; microseconds in symbols.
+std::vector<SummaryRow> polling_rows(const PollingPeriod& polling, const TextSymbols& symbols);
 
 // The headline of the polling figures: "polling 1000 Hz (period 1000.0 us
 // +/- 0.4, jitter 6 us), USB standard", or "... not a USB standard rate:
@@ -29,8 +29,12 @@ std::vector<SummaryRow> polling_rows(const PollingPeriod& polling);
 std::string polling_headline(const PollingPeriod& polling, const TextSymbols& symbols,
                              const std::string& source = {});
 
-// The polling rows, then the figures of the input's kind.
-std::vector<SummaryRow> summary_rows(const InputView& view);
+// The polling rows, then the figures of the input's kind: a log's times in
+// milliseconds, or microseconds where options says so, a reports file's in
+// microseconds. A quantity that both kinds have has one label in both, so
+// that a comparison shows it on one row. Labels are short, so that a label
+// and its value fit 80 columns.
+std::vector<SummaryRow> summary_rows(const InputView& view, const FormOptions& options);
 
 // The summary's rows, then the stretch (when one is asked for) and the
 // movement's rows: an input's rows in the text and on the page.
@@ -40,8 +44,9 @@ std::vector<SummaryRow> input_rows(const InputView& view, const FormOptions& opt
 // not tell or where it is not a standard rate, where mousewav's figure and
 // the period differ, intervals of 0, lost reports, steps back, no moving
 // interval. A note that begins "Warning" says that something is wrong with
-// the recording.
-std::vector<std::string> summary_notes(const InputView& view);
+// the recording. Microseconds in symbols.
+std::vector<std::string> summary_notes(const InputView& view,
+                                       const TextSymbols& symbols = kPlainSymbols);
 
 // One bar of the histogram: the label of its interval, its count and its
 // share of all intervals in percent.
@@ -53,11 +58,11 @@ struct HistogramBar {
 
 // The bars of the figures' histogram: its shared stamps (when there are
 // any), its bins and the longer intervals.
-std::vector<HistogramBar> histogram_bars(const Figures& figures);
+std::vector<HistogramBar> histogram_bars(const Figures& figures, const TextSymbols& symbols);
 
 // What the histogram shows and where its last bar starts:
 // "intervals by length (799 in all; the last bar: over 15 ms)".
-std::string histogram_title(const Figures& figures);
+std::string histogram_title(const Figures& figures, const TextSymbols& symbols);
 
 // Whether each bin of histogram holds one value of unit (a log's whole
 // milliseconds): its last bar then holds those over the last bin's value,

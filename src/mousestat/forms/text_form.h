@@ -1,6 +1,7 @@
-// The summary for a person on standard output. One input: the figures
-// aligned in two columns (the polling period first), the notes, and the
-// histogram as rows of text bars; several: their columns side by side.
+// The summary for a person on standard output, wrapped to the width of
+// options: one input as its headline, its figures aligned in two columns,
+// its notes and its histogram as rows of text bars; several side by side,
+// a column each, or one block each where the columns would not fit.
 #pragma once
 
 #include <string>

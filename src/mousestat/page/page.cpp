@@ -39,53 +39,6 @@ figure svg { width: 100%; height: auto; display: block; }
 figcaption { color: #5c6370; font-size: 0.9rem; }
 )";
 
-// The words a person reads for the reasons a reports file's "stopped" key
-// holds, the identifiers mouserec writes (which the JSON keeps as they are),
-// in the words of mouserec's own summary.
-constexpr std::pair<const char*, const char*> kStopWords[] = {
-    {"none", "still recording"},
-    {"user", "stopped by the user"},
-    {"seconds", "the --seconds limit reached"},
-    {"time_limit", "65,536 ms reached, the longest a log can hold"},
-    {"record_limit", "the log is full (32,768 records)"},
-    {"report_limit", "the reports file is full"},
-    {"end_of_input", "end of the input"},
-    {"device_gone", "the device went away"},
-    {"input_failed", "reading the input failed"},
-};
-
-// A row's text as the page shows it: microseconds after a number written
-// \u00b5s and plus-minus as \u00b1 (the rows and notes are the text's, which
-// may write "us" and "+-"), and the reason a recording stopped in words.
-std::string page_words(const std::string& label, const std::string& text) {
-    if (label == "stopped") {
-        for (const auto& [identifier, words] : kStopWords) {
-            if (text == identifier) return words;
-        }
-    }
-    std::string shown;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const bool after_number =
-            at >= 2 && text[at - 1] == ' ' && std::isdigit(static_cast<unsigned char>(text[at - 2]));
-        const bool word_ends = at + 2 >= text.size() ||
-                               !std::isalnum(static_cast<unsigned char>(text[at + 2]));
-        if (after_number && word_ends && text.compare(at, 2, "us") == 0) {
-            shown += "\u00b5s";
-            at += 2;
-        } else if (text.compare(at, 3, "+/-") == 0) {
-            shown += "\u00b1";
-            at += 3;
-        } else if (text.compare(at, 2, "+-") == 0) {
-            shown += "\u00b1";
-            at += 2;
-        } else {
-            shown += text[at++];
-        }
-    }
-    return shown;
-}
-
 // "Mouse log name", "Reports file name".
 std::string heading_of(const InputView& input) {
     std::string kind = names_of(input.input.kind).kind;
@@ -110,8 +63,8 @@ std::string summary_table(const std::vector<Column>& columns) {
             table += "<tr>";
             for (std::size_t at : {k, k + half}) {
                 if (at >= rows.size()) continue;
-                table += "<th scope=\"row\">" + escape_html(page_words({}, rows[at].label)) +
-                         "</th><td>" + escape_html(page_words(rows[at].label, rows[at].value)) +
+                table += "<th scope=\"row\">" + escape_html(rows[at].label) +
+                         "</th><td>" + escape_html(rows[at].value) +
                          "</td>";
             }
             table += "</tr>\n";
@@ -126,9 +79,9 @@ std::string summary_table(const std::vector<Column>& columns) {
     table += "</tr></thead>\n";
     table += "<tbody>\n";
     for (const std::string& label : labels) {
-        table += "<tr><th scope=\"row\">" + escape_html(page_words({}, label)) + "</th>";
+        table += "<tr><th scope=\"row\">" + escape_html(label) + "</th>";
         for (const Column& column : columns) {
-            table += "<td>" + escape_html(page_words(label, value_of(column, label))) + "</td>";
+            table += "<td>" + escape_html(value_of(column, label)) + "</td>";
         }
         table += "</tr>\n";
     }
@@ -138,7 +91,7 @@ std::string summary_table(const std::vector<Column>& columns) {
 std::string note_paragraph(const std::string& note) {
     const bool warning = note.rfind("Warning", 0) == 0;
     return std::string("<p class=\"note") + (warning ? " warning" : "") + "\">" +
-           escape_html(page_words({}, note)) + "</p>\n";
+           escape_html(note) + "</p>\n";
 }
 
 }  // namespace
@@ -150,7 +103,7 @@ std::string format_html(const std::vector<InputView>& inputs, const FormOptions&
     std::vector<Column> columns;
     for (const InputView& input : inputs) {
         columns.push_back(
-            Column{input.input.name, input_rows(input, options), summary_notes(input), {}});
+            Column{input.input.name, input_rows(input, options), summary_notes(input, kUtf8Symbols), {}});
     }
     std::string names;
     for (const InputView& input : inputs) names += (names.empty() ? "" : ", ") + input.input.name;
