@@ -50,10 +50,19 @@ bool locale_is_utf8() {
     return false;
 }
 
-void say(const std::string& text, std::FILE* stream) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
+// Where the run's words go: into the stream each is meant for, or, when the
+// run is shown in a box, all gathered into said.
+struct Voice {
+    std::string* said;
+    void operator()(const std::string& text, std::FILE* stream) const {
+        if (said != nullptr) {
+            *said += text;
+            return;
+        }
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+    }
+};
 
 // The outputs asked for, checked and refused before anything is written:
 // a name no output may take (exit 1) or one that reaches an input or the
@@ -104,7 +113,8 @@ bool write_files(const Options& options, const std::vector<InputView>& views, Ou
 
 }  // namespace
 
-int run_mousestat(int argc, const char* const* argv) {
+int run_mousestat(int argc, const char* const* argv, std::string* said) {
+    const Voice say{said};
     Options options;
     CLI::App app{"Shows what a mouse log (\"mouse.bin\", as mousewav reads it), or the reports "
                  "file beside it, says about the mouse: polling, intervals, rests, movement and "
@@ -211,6 +221,10 @@ int run_mousestat(int argc, const char* const* argv) {
 
     const std::string shown =
         options.json ? format_json(views, options.forms) : format_text(views, options.forms);
+    if (said != nullptr) {
+        *said += shown;
+        return 0;
+    }
     errno = 0;
     if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
         std::fflush(stdout) != 0) {
