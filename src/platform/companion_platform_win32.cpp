@@ -343,9 +343,50 @@ int show_companion_message(const char* text, const char* caption, MessageIcon ic
     }
     const bool captioned =
         caption != nullptr && MultiByteToWideChar(CP_UTF8, 0, caption, -1, wide_caption, 256) > 0;
-    const UINT style =
-        static_cast<UINT>(MB_OK | (icon == MessageIcon::error ? MB_ICONERROR : MB_ICONINFORMATION));
+    // In front and taking the keys where the system allows it: a console
+    // program has no window of its own that would bring it there.
+    const UINT style = static_cast<UINT>(
+        MB_OK | MB_SETFOREGROUND | (icon == MessageIcon::error ? MB_ICONERROR : MB_ICONINFORMATION));
     return MessageBoxW(nullptr, wide_text, captioned ? wide_caption : nullptr, style);
+}
+
+bool has_own_console() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void leave_console() { FreeConsole(); }
+
+bool open_in_shell(const char* name) {
+    WideName wide;
+    if (!to_wide(name, wide)) return false;
+    // Found when asked, as CommandLineToArgvW is, so that the program
+    // imports no DLL beyond kernel32, user32 and msvcrt. Some handlers of a
+    // kind are COM objects, which want the thread's apartment first.
+    using Initialize = HRESULT(WINAPI*)(LPVOID, DWORD);
+    const HMODULE ole = LoadLibraryW(L"ole32.dll");
+    const auto initialize = ole == nullptr ? nullptr
+                                           : reinterpret_cast<Initialize>(reinterpret_cast<void*>(
+                                                 GetProcAddress(ole, "CoInitializeEx")));
+    if (initialize != nullptr) {
+        initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    }
+    using Execute = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+    const HMODULE shell = LoadLibraryW(L"shell32.dll");
+    const auto execute = shell == nullptr ? nullptr
+                                          : reinterpret_cast<Execute>(reinterpret_cast<void*>(
+                                                GetProcAddress(shell, "ShellExecuteExW")));
+    if (execute == nullptr) return fail_last_error();
+    SHELLEXECUTEINFOW request{};
+    request.cbSize = sizeof request;
+    // No box of the shell's own when nothing opens the kind: the caller
+    // says so in its own. The request is complete when the call returns.
+    request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    request.lpFile = wide;
+    request.nShow = SW_SHOWNORMAL;
+    if (execute(&request) != 0) return true;
+    if (GetLastError() == ERROR_NO_ASSOCIATION) return fail("No program is set to open it");
+    return fail_last_error();
 }
 
 }  // namespace mousewav::platform
