@@ -4,7 +4,9 @@ system's DLLs."""
 
 import json
 import os
+import shutil
 import subprocess
+import time
 import unittest
 
 import mouselog
@@ -16,13 +18,15 @@ from end_to_end_mousestat_reports import moved_slowly, reports_file
 from end_to_end_native import Folder
 
 EXE = os.environ["MOUSESTAT_EXE"]
+BOX_TEXT = os.environ["MOUSEWAV_BOX_TEXT_EXE"]
 ARTIFACTS = os.environ["MOUSESTAT_WINE_ARTIFACTS"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
 
 
 def setUpModule():
-    if not os.path.isfile(EXE):
-        raise RuntimeError("%s is not built; run cmake --build --preset win32" % EXE)
+    for path in (EXE, BOX_TEXT):
+        if not os.path.isfile(path):
+            raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
     wine_session.start(ARTIFACTS, tools=(wine_session.OBJDUMP,))
 
 
@@ -149,6 +153,94 @@ class WineMousestat(unittest.TestCase):
         code, out, _ = run_exe(folder, "--version")
         self.assertEqual(code, 0)
         self.assertRegex(out, r"^mousestat \d+\.\d+\.\d+\r?\n$")
+
+
+def start_in_its_own_console(folder, *command):
+    """Starts command in folder as the shell starts a double-click: `start`
+    makes a console for it alone. `start /wait` ends when it does."""
+    return subprocess.Popen(["wine", "start", "/wait", *command], cwd=folder.path,
+                            env=wine_session.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def box_and_exit(test, proc):
+    """The text of mousestat.exe's box, which is then closed, and the exit
+    code of the run that showed it."""
+    try:
+        done = subprocess.run(["wine", BOX_TEXT, "mousestat"], env=wine_session.env,
+                              capture_output=True, timeout=60)
+        test.assertEqual(done.returncode, 0, "no box captioned mousestat showed")
+        deadline = time.monotonic() + 60
+        while proc.poll() is None:
+            test.assertLess(time.monotonic(), deadline, "the box did not close")
+            for window in wine_session.windows_named("mousestat"):
+                # The box of a console program can open without the keys:
+                # a click on its caption gives them to it, as a user would.
+                subprocess.run(["xdotool", "mousemove", "--window", window, "20", "10",
+                                "click", "1"], env=wine_session.env, capture_output=True,
+                               timeout=30)
+                wine_session.press_return(window)
+            time.sleep(0.3)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait(timeout=60)
+    return done.stdout.decode("latin-1").replace("\r\n", "\n"), proc.returncode
+
+
+class DoubleClick(unittest.TestCase):
+    """Started with no arguments in a console of its own, as a double-click
+    starts it, mousestat.exe writes the page of the mouse.bin in its folder
+    and shows its summary in a box; a browser is not needed."""
+
+    def folder_with_the_program(self):
+        folder = Folder(self)
+        shutil.copy(EXE, folder.file("mousestat.exe"))
+        return folder
+
+    def test_the_page_written_and_the_summary_in_a_box(self):
+        folder = self.folder_with_the_program()
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=3000)))
+        folder.write("mouse.html", b"the page of an older log")
+        text, code = box_and_exit(self, start_in_its_own_console(folder, "mousestat.exe"))
+        self.assertEqual(code, 0, text)
+        summary = run_native(folder, "mouse.bin")
+        self.assertTrue(text.startswith(summary[1]), text)
+        self.assertIn("The plots are in mouse.html, beside mouse.bin", text[len(summary[1]):])
+        self.assertEqual(run_native(folder, "--html", "native.html")[0], 0)
+        self.assertEqual(folder.read("mouse.html"), folder.read("native.html"))
+        self.assertEqual(folder.names(), ["mouse.bin", "mouse.html", "mousestat.exe",
+                                          "native.html"])
+
+    def test_a_failure_in_a_box(self):
+        for name, log, message in (
+                ("no log", None, "cannot open mouse.bin: "),
+                ("a log too long", b"\0" * 262145,
+                 "mouse.bin: more than 262,144 bytes (32,768 records)\n")):
+            with self.subTest(name):
+                folder = self.folder_with_the_program()
+                if log is not None:
+                    folder.write("mouse.bin", log)
+                text, code = box_and_exit(self, start_in_its_own_console(folder, "mousestat.exe"))
+                self.assertEqual(code, 1, text)
+                self.assertTrue(text.startswith(message), text)
+                self.assertIn("reads the mouse.bin in its folder", text)
+                self.assertNotIn("mouse.html", folder.names())
+
+    def test_a_shared_console_gets_the_summary_as_from_a_command_prompt(self):
+        folder = self.folder_with_the_program()
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=3000)))
+        # cmd.exe and mousestat.exe share the console start made for cmd.
+        proc = start_in_its_own_console(folder, "cmd", "/c", "mousestat.exe > said.txt")
+        try:
+            self.assertEqual(proc.wait(timeout=120), 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait(timeout=60)
+        self.assertEqual(folder.read("said.txt").decode().replace("\r\n", "\n"),
+                         run_native(folder, "mouse.bin")[1])
+        self.assertEqual(folder.names(), ["mouse.bin", "mousestat.exe", "said.txt"])
 
 
 if __name__ == "__main__":
