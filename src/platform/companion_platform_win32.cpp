@@ -85,6 +85,16 @@ bool is_device_name(const wchar_t* part, int length) {
 
 HANDLE g_standard_output = INVALID_HANDLE_VALUE;
 
+// A function of a system DLL, found when asked for, so that the companions
+// import no DLL beyond kernel32, user32 and msvcrt; null where it is missing.
+template <typename Function>
+Function system_function(const wchar_t* library, const char* name) {
+    const HMODULE module = LoadLibraryW(library);
+    return module == nullptr ? nullptr
+                             : reinterpret_cast<Function>(
+                                   reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 }  // namespace
 
 bool identity_of(const char* name, FileIdentity& identity) {
@@ -310,10 +320,7 @@ char** utf8_arguments(int& count, char** argv) {
     // CommandLineToArgvW is shell32's; the conversion imports nothing
     // beyond kernel32 and user32, so it is found when a companion asks.
     using Split = LPWSTR* (WINAPI*)(LPCWSTR, int*);
-    const HMODULE shell = LoadLibraryW(L"shell32.dll");
-    const auto split = shell == nullptr ? nullptr
-                                        : reinterpret_cast<Split>(reinterpret_cast<void*>(
-                                              GetProcAddress(shell, "CommandLineToArgvW")));
+    const auto split = system_function<Split>(L"shell32.dll", "CommandLineToArgvW");
     int wide_count = 0;
     LPWSTR* wide = split == nullptr ? nullptr : split(GetCommandLineW(), &wide_count);
     if (wide == nullptr) return argv;
@@ -360,22 +367,15 @@ void leave_console() { FreeConsole(); }
 bool open_in_shell(const char* name) {
     WideName wide;
     if (!to_wide(name, wide)) return false;
-    // Found when asked, as CommandLineToArgvW is, so that the program
-    // imports no DLL beyond kernel32, user32 and msvcrt. Some handlers of a
-    // kind are COM objects, which want the thread's apartment first.
+    // Some handlers of a kind are COM objects, which want the thread's
+    // apartment first.
     using Initialize = HRESULT(WINAPI*)(LPVOID, DWORD);
-    const HMODULE ole = LoadLibraryW(L"ole32.dll");
-    const auto initialize = ole == nullptr ? nullptr
-                                           : reinterpret_cast<Initialize>(reinterpret_cast<void*>(
-                                                 GetProcAddress(ole, "CoInitializeEx")));
+    const auto initialize = system_function<Initialize>(L"ole32.dll", "CoInitializeEx");
     if (initialize != nullptr) {
         initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     }
     using Execute = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
-    const HMODULE shell = LoadLibraryW(L"shell32.dll");
-    const auto execute = shell == nullptr ? nullptr
-                                          : reinterpret_cast<Execute>(reinterpret_cast<void*>(
-                                                GetProcAddress(shell, "ShellExecuteExW")));
+    const auto execute = system_function<Execute>(L"shell32.dll", "ShellExecuteExW");
     if (execute == nullptr) return fail_last_error();
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
