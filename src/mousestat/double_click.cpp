@@ -1,5 +1,6 @@
 #include "mousestat/double_click.h"
 
+#include <exception>
 #include <string>
 
 #include "mouse_log/mouse_log.h"
@@ -33,7 +34,14 @@ int run_double_click() {
     platform::leave_console();
     const char* const arguments[] = {kMousestatName, "--html", kDoubleClickPage, kMouseLogName};
     std::string said;
-    const int code = run_mousestat(4, arguments, &said);
+    int code = kMousestatFailure;
+    try {
+        code = run_mousestat(4, arguments, &said);
+    } catch (const std::exception& error) {
+        // Nothing the run expects ends here; memory running out could. With
+        // no console left, the box is the only place to say it.
+        said += std::string(error.what()) + "\n";
+    }
     std::string text = without_name(said);
     if (code != 0) {
         text += std::string("\nStarted on its own, mousestat reads the ") + kMouseLogName +
