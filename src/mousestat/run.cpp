@@ -11,6 +11,7 @@
 #include "cli/display.h"
 #include "cli/outputs.h"
 #include "platform/companion_platform.h"
+#include "mousestat/forms/box_form.h"
 #include "mousestat/forms/csv_form.h"
 #include "mousestat/forms/json_form.h"
 #include "mousestat/forms/text_form.h"
@@ -219,12 +220,13 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
     // The standard output carries a file: no summary to mix into it.
     if (writes_standard_output(plan)) return 0;
 
-    const std::string shown =
-        options.json ? format_json(views, options.forms) : format_text(views, options.forms);
     if (said != nullptr) {
-        *said += shown;
+        *said += options.json ? format_json(views, options.forms)
+                              : format_box_text(views, options.forms);
         return 0;
     }
+    const std::string shown =
+        options.json ? format_json(views, options.forms) : format_text(views, options.forms);
     errno = 0;
     if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
         std::fflush(stdout) != 0) {

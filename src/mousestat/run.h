@@ -15,8 +15,8 @@ inline constexpr std::int64_t kLongestStretchMs = 1'000'000'000'000;  // --from 
 
 // The whole run; returns the exit code: 0 done, 1 failed, 2 a usage error.
 // With said, what it would write to the standard output and standard error
-// (the summary or the JSON, warnings, the failure) is added to said instead,
-// for a box to show.
+// (warnings, the failure, the JSON, or the summary in the form of a box,
+// format_box_text) is added to said instead, for a box to show.
 int run_mousestat(int argc, const char* const* argv, std::string* said = nullptr);
 
 }  // namespace mousewav

@@ -4,6 +4,7 @@ system's DLLs."""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -155,6 +156,30 @@ class WineMousestat(unittest.TestCase):
         self.assertRegex(out, r"^mousestat \d+\.\d+\.\d+\r?\n$")
 
 
+def box_lines(summary):
+    """The lines of the box that shows the summary, a terminal's text, of one
+    log: its rows as "label: value", the notes, and the bars that hold
+    intervals as "label: count (share %)"."""
+    name, headline, rows, *notes, histogram = summary.rstrip("\n").split("\n\n")
+    lines = [name, headline, ""]
+    lines += ["%s: %s" % re.fullmatch(r"  (.*?)  +(\S.*)", row).groups()
+              for row in rows.split("\n")]
+    # The notes of the movement come after the histogram in a box.
+    movement = [note for note in notes if note.startswith("Lengths and speeds")]
+    for note in notes:
+        if note not in movement:
+            lines += ["", note]
+    title, *bars = histogram.split("\n")
+    lines += ["", title + ":"]
+    for bar in bars:
+        label, count, share = re.fullmatch(r"  +(.+?)  +(\d+)  +([\d.]+) %.*", bar).groups()
+        if count != "0":
+            lines.append("%s: %s (%s %%)" % (label, count, share))
+    for note in movement:
+        lines += ["", note]
+    return lines
+
+
 def start_in_its_own_console(folder, *command):
     """Starts command in folder as the shell starts a double-click: `start`
     makes a console for it alone. `start /wait` ends when it does."""
@@ -163,13 +188,17 @@ def start_in_its_own_console(folder, *command):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def box_and_exit(test, proc):
+def box_and_exit(test, proc, shot=None):
     """The text of mousestat.exe's box, which is then closed, and the exit
-    code of the run that showed it."""
+    code of the run that showed it. With shot, a screenshot of the box is
+    saved there."""
     try:
         done = subprocess.run(["wine", BOX_TEXT, "mousestat"], env=wine_session.env,
                               capture_output=True, timeout=60)
         test.assertEqual(done.returncode, 0, "no box captioned mousestat showed")
+        if shot is not None:
+            time.sleep(0.5)  # let the box paint itself
+            test.assertTrue(wine_session.screenshot(shot), "the screen is blank")
         deadline = time.monotonic() + 60
         while proc.poll() is None:
             test.assertLess(time.monotonic(), deadline, "the box did not close")
@@ -202,11 +231,13 @@ class DoubleClick(unittest.TestCase):
         folder = self.folder_with_the_program()
         folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=3000)))
         folder.write("mouse.html", b"the page of an older log")
-        text, code = box_and_exit(self, start_in_its_own_console(folder, "mousestat.exe"))
+        text, code = box_and_exit(self, start_in_its_own_console(folder, "mousestat.exe"),
+                                  shot=os.path.join(ARTIFACTS, "double-click-box.png"))
         self.assertEqual(code, 0, text)
-        summary = run_native(folder, "mouse.bin")
-        self.assertTrue(text.startswith(summary[1]), text)
-        self.assertIn("The plots are in mouse.html, beside mouse.bin", text[len(summary[1]):])
+        self.assertEqual(box_lines(run_native(folder, "mouse.bin")[1]),
+                         text.split("\n")[:-2])
+        self.assertTrue(text.split("\n")[-1].startswith(
+            "The plots are in mouse.html, beside mouse.bin"), text)
         self.assertEqual(run_native(folder, "--html", "native.html")[0], 0)
         self.assertEqual(folder.read("mouse.html"), folder.read("native.html"))
         self.assertEqual(folder.names(), ["mouse.bin", "mouse.html", "mousestat.exe",
