@@ -167,7 +167,8 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
     if (from->count() > 0) options.forms.stretch.from_ms = from_ms;
     if (to->count() > 0) options.forms.stretch.to_ms = to_ms;
     if (options.inputs.empty()) options.inputs.push_back(kMouseLogName);
-    if (locale_is_utf8()) options.forms.symbols = kUtf8Symbols;
+    // A box shows any character.
+    if (said != nullptr || locale_is_utf8()) options.forms.symbols = kUtf8Symbols;
     std::string usage_error;
     if (options.inputs.size() > kMaxInputs) {
         usage_error = "at most " + std::to_string(kMaxInputs) + " inputs, not " +

@@ -214,6 +214,8 @@ def box_and_exit(test, proc, shot=None):
         if proc.poll() is None:
             proc.kill()
         proc.wait(timeout=60)
+    # box_text writes the text in the ANSI code page, 1252, where "\u00b5" and
+    # "\u00b1" are single bytes, as in Latin-1.
     return done.stdout.decode("latin-1").replace("\r\n", "\n"), proc.returncode
 
 
@@ -234,8 +236,10 @@ class DoubleClick(unittest.TestCase):
         text, code = box_and_exit(self, start_in_its_own_console(folder, "mousestat.exe"),
                                   shot=os.path.join(ARTIFACTS, "double-click-box.png"))
         self.assertEqual(code, 0, text)
-        self.assertEqual(box_lines(run_native(folder, "mouse.bin")[1]),
-                         text.split("\n")[:-2])
+        # The box writes "\u00b5s" and "\u00b1", as a terminal of UTF-8 does.
+        summary = subprocess.run([NATIVE, "mouse.bin"], cwd=folder.path, capture_output=True,
+                                 env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=60)
+        self.assertEqual(box_lines(summary.stdout.decode()), text.split("\n")[:-2])
         self.assertTrue(text.split("\n")[-1].startswith(
             "The plots are in mouse.html, beside mouse.bin"), text)
         self.assertEqual(run_native(folder, "--html", "native.html")[0], 0)
