@@ -19,6 +19,7 @@ from end_to_end_native import OLD_RAW, OLD_SUM, RAW, SUM, Folder
 from end_to_end_wine_record import CAPTION, Recording, moves, run_boxes_only
 
 STAT_EXE = os.environ["MOUSESTAT_EXE"]
+HOLD_EXE = os.environ["MOUSEWAV_HOLD_EXE"]
 LOG = mouselog.encode(mouselog.typical_records(count=50))
 
 
@@ -63,6 +64,38 @@ class MousestatNames(unittest.TestCase):
                                                    (option, name)), err)
                     self.assertEqual(folder.read("mouse.bin"), LOG)
                     self.assertEqual(folder.names(), ["mouse.bin", "sub"])
+
+    def test_two_outputs_that_differ_only_by_case_are_refused(self):
+        for existing in ((), ("out.csv",)):
+            with self.subTest(existing=existing):
+                folder = Folder(self)
+                folder.write("mouse.bin", LOG)
+                for name in existing:
+                    folder.write(name, b"old rows")
+                code, out, err = run_stat(folder, "--csv", "out.csv", "--html", "OUT.CSV")
+                self.assertEqual((code, out), (2, ""), err)
+                first_line = err.split("\n")[0]
+                self.assertIn("--csv out.csv", first_line)
+                self.assertIn("--html OUT.CSV", first_line)
+                if existing:
+                    self.assertEqual(folder.read("out.csv"), b"old rows")
+                self.assertEqual(folder.names(), sorted(["mouse.bin", *existing]))
+
+    def test_a_log_that_another_program_holds_open_for_writing_is_read(self):
+        folder = Folder(self)
+        folder.write("mouse.bin", LOG)
+        holder = subprocess.Popen(["wine", HOLD_EXE, "mouse.bin", "writing", "60"],
+                                  cwd=folder.path, env=wine_session.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            code, out, err = run_stat(folder, "--json")
+            self.assertEqual((code, err), (0, ""))
+            self.assertEqual(json.loads(out)["records"], 50)
+        finally:
+            holder.kill()
+            holder.wait(timeout=60)
+            holder.stdout.close()
 
     def test_names_windows_cannot_create_are_refused_before_writing(self):
         for name in ("NUL", "con", "Aux.csv", "COM1", "lpt9.page.html", "prn .txt",

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/companion_platform.h"
+#include "mousestat/double_click.h"
 #include "mousestat/run.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
         mousewav::platform::start_companion();
         // Names in UTF-8, on Windows from the command line in UTF-16.
         char** arguments = mousewav::platform::utf8_arguments(argc, argv);
+        if (mousewav::started_by_double_click(argc, mousewav::platform::has_own_console())) {
+            return mousewav::run_double_click();
+        }
         return mousewav::run_mousestat(argc, arguments);
     } catch (const std::exception& error) {
         // Nothing the run expects ends here; memory running out could.

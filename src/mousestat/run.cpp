@@ -10,6 +10,7 @@
 #include "cli/display.h"
 #include "cli/outputs.h"
 #include "platform/companion_platform.h"
+#include "mousestat/forms/box_form.h"
 #include "mousestat/forms/csv_form.h"
 #include "mousestat/forms/json_form.h"
 #include "mousestat/forms/text_form.h"
@@ -34,10 +35,19 @@ struct Options {
 
 std::string prefixed(const std::string& text) { return std::string(kMousestatName) + ": " + text; }
 
-void say(const std::string& text, std::FILE* stream) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
+// Where the run's words go: into the stream each is meant for, or, when the
+// run is shown in a box, all gathered into said.
+struct Voice {
+    std::string* said;
+    void operator()(const std::string& text, std::FILE* stream) const {
+        if (said != nullptr) {
+            *said += text;
+            return;
+        }
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+    }
+};
 
 // The outputs asked for, checked and refused before anything is written:
 // a name no output may take (exit 1) or one that reaches an input or the
@@ -93,7 +103,8 @@ bool write_files(const Options& options, const std::vector<InputView>& views, Ou
 
 }  // namespace
 
-int run_mousestat(int argc, const char* const* argv) {
+int run_mousestat(int argc, const char* const* argv, std::string* said) {
+    const Voice say{said};
     Options options;
     CLI::App app{"Shows what a mouse log (\"mouse.bin\", as mousewav reads it), or the reports "
                  "file beside it, says about the mouse: polling, intervals, rests, movement and "
@@ -145,7 +156,8 @@ int run_mousestat(int argc, const char* const* argv) {
     if (from->count() > 0) options.forms.stretch.from_ms = from_ms;
     if (to->count() > 0) options.forms.stretch.to_ms = to_ms;
     if (options.inputs.empty()) options.inputs.push_back(kMouseLogName);
-    if (platform::output_takes_utf8()) options.forms.symbols = kUtf8Symbols;
+    // A box shows any character.
+    if (said != nullptr || platform::output_takes_utf8()) options.forms.symbols = kUtf8Symbols;
     options.forms.text_width = text_width(std::getenv("COLUMNS"), platform::terminal_columns());
     std::string usage_error;
     if (options.inputs.size() > kMaxInputs) {
@@ -195,6 +207,11 @@ int run_mousestat(int argc, const char* const* argv) {
     if (!write_files(options, views, plan, write_error)) {
         say(write_error, stderr);
         return kMousestatFailure;
+    }
+    if (said != nullptr) {
+        *said += options.json ? format_json(views, options.forms)
+                              : format_box_text(views, options.forms);
+        return 0;
     }
     // Where the standard output carries a file, the summary goes to
     // standard error, so that nothing is mixed into the file.

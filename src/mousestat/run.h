@@ -14,6 +14,9 @@ inline constexpr std::uint32_t kMaxCpi = 1'000'000;    // counts per inch
 inline constexpr std::int64_t kLongestStretchMs = 1'000'000'000'000;  // --from and --to
 
 // The whole run; returns the exit code: 0 done, 1 failed, 2 a usage error.
-int run_mousestat(int argc, const char* const* argv);
+// With said, what it would write to the standard output and standard error
+// (warnings, the failure, the JSON, or the summary in the form of a box,
+// format_box_text) is added to said instead, for a box to show.
+int run_mousestat(int argc, const char* const* argv, std::string* said = nullptr);
 
 }  // namespace mousewav

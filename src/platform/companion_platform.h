@@ -145,4 +145,21 @@ char** utf8_arguments(int& count, char** argv);
 // show_message for a companion: text and caption are UTF-8.
 int show_companion_message(const char* text, const char* caption, MessageIcon icon);
 
+// True when the process has a console that no other process shares: on
+// Windows, one the system made for it alone, as it does for a console
+// program started from the shell by a double-click (GetConsoleProcessList
+// counts only this process). From a command prompt, a script or a terminal
+// the console is shared, or there is none: false. Always false on POSIX.
+bool has_own_console();
+
+// Leaves the process's console: one that no other process shares closes,
+// window and all. Nothing to do on POSIX.
+void leave_console();
+
+// Asks the system's shell to open the file name with the program chosen for
+// its kind (a page in the browser) and returns without waiting for it. The
+// shell shows no box of its own: false, with the reason in last_error_text,
+// when it cannot (no program for the kind). On POSIX always false.
+bool open_in_shell(const char* name);
+
 }  // namespace mousewav::platform

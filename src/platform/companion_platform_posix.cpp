@@ -252,4 +252,10 @@ int show_companion_message(const char* text, const char* caption, MessageIcon ic
     return show_message(text, caption, icon);
 }
 
+bool has_own_console() { return false; }
+
+void leave_console() {}
+
+bool open_in_shell(const char*) { return fail("No shell opens files here"); }
+
 }  // namespace mousewav::platform

@@ -85,6 +85,16 @@ bool is_device_name(const wchar_t* part, int length) {
 
 HANDLE g_standard_output = INVALID_HANDLE_VALUE;
 
+// A function of a system DLL, found when asked for, so that the companions
+// import no DLL beyond kernel32, user32 and msvcrt; null where it is missing.
+template <typename Function>
+Function system_function(const wchar_t* library, const char* name) {
+    const HMODULE module = LoadLibraryW(library);
+    return module == nullptr ? nullptr
+                             : reinterpret_cast<Function>(
+                                   reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 }  // namespace
 
 bool identity_of(const char* name, FileIdentity& identity) {
@@ -335,10 +345,7 @@ char** utf8_arguments(int& count, char** argv) {
     // CommandLineToArgvW is shell32's; the conversion imports nothing
     // beyond kernel32 and user32, so it is found when a companion asks.
     using Split = LPWSTR* (WINAPI*)(LPCWSTR, int*);
-    const HMODULE shell = LoadLibraryW(L"shell32.dll");
-    const auto split = shell == nullptr ? nullptr
-                                        : reinterpret_cast<Split>(reinterpret_cast<void*>(
-                                              GetProcAddress(shell, "CommandLineToArgvW")));
+    const auto split = system_function<Split>(L"shell32.dll", "CommandLineToArgvW");
     int wide_count = 0;
     LPWSTR* wide = split == nullptr ? nullptr : split(GetCommandLineW(), &wide_count);
     if (wide == nullptr) return argv;
@@ -368,9 +375,43 @@ int show_companion_message(const char* text, const char* caption, MessageIcon ic
     }
     const bool captioned =
         caption != nullptr && MultiByteToWideChar(CP_UTF8, 0, caption, -1, wide_caption, 256) > 0;
-    const UINT style =
-        static_cast<UINT>(MB_OK | (icon == MessageIcon::error ? MB_ICONERROR : MB_ICONINFORMATION));
+    // In front and taking the keys where the system allows it: a console
+    // program has no window of its own that would bring it there.
+    const UINT style = static_cast<UINT>(
+        MB_OK | MB_SETFOREGROUND | (icon == MessageIcon::error ? MB_ICONERROR : MB_ICONINFORMATION));
     return MessageBoxW(nullptr, wide_text, captioned ? wide_caption : nullptr, style);
+}
+
+bool has_own_console() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void leave_console() { FreeConsole(); }
+
+bool open_in_shell(const char* name) {
+    WideName wide;
+    if (!to_wide(name, wide)) return false;
+    // Some handlers of a kind are COM objects, which want the thread's
+    // apartment first.
+    using Initialize = HRESULT(WINAPI*)(LPVOID, DWORD);
+    const auto initialize = system_function<Initialize>(L"ole32.dll", "CoInitializeEx");
+    if (initialize != nullptr) {
+        initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    }
+    using Execute = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+    const auto execute = system_function<Execute>(L"shell32.dll", "ShellExecuteExW");
+    if (execute == nullptr) return fail_last_error();
+    SHELLEXECUTEINFOW request{};
+    request.cbSize = sizeof request;
+    // No box of the shell's own when nothing opens the kind: the caller
+    // says so in its own. The request is complete when the call returns.
+    request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    request.lpFile = wide;
+    request.nShow = SW_SHOWNORMAL;
+    if (execute(&request) != 0) return true;
+    if (GetLastError() == ERROR_NO_ASSOCIATION) return fail("No program is set to open it");
+    return fail_last_error();
 }
 
 }  // namespace mousewav::platform

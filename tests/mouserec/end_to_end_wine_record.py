@@ -2,6 +2,7 @@
 moves sent through the X server become the records of "mouse.bin", which
 the real mousewav.exe then converts."""
 
+import datetime
 import json
 import os
 import re
@@ -254,6 +255,7 @@ class Recordings(unittest.TestCase):
                          "move the mouse you want to record; Esc or closing this window stops")
         recording.move_onto_window()
         sent = moves(40)
+        sent_at = time.time()
         recording.send(sent)
         # The count a few times a second; the device's name as it gives it.
         time.sleep(0.5)
@@ -281,7 +283,8 @@ class Recordings(unittest.TestCase):
         self.assertIn("reports file: mouse.reports.csv\n", text)
         self.assertNotIn("  ", text)
         self.assertEqual(folder.names(), ["mouse.bin", "mouse.reports.csv"])
-        self.assert_reports_file(folder.read("mouse.reports.csv"), records, merge=False)
+        self.assert_reports_file(folder.read("mouse.reports.csv"), records, merge=False,
+                                 first_move_at=sent_at)
 
         # mousestat.exe reads the reports file: its reports and its device.
         done = subprocess.run(["wine", REPORTER, "--json", "mouse.reports.csv"], cwd=folder.path,
@@ -297,8 +300,9 @@ class Recordings(unittest.TestCase):
         self.assertEqual((code, boxes), (1, [(mouselog.result_text(interval), "information")]))
         self.assertEqual((folder.read(RAW), folder.read(SUM)), (raw, summed))
 
-    def assert_reports_file(self, text, records, merge):
-        """The reports file of a recording whose log holds records: its
+    def assert_reports_file(self, text, records, merge, first_move_at):
+        """The reports file of a recording whose log holds records, whose
+        first move was sent at first_move_at on the test's clock: its
         metadata, and rows that give the log again."""
         lines = text.decode().split("\n")
         self.assertEqual(lines[0], "# mousewav-reports 1")
@@ -313,6 +317,10 @@ class Recordings(unittest.TestCase):
         self.assertTrue(values["device_id"].startswith("\\\\?\\"), values["device_id"])
         self.assertRegex(values["clock"], r"^QueryPerformanceCounter at \d+ Hz$")
         self.assertRegex(values["started"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z$")
+        # Time 0, the first report, on the wall clock: when the first move was sent.
+        started = datetime.datetime.strptime(values["started"], "%Y-%m-%dT%H:%M:%S.%fZ").replace(
+            tzinfo=datetime.timezone.utc).timestamp()
+        self.assertLess(abs(started - first_move_at), 1.5, values["started"])
         self.assertEqual(values["merge"], "yes" if merge else "no")
         rows_at = lines.index("time_us,dx,dy") + 1
         rows = [tuple(int(v) for v in line.split(",")) for line in lines[rows_at:-1]]

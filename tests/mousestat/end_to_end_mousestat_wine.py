@@ -4,7 +4,10 @@ system's DLLs."""
 
 import json
 import os
+import re
+import shutil
 import subprocess
+import time
 import unittest
 
 import mouselog
@@ -17,13 +20,15 @@ from end_to_end_native import Folder
 from mousestat_text import text_env
 
 EXE = os.environ["MOUSESTAT_EXE"]
+BOX_TEXT = os.environ["MOUSEWAV_BOX_TEXT_EXE"]
 ARTIFACTS = os.environ["MOUSESTAT_WINE_ARTIFACTS"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
 
 
 def setUpModule():
-    if not os.path.isfile(EXE):
-        raise RuntimeError("%s is not built; run cmake --build --preset win32" % EXE)
+    for path in (EXE, BOX_TEXT):
+        if not os.path.isfile(path):
+            raise RuntimeError("%s is not built; run cmake --build --preset win32" % path)
     wine_session.start(ARTIFACTS, tools=(wine_session.OBJDUMP,))
 
 
@@ -162,6 +167,130 @@ class WineMousestat(unittest.TestCase):
         code, out, _ = run_exe(folder, "--version")
         self.assertEqual(code, 0)
         self.assertRegex(out, r"^mousestat \d+\.\d+\.\d+\r?\n$")
+
+
+def box_lines(summary):
+    """The lines of the box that shows the summary, a terminal's text, of one
+    log: its rows as "label: value", the notes, and the bars that hold
+    intervals as "label: count (share %)"."""
+    name, headline, rows, *notes, histogram = summary.rstrip("\n").split("\n\n")
+    lines = [name, headline, ""]
+    lines += ["%s: %s" % re.fullmatch(r"  (.*?)  +(\S.*)", row).groups()
+              for row in rows.split("\n")]
+    # The notes of the movement come after the histogram in a box.
+    movement = [note for note in notes if note.startswith("Lengths and speeds")]
+    for note in notes:
+        if note not in movement:
+            lines += ["", note]
+    title, *bars = histogram.split("\n")
+    lines += ["", title + ":"]
+    for bar in bars:
+        label, count, share = re.fullmatch(r"  +(.+?)  +(\d+)  +([\d.]+) %.*", bar).groups()
+        if count != "0":
+            lines.append("%s: %s (%s %%)" % (label, count, share))
+    for note in movement:
+        lines += ["", note]
+    return lines
+
+
+def start_in_its_own_console(folder, *command):
+    """Starts command in folder as the shell starts a double-click: `start`
+    makes a console for it alone. `start /wait` ends when it does."""
+    return subprocess.Popen(["wine", "start", "/wait", *command], cwd=folder.path,
+                            env=wine_session.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def box_and_exit(test, proc, shot=None):
+    """The text of mousestat.exe's box, which is then closed, and the exit
+    code of the run that showed it. With shot, a screenshot of the box is
+    saved there."""
+    try:
+        done = subprocess.run(["wine", BOX_TEXT, "mousestat"], env=wine_session.env,
+                              capture_output=True, timeout=60)
+        test.assertEqual(done.returncode, 0, "no box captioned mousestat showed")
+        if shot is not None:
+            time.sleep(0.5)  # let the box paint itself
+            test.assertTrue(wine_session.screenshot(shot), "the screen is blank")
+        deadline = time.monotonic() + 60
+        while proc.poll() is None:
+            test.assertLess(time.monotonic(), deadline, "the box did not close")
+            for window in wine_session.windows_named("mousestat"):
+                # The box of a console program can open without the keys:
+                # a click on its caption gives them to it, as a user would.
+                subprocess.run(["xdotool", "mousemove", "--window", window, "20", "10",
+                                "click", "1"], env=wine_session.env, capture_output=True,
+                               timeout=30)
+                wine_session.press_return(window)
+            time.sleep(0.3)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait(timeout=60)
+    # box_text writes the text in the ANSI code page, 1252, where "\u00b5" and
+    # "\u00b1" are single bytes, as in Latin-1.
+    return done.stdout.decode("latin-1").replace("\r\n", "\n"), proc.returncode
+
+
+class DoubleClick(unittest.TestCase):
+    """Started with no arguments in a console of its own, as a double-click
+    starts it, mousestat.exe writes the page of the mouse.bin in its folder
+    and shows its summary in a box; a browser is not needed."""
+
+    def folder_with_the_program(self):
+        folder = Folder(self)
+        shutil.copy(EXE, folder.file("mousestat.exe"))
+        return folder
+
+    def test_the_page_written_and_the_summary_in_a_box(self):
+        folder = self.folder_with_the_program()
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=3000)))
+        folder.write("mouse.html", b"the page of an older log")
+        text, code = box_and_exit(self, start_in_its_own_console(folder, "mousestat.exe"),
+                                  shot=os.path.join(ARTIFACTS, "double-click-box.png"))
+        self.assertEqual(code, 0, text)
+        # The box writes "\u00b5s" and "\u00b1", as a terminal of UTF-8 does,
+        # and leaves the wrapping to the box: lines as wide as they come.
+        summary = subprocess.run([NATIVE, "mouse.bin"], cwd=folder.path, capture_output=True,
+                                 env=dict(os.environ, LC_ALL="C.UTF-8", COLUMNS="1000"),
+                                 timeout=60)
+        self.assertEqual(box_lines(summary.stdout.decode()), text.split("\n")[:-2])
+        self.assertTrue(text.split("\n")[-1].startswith(
+            "The plots are in mouse.html, beside mouse.bin"), text)
+        self.assertEqual(run_native(folder, "--html", "native.html")[0], 0)
+        self.assertEqual(folder.read("mouse.html"), folder.read("native.html"))
+        self.assertEqual(folder.names(), ["mouse.bin", "mouse.html", "mousestat.exe",
+                                          "native.html"])
+
+    def test_a_failure_in_a_box(self):
+        for name, log, message in (
+                ("no log", None, "cannot open mouse.bin: "),
+                ("a log too long", b"\0" * 262145,
+                 "mouse.bin: more than 262,144 bytes (32,768 records)\n")):
+            with self.subTest(name):
+                folder = self.folder_with_the_program()
+                if log is not None:
+                    folder.write("mouse.bin", log)
+                text, code = box_and_exit(self, start_in_its_own_console(folder, "mousestat.exe"))
+                self.assertEqual(code, 1, text)
+                self.assertTrue(text.startswith(message), text)
+                self.assertIn("reads the mouse.bin in its folder", text)
+                self.assertNotIn("mouse.html", folder.names())
+
+    def test_a_shared_console_gets_the_summary_as_from_a_command_prompt(self):
+        folder = self.folder_with_the_program()
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=3000)))
+        # cmd.exe and mousestat.exe share the console start made for cmd.
+        proc = start_in_its_own_console(folder, "cmd", "/c", "mousestat.exe > said.txt")
+        try:
+            self.assertEqual(proc.wait(timeout=120), 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait(timeout=60)
+        self.assertEqual(folder.read("said.txt").decode().replace("\r\n", "\n"),
+                         run_native(folder, "mouse.bin")[1])
+        self.assertEqual(folder.names(), ["mouse.bin", "mousestat.exe", "said.txt"])
 
 
 if __name__ == "__main__":
