@@ -300,9 +300,9 @@ class Figures(unittest.TestCase):
                 self.assertEqual(got["metadata"]["device"], "Test \x1b Mouse")
                 self.assertIsNone(got["metadata"]["started"])
                 histogram = got["histogram_us"]
-                self.assertEqual(histogram["start_us"], 0)
-                self.assertEqual(histogram["longer_from_us"],
-                                 histogram["bin_width_us"] * len(histogram["counts"]))
+                self.assertLessEqual(histogram["start_us"], want["interval_us"]["min"] or 0)
+                self.assertEqual(histogram["longer_from_us"], histogram["start_us"]
+                                 + histogram["bin_width_us"] * len(histogram["counts"]))
                 self.assertEqual(sum(histogram["counts"]) + histogram["longer"]
                                  + histogram["shared_stamps"], want["intervals"])
                 self.assertLessEqual(len(histogram["counts"]), 26)

@@ -3,6 +3,7 @@
 // axes, and the movement and speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -308,37 +309,94 @@ TEST(ReportsFigures, FromStreamsKnownByHand) {
     }
 }
 
-TEST(ReportsFigures, HistogramBinsFitTheRate) {
+// How near the multiples of a period inside the bins come to an edge of
+// theirs, in microseconds.
+double nearest_edge_us(const IntervalHistogram& h, double period_us) {
+    double nearest = static_cast<double>(h.bin_width_us);
+    for (int k = 1; k * period_us < static_cast<double>(h.end_us()); ++k) {
+        const double at = k * period_us - static_cast<double>(h.start_us);
+        if (at < 0) continue;
+        const double in_bin = std::fmod(at, static_cast<double>(h.bin_width_us));
+        nearest = std::min({nearest, in_bin, static_cast<double>(h.bin_width_us) - in_bin});
+    }
+    return nearest;
+}
+
+TEST(ReportsFigures, HistogramBinsLaidOnThePeriod) {
     struct Row {
-        std::optional<std::int64_t> p99;
+        const char* what;
+        BinsFrom from;  // least, 99th percentile, period
+        std::int64_t start;
         std::int64_t width;
         std::size_t bins;
     };
     const Row rows[] = {
-        {std::nullopt, 1000, 16},  // no moving interval: as a log's 1 ms slots
-        {1, 1, 2},        {24, 1, 25},     {25, 2, 13},
-        {125, 10, 13},    // 8,000 Hz
-        {138, 10, 14},    // 8,000 Hz with 10 % jitter
-        {1080, 50, 22},   // 1,000 Hz with jitter
-        {8000, 500, 17},  // 125 Hz
-        {12'500, 1000, 13},
-        {100'000, 5000, 21},
+        // A steady 8,000 Hz mouse, or a short stretch of one: bins of 2 us
+        // from its least interval, 125 in the middle of 124-125, not on an
+        // edge as bins of 1 us would have it.
+        {"8,000 Hz steady", {119, 131, 125.0}, 118, 2, 7},
+        // Moved by a hand, every few polls: 25 us divides the period, so
+        // that 125, 250, ... sit in the middle of theirs; 20 or 50 would put
+        // 250 or 375 on an edge.
+        {"8,000 Hz every few polls", {119, 1000, 125.01}, 113, 25, 36},
+        {"1,000 Hz, 974 to 1015 us", {974, 1015, 1000.0}, 973, 2, 22},
+        {"1,000 Hz every few polls", {990, 5000, 999.98}, 900, 200, 21},
+        {"125 Hz, 7978 to 8015 us", {7978, 8015, 8000.0}, 7977, 2, 20},
+        {"125 Hz every few polls", {7990, 24'010, 8000.0}, 7750, 500, 33},
+        // 133 Hz: 7519 us (73 x 103) has no divisor near the wanted width.
+        {"133 Hz", {7450, 7600, 7518.8}, 7446, 5, 31},
+        {"133 Hz every few polls", {7450, 30'100, 7518.8}, 7269, 500, 46},
+        // Wider than the period: whole periods, edges half a period off.
+        {"8,000 Hz moved slowly", {125, 12'500, 125.0}, 63, 625, 20},
+        // No period: round widths from a multiple of the width.
+        {"no period", {990, 5000, std::nullopt}, 800, 200, 22},
+        {"no period, one interval", {1, 1, std::nullopt}, 1, 1, 1},
+        {"no moving interval", {std::nullopt, std::nullopt, std::nullopt}, 0, 1000, kHistogramSlots},
     };
     for (const Row& row : rows) {
-        const IntervalHistogram h = histogram_bins(row.p99, kReportsResolutionUs);
-        EXPECT_EQ(h.start_us, 0);
-        EXPECT_EQ(h.bin_width_us, row.width) << row.p99.value_or(-1);
-        EXPECT_EQ(h.counts.size(), row.bins) << row.p99.value_or(-1);
-        if (row.p99) {
-            EXPECT_GT(h.end_us(), *row.p99);
-        }
+        const IntervalHistogram h = histogram_bins(row.from, kReportsResolutionUs);
+        EXPECT_EQ(h.start_us, row.start) << row.what;
+        EXPECT_EQ(h.bin_width_us, row.width) << row.what;
+        EXPECT_EQ(h.counts.size(), row.bins) << row.what;
+        if (!row.from.p99_us) continue;
+        // Every moving interval up to the 99th percentile is in a bin.
+        EXPECT_LE(h.start_us, *row.from.least_us) << row.what;
+        EXPECT_GT(h.end_us(), *row.from.p99_us) << row.what;
+        if (!row.from.period_us) continue;
+        // Each multiple of the period inside the bins is inside the middle
+        // half of its bin, or for bins of whole periods half a period from
+        // an edge.
+        const double period = *row.from.period_us;
+        const double width = static_cast<double>(h.bin_width_us);
+        EXPECT_GE(nearest_edge_us(h, period), width < period ? width / 4 : period / 2 - 1)
+            << row.what;
     }
-    const Figures fast = compute_figures(testing::reports_input(reports_at(every_us(125, 0, 124'875))));
     // Stamps of a millisecond have a bin per millisecond, whatever the rate.
-    EXPECT_EQ(histogram_bins(125, kLogResolutionUs).bin_width_us, 1000);
-    EXPECT_EQ(histogram_bins(125, kLogResolutionUs).counts.size(), kHistogramSlots);
-    EXPECT_EQ(fast.histogram.counts[12], 999u);
+    const IntervalHistogram log = histogram_bins({0, 125, 125.0}, kLogResolutionUs);
+    EXPECT_EQ(log.start_us, 0);
+    EXPECT_EQ(log.bin_width_us, 1000);
+    EXPECT_EQ(log.counts.size(), kHistogramSlots);
+    // From the figures: 999 intervals of 125 us, in the bin of 124-125.
+    const Figures fast = compute_figures(testing::reports_input(reports_at(every_us(125, 0, 124'875))));
+    EXPECT_EQ(fast.histogram.start_us, 124);
+    ASSERT_EQ(fast.histogram.counts.size(), 1u);
+    EXPECT_EQ(fast.histogram.counts[0], 999u);
     EXPECT_EQ(fast.histogram.longer, 0u);
+}
+
+// An interval as long as the last bin's end is longer, one a microsecond
+// shorter in the last bin: with the shared stamp, every interval once.
+TEST(ReportsFigures, HistogramEndIsLonger) {
+    IntervalHistogram h{};
+    h.start_us = 100;
+    h.bin_width_us = 10;
+    h.counts.assign(3, 0);  // 100-109, 110-119, 120-129; 130 on is longer
+    const std::vector<Report> reports =
+        reports_at({0, 100, 229, 359, 359, 300, 400, 530});  // 100, 129, 130, 0, back, 100, 130
+    count_intervals(Stream{reports, kReportsResolutionUs}, h);
+    EXPECT_EQ(h.counts, (std::vector<std::uint32_t>{2, 0, 1}));
+    EXPECT_EQ(h.longer, 2u);
+    EXPECT_EQ(h.shared_stamps, 1u);
 }
 
 TEST(ReportsFigures, MovementAndMetadata) {
