@@ -121,7 +121,8 @@ class SeveralInputs(unittest.TestCase):
                 self.assertNotIn("<script", page)
                 self.assertNotRegex(page, r"(src|href)=")
                 figures = svgs_of(page)
-                self.assertEqual(len(figures), 5)
+                # With the reports files, their jitter over time and by size.
+                self.assertEqual(len(figures), 5 if count == 2 else 7)
                 for svg in figures:
                     ElementTree.fromstring(svg)
                 # A column per input in the table, a panel per input in the
@@ -158,7 +159,7 @@ class SeveralInputs(unittest.TestCase):
         size = len(folder.read("page.html"))
         self.assertLess(size, 1_000_000)
         page = folder.read("page.html").decode()
-        self.assertIn(">interval (us)<", page)  # a reports file is drawn in microseconds
+        self.assertIn(">interval (\u00b5s)<", page)  # a reports file is drawn in microseconds
         png = os.path.join(folder.path, "page.png")
         screenshot(folder.file("page.html"), png, height=2000)
         _, _, pixels = ppm_pixels(png)

@@ -328,11 +328,12 @@ class Figures(unittest.TestCase):
         self.assertIn("<h1>Reports file r.csv</h1>", page)
         self.assertNotIn("\x1b", page)
         svgs = re.findall(r"<svg\b.*?</svg>", page, re.S)
-        self.assertEqual(len(svgs), 5)  # movement, interval, speed, histogram, path
+        # movement, interval, speed, histogram, jitter over time and by size, path
+        self.assertEqual(len(svgs), 7)
         for svg in svgs[1], svgs[3]:
             texts = [t.text for t in ElementTree.fromstring(svg).iter(
                 "{http://www.w3.org/2000/svg}text")]
-            self.assertIn("interval (us)", texts)
+            self.assertIn("interval (\u00b5s)", texts)
         rows = list(csv.reader(io.StringIO(folder.read("rows.csv").decode(), newline="")))
         self.assertEqual(rows[0], ["index", "time_us", "dx", "dy", "interval_us"])
         self.assertEqual(len(rows), len(reports) + 1)

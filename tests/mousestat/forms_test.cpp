@@ -542,15 +542,16 @@ TEST_F(MousestatRun, OneBinWidthForABatchedFileInTheTextTheJsonAndThePage) {
     EXPECT_EQ(json["histogram_us"]["start_us"], 1000);
     EXPECT_EQ(json["histogram_us"]["bin_width_us"], 1);
     EXPECT_NE(text.find("        1000 us    299 "), std::string::npos) << text;
-    EXPECT_NE(page.find("in bins of 1 us each"), std::string::npos);
-    EXPECT_EQ(page.find("in bins of 1000 us each"), std::string::npos);
+    EXPECT_NE(page.find("in bins of 1 \u00b5s each"), std::string::npos);
+    EXPECT_EQ(page.find("in bins of 1000 \u00b5s each"), std::string::npos);
     // The last bin ends where the JSON says the longer intervals start, in
     // the text and on the page alike.
     EXPECT_EQ(json["histogram_us"]["longer_from_us"], 1001);
     EXPECT_NE(text.find("> 1000 us"), std::string::npos) << text;
     EXPECT_NE(page.find("the last bin, &gt; 1000 \u00b5s"), std::string::npos);
-    // The page's interval axis reaches three times the median, 1 ms.
-    EXPECT_NE(page.find("longer than 3000 us: marked at the top edge"), std::string::npos);
+    // The page's interval axis reaches from 0 (the shared stamps) past
+    // the 1 ms of every moving interval, by a quarter of that.
+    EXPECT_NE(page.find("longer than 1500 \u00b5s: marked at the top edge"), std::string::npos);
 }
 
 TEST_F(MousestatRun, FormsOfALogAndAReportsFileAsTheProgramWritesThem) {

@@ -304,11 +304,11 @@ TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     EXPECT_EQ(page.find("slow<1>"), std::string::npos);
     EXPECT_NE(page.find("input 1: Mouse log slow&lt;1&gt;.bin"), std::string::npos);
     EXPECT_NE(page.find("Reports file fast&amp;.csv"), std::string::npos);
-    // The first two colours of the palette, the interval axis in us for the
+    // The first two colours of the palette, the interval axis in µs for the
     // reports file, the speed in m/s at 800 CPI.
     EXPECT_NE(page.find("#0072B2"), std::string::npos);
     EXPECT_NE(page.find("#D55E00"), std::string::npos);
-    EXPECT_NE(page.find(">interval (us)<"), std::string::npos);
+    EXPECT_NE(page.find(">interval (\u00b5s)<"), std::string::npos);
     EXPECT_NE(page.find(">speed (m/s)<"), std::string::npos);
     EXPECT_NE(page.find("<th scope=\"row\">records</th><td>500</td><td>-</td>"), std::string::npos);
     EXPECT_NE(page.find("<th scope=\"row\">reports</th><td>-</td><td>30000</td>"), std::string::npos);
@@ -316,7 +316,7 @@ TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {
         ++svgs;
     }
-    EXPECT_EQ(svgs, 5u);
+    EXPECT_EQ(svgs, 7u);  // and the jitter of the reports file, over time and by size
     for (const char* bad : {"nan", "inf"}) {
         EXPECT_EQ(page.find(bad, page.find("<body>")), std::string::npos) << bad;
     }

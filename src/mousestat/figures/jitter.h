@@ -34,6 +34,12 @@ struct JitterHistogram {
     }
 };
 
+// The deviation from period_us of the interval from the stamp before to the
+// stamp next (in microseconds) where it is a moving interval of finer stamps
+// than a millisecond (no step back, no shared stamp, no rest); else empty.
+// What the jitter histogram counts and the page draws over time.
+std::optional<double> moving_deviation_us(std::int64_t before, std::int64_t next, double period_us);
+
 // The jitter of a stream of finer stamps than a millisecond whose polling
 // estimate has a period with its jitter; empty otherwise.
 std::optional<JitterHistogram> jitter_histogram(const Stream& stream, const PollingPeriod& polling);
