@@ -310,11 +310,12 @@ TEST(ReportsFigures, FromStreamsKnownByHand) {
 }
 
 // How near the multiples of a period inside the bins come to an edge of
-// theirs, in microseconds.
+// theirs, in microseconds, where a bin of whole microseconds a to b holds
+// the lengths from a - 1/2 to b + 1/2.
 double nearest_edge_us(const IntervalHistogram& h, double period_us) {
     double nearest = static_cast<double>(h.bin_width_us);
-    for (int k = 1; k * period_us < static_cast<double>(h.end_us()); ++k) {
-        const double at = k * period_us - static_cast<double>(h.start_us);
+    for (int k = 1; k * period_us < static_cast<double>(h.end_us()) - 0.5; ++k) {
+        const double at = k * period_us - (static_cast<double>(h.start_us) - 0.5);
         if (at < 0) continue;
         const double in_bin = std::fmod(at, static_cast<double>(h.bin_width_us));
         nearest = std::min({nearest, in_bin, static_cast<double>(h.bin_width_us) - in_bin});
@@ -331,20 +332,20 @@ TEST(ReportsFigures, HistogramBinsLaidOnThePeriod) {
         std::size_t bins;
     };
     const Row rows[] = {
-        // A steady 8,000 Hz mouse, or a short stretch of one: bins of 2 us
-        // from its least interval, 125 in the middle of 124-125, not on an
-        // edge as bins of 1 us would have it.
-        {"8,000 Hz steady", {119, 131, 125.0}, 118, 2, 7},
+        // A steady mouse, or a short stretch of one: a bin a microsecond
+        // from its least interval, the period's the middle of its own; bins
+        // of 2 us would have it at a quarter of theirs.
+        {"8,000 Hz steady", {119, 131, 125.0}, 119, 1, 13},
+        {"1,000 Hz, 974 to 1015 us", {974, 1015, 1000.0}, 974, 1, 42},
+        {"125 Hz, 7978 to 8015 us", {7978, 8015, 8000.0}, 7978, 1, 38},
         // Moved by a hand, every few polls: 25 us divides the period, so
-        // that 125, 250, ... sit in the middle of theirs; 20 or 50 would put
-        // 250 or 375 on an edge.
+        // that 125, 250, ... sit in the middle of 113-137, 238-262, ...;
+        // 20 or 50 would put 250 or 375 on an edge.
         {"8,000 Hz every few polls", {119, 1000, 125.01}, 113, 25, 36},
-        {"1,000 Hz, 974 to 1015 us", {974, 1015, 1000.0}, 973, 2, 22},
         {"1,000 Hz every few polls", {990, 5000, 999.98}, 900, 200, 21},
-        {"125 Hz, 7978 to 8015 us", {7978, 8015, 8000.0}, 7977, 2, 20},
-        {"125 Hz every few polls", {7990, 24'010, 8000.0}, 7750, 500, 33},
+        {"125 Hz every few polls", {7990, 24'010, 8000.0}, 7751, 500, 33},
         // 133 Hz: 7519 us (73 x 103) has no divisor near the wanted width.
-        {"133 Hz", {7450, 7600, 7518.8}, 7446, 5, 31},
+        {"133 Hz", {7450, 7600, 7518.8}, 7447, 5, 31},
         {"133 Hz every few polls", {7450, 30'100, 7518.8}, 7269, 500, 46},
         // Wider than the period: whole periods, edges half a period off.
         {"8,000 Hz moved slowly", {125, 12'500, 125.0}, 63, 625, 20},
@@ -368,17 +369,20 @@ TEST(ReportsFigures, HistogramBinsLaidOnThePeriod) {
         // an edge.
         const double period = *row.from.period_us;
         const double width = static_cast<double>(h.bin_width_us);
-        EXPECT_GE(nearest_edge_us(h, period), width < period ? width / 4 : period / 2 - 1)
-            << row.what;
+        if (width < period) {
+            EXPECT_GT(nearest_edge_us(h, period), width / 4) << row.what;
+        } else {
+            EXPECT_GE(nearest_edge_us(h, period), period / 2 - 1) << row.what;
+        }
     }
     // Stamps of a millisecond have a bin per millisecond, whatever the rate.
     const IntervalHistogram log = histogram_bins({0, 125, 125.0}, kLogResolutionUs);
     EXPECT_EQ(log.start_us, 0);
     EXPECT_EQ(log.bin_width_us, 1000);
     EXPECT_EQ(log.counts.size(), kHistogramSlots);
-    // From the figures: 999 intervals of 125 us, in the bin of 124-125.
+    // From the figures: 999 intervals of 125 us, in one bin of 125.
     const Figures fast = compute_figures(testing::reports_input(reports_at(every_us(125, 0, 124'875))));
-    EXPECT_EQ(fast.histogram.start_us, 124);
+    EXPECT_EQ(fast.histogram.start_us, 125);
     ASSERT_EQ(fast.histogram.counts.size(), 1u);
     EXPECT_EQ(fast.histogram.counts[0], 999u);
     EXPECT_EQ(fast.histogram.longer, 0u);

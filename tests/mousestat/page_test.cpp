@@ -299,7 +299,7 @@ TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     ASSERT_EQ(views[0].shared_histogram.counts.size(), 22u);
     EXPECT_EQ(views[0].shared_histogram.counts[21], 499u);
     EXPECT_EQ(views[1].shared_histogram.counts[0], 29'999u);
-    EXPECT_EQ(views[1].figures.histogram.bin_width_us, 2);  // its own, in its text and JSON
+    EXPECT_EQ(views[1].figures.histogram.bin_width_us, 1);  // its own, in its text and JSON
     const std::string page = format_html(views, FormOptions{800, {}});
     EXPECT_EQ(page.find("slow<1>"), std::string::npos);
     EXPECT_NE(page.find("input 1: Mouse log slow&lt;1&gt;.bin"), std::string::npos);

@@ -39,11 +39,17 @@ IntervalHistogram bins_on(std::int64_t origin, std::int64_t width, std::int64_t 
     return histogram;
 }
 
+// A stamp of whole microseconds: an interval of d us stands for the
+// lengths from d - 1/2 to d + 1/2, and a bin of the intervals a to b for
+// a - 1/2 to b + 1/2, where the page draws it.
+constexpr double kHalfTickUs = 0.5;
+
 // The bins of width whose first bin that holds the period has it in its
 // middle (its start rounded to a microsecond).
 IntervalHistogram centred_bins(double period_us, std::int64_t width, std::int64_t least,
                                std::int64_t top) {
-    const auto origin = static_cast<std::int64_t>(std::llround(period_us - 0.5 * static_cast<double>(width)));
+    const auto origin = static_cast<std::int64_t>(
+        std::llround(period_us - 0.5 * static_cast<double>(width) + kHalfTickUs));
     return bins_on(origin, width, least, top);
 }
 
@@ -52,9 +58,10 @@ IntervalHistogram centred_bins(double period_us, std::int64_t width, std::int64_
 double least_margin(const IntervalHistogram& bins, double period_us) {
     double margin = 0.5;
     const auto width = static_cast<double>(bins.bin_width_us);
-    const double first = std::max(1.0, std::ceil(static_cast<double>(bins.start_us) / period_us));
-    for (double k = first; k * period_us < static_cast<double>(bins.end_us()); ++k) {
-        const double at = k * period_us - static_cast<double>(bins.start_us);
+    const double from = static_cast<double>(bins.start_us) - kHalfTickUs;
+    const double first = std::max(1.0, std::ceil(from / period_us));
+    for (double k = first; k * period_us < from + static_cast<double>(bins.end_us() - bins.start_us); ++k) {
+        const double at = k * period_us - from;
         const double in_bin = std::fmod(at, width) / width;
         margin = std::min({margin, in_bin, 1.0 - in_bin});
     }
@@ -80,7 +87,7 @@ IntervalHistogram bins_under_period(double period_us, std::int64_t wanted, std::
         IntervalHistogram bins = centred_bins(period_us, width, least, top);
         const double margin = least_margin(bins, period_us);
         const bool divides = rounded % width == 0;
-        const int rank = (margin >= 0.25 ? 0 : 4) + (divides ? 0 : 2) + (is_125(width) ? 0 : 1);
+        const int rank = (margin > 0.25 ? 0 : 4) + (divides ? 0 : 2) + (is_125(width) ? 0 : 1);
         const double distance = std::fabs(std::log(static_cast<double>(width) / static_cast<double>(wanted)));
         const bool better =
             !best || rank < best->rank ||
@@ -129,7 +136,7 @@ IntervalHistogram histogram_bins(const BinsFrom& from, std::int64_t resolution_u
     // Whole periods, their edges half a period off the multiples.
     const auto periods = static_cast<std::int64_t>(std::ceil(static_cast<double>(wanted) / period_us));
     const std::int64_t width = std::max<std::int64_t>(1, std::llround(static_cast<double>(periods) * period_us));
-    return bins_on(std::llround(period_us / 2), width, least, top);
+    return bins_on(std::llround(period_us / 2 + kHalfTickUs), width, least, top);
 }
 
 void count_intervals(const Stream& stream, IntervalHistogram& histogram) {

@@ -5,8 +5,9 @@
 // narrow bins around its period rather than empty ones from 0, laid on the
 // polling period: each multiple of it inside a bin, never on an edge.
 // - Bins narrower than the period: the first bin that holds P has P at its
-//   middle, and the width is one that puts the multiples of P shown in the
-//   middle half of their bins too: by preference 1, 2 or 5 times a power of
+//   middle (of the lengths its whole microseconds stand for: the bin of 124
+//   to 126 us for 125 us), and the width is one that puts the multiples of
+//   P shown in the middle half of their bins too: by preference 1, 2 or 5 times a power of
 //   ten that divides the period rounded to a microsecond (50 us at
 //   1,000 Hz), then another divisor of it (25 us at 8,000 Hz), then 1, 2 or
 //   5 times a power of ten, then any width, the nearest to the wanted one.

@@ -37,10 +37,12 @@ public:
         : left_(left + 2), right_(right - 2), top_(top + 2), bottom_(bottom - 2) {}
 
     // text at x (anchored "start", "middle" or "end"), its baseline at y;
-    // false where it does not fit.
+    // false where it does not fit. A label at the middle is moved sideways
+    // to stay off the frame.
     bool place(std::string& svg, const std::string& text, double x, double y,
                std::string_view anchor, const std::string& attributes = {}) {
         const double width = text_width(text, kLabelFontSize);
+        if (anchor == "middle") x = std::clamp(x, left_ + width / 2 + 1, right_ - width / 2 - 1);
         const double from = anchor == "middle" ? x - width / 2 : anchor == "end" ? x - width : x;
         const Box box{from - 1, from + width + 1, y - kLabelFontSize, y + 2};
         if (box.left < left_ || box.right > right_ || box.top < top_ || box.bottom > bottom_) {
@@ -213,12 +215,14 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
     const double bottom = panels.bottom(0);
     const double right = kLeft + kPlotColumns;
     const Scale y{0, values.values.back(), bottom, top};
-    // The x axis in microseconds: bin k over [start + k w, start + (k + 1)
-    // w), the longer intervals one bin further; a bin of one value of the
-    // unit (a log's whole millisecond) is centred on its value.
+    // The x axis in microseconds: bin k holds the intervals from start + k w
+    // to start + (k + 1) w - 1 in whole units of the stamps, each of which
+    // stands for the lengths half a unit either side of it, and the bar
+    // spans those (a log's bin of 8 ms from 7.5 to 8.5 ms); the longer
+    // intervals one bin further.
     const bool one_value = one_value_bins(bins, unit);
     const auto width = static_cast<double>(bins.bin_width_us);
-    const double shift = one_value ? -width / 2 : 0.0;
+    const double shift = -static_cast<double>(unit.us) / 2;
     const double start = static_cast<double>(bins.start_us) + shift;
     const double end = static_cast<double>(bins.end_us()) + shift;
     const Scale x{start, end + width, kLeft, right};
@@ -383,18 +387,18 @@ std::string jitter_plot(const std::vector<InputView>& inputs, const TimeSpan& sp
     }
     over_time += x_title("time (ms)", panels.bottom(shown.size() - 1));
     by_size += x_title("off the nearest multiple of the period (\u00b5s)", panels.bottom(shown.size() - 1));
-    const std::string of = " of each moving interval from its nearest multiple of the polling period P (" +
-                           periods + "): the interval less that multiple, ";
+    const std::string deviation =
+        "each moving interval's deviation from its nearest multiple of the polling period P (" +
+        periods + "), the interval less that multiple";
     return figure("Jitter over time", over_time,
-                  "The deviation" + of +
-                      "each pixel column spanning the least to the greatest ending in its time, on "
-                      "an axis centred on 0 that reaches the bins of the histogram below; a deviation "
-                      "beyond is drawn at the edge.") +
+                  "For " + deviation +
+                      ": each pixel column spans the least to the greatest deviation ending in its "
+                      "time, on an axis centred on 0 that reaches as far as the bins below; a "
+                      "deviation beyond is drawn at the edge.") +
            figure("Jitter by size", by_size,
-                  "The share of the moving intervals by their deviation" + of +
-                      "in the figures' bins, the middle one centred on 0; they reach the largest "
-                      "deviation of the intervals that fit the period, the jitter's extent in the "
-                      "summary.");
+                  "The share of the moving intervals in bins of " + deviation +
+                      ", the middle bin centred on 0. The bins reach the largest deviation of the "
+                      "intervals that fit the period, the jitter's extent in the summary.");
 }
 
 }  // namespace mousewav
