@@ -115,21 +115,25 @@ std::string bar(double left, double right, double top, double bottom, const char
 }
 
 // Dashed lines at each input's polling period P and its multiples, where
-// they fall inside the bins (from low_us to high_us), labelled "P = 125.0
+// they fall inside the bins (from low_us to high_us) and stand apart,
+// labelled "P = 125.0
 // µs", "2P" ... where a label fits; the caption's sentence that says so, or
 // empty where no input has a period.
 std::string period_marks(const std::vector<InputView>& inputs, const Scale& x, double low_us,
                          double high_us, double top, double bottom, Labels& labels,
                          std::string& svg) {
     constexpr int kMostMarks = 16;
+    constexpr double kLeastMarkGap = 16;  // user units between two marks
     std::string periods;
     const TimeUnit unit = interval_unit(inputs);
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const PollingPeriod& polling = inputs[k].figures.polling;
         if (!has_period(polling)) continue;
         const double period_us = *polling.period_us;
+        // The multiples only where they stand apart; else P alone.
+        const int most = x.at(2 * period_us) - x.at(period_us) < kLeastMarkGap ? 1 : kMostMarks;
         int drawn = 0;
-        for (int m = 1; m <= kMostMarks; ++m) {
+        for (int m = 1; m <= most; ++m) {
             const double at_us = period_us * m;
             if (at_us >= high_us) break;
             if (at_us < low_us) continue;
