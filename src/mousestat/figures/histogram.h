@@ -6,11 +6,13 @@
 // polling period: each multiple of it inside a bin, never on an edge.
 // - Bins narrower than the period: the first bin that holds P has P at its
 //   middle (of the lengths its whole microseconds stand for: the bin of 124
-//   to 126 us for 125 us), and the width is one that puts the multiples of
-//   P shown in the middle half of their bins too: by preference 1, 2 or 5 times a power of
-//   ten that divides the period rounded to a microsecond (50 us at
-//   1,000 Hz), then another divisor of it (25 us at 8,000 Hz), then 1, 2 or
-//   5 times a power of ten, then any width, the nearest to the wanted one.
+//   to 126 us for 125 us), and the width, from half to twice the wanted
+//   one, puts the multiples of P shown strictly inside the middle half of
+//   their bins too: by preference 1, 2 or 5 times a power of ten that
+//   divides the period rounded to a microsecond (1 us for a steady mouse,
+//   200 us at 1,000 Hz moved every few polls), then another divisor of it
+//   (25 us at 8,000 Hz moved every few polls), then 1, 2 or 5 times a power
+//   of ten, then any width, the nearest to the wanted one.
 // - Bins of a period or more: whole periods wide, their edges half a
 //   period off every multiple.
 // - No period: 1, 2 or 5 times a power of ten, from a multiple of it.
