@@ -333,21 +333,23 @@ TEST(ReportsFigures, HistogramBinsLaidOnThePeriod) {
         std::size_t bins;
     };
     const Row rows[] = {
-        // A steady mouse, or a short stretch of one: a bin a microsecond
-        // from its least interval, the period's the middle of its own; bins
-        // of 2 us would have it at a quarter of theirs.
+        // A steady mouse, or a short stretch of one: narrow bins from its
+        // least interval, the period the middle of its own (999-1001 for
+        // 1000); bins of 2 us would have it at a quarter of theirs.
         {"8,000 Hz steady", {119, 131, 125.0}, 119, 1, 13},
-        {"1,000 Hz, 974 to 1015 us", {974, 1015, 1000.0}, 974, 1, 42},
-        {"125 Hz, 7978 to 8015 us", {7978, 8015, 8000.0}, 7978, 1, 38},
-        // Moved by a hand, every few polls: 25 us divides the period, so
-        // that 125, 250, ... sit in the middle of 113-137, 238-262, ...;
-        // 20 or 50 would put 250 or 375 on an edge.
-        {"8,000 Hz every few polls", {119, 1000, 125.01}, 113, 25, 36},
+        {"1,000 Hz, 974 to 1015 us", {974, 1015, 1000.0}, 972, 3, 15},
+        {"125 Hz, 7978 to 8015 us", {7978, 8015, 8000.0}, 7978, 3, 13},
+        // Moved by a hand, every few polls: a width that divides the period
+        // (200 us: 1000, 2000, ... in the middle of 900-1099, 1900-2099, ...)
+        // where one gives at most 32 bins; else one that keeps the
+        // multiples off the edges (42 us, about P / 3; 50 would put 250 on
+        // an edge, and 25 give 36 bins).
         {"1,000 Hz every few polls", {990, 5000, 999.98}, 900, 200, 21},
-        {"125 Hz every few polls", {7990, 24'010, 8000.0}, 7751, 500, 33},
+        {"125 Hz every few polls", {7990, 24'010, 8000.0}, 7501, 1000, 17},
+        {"8,000 Hz every few polls", {119, 1000, 125.01}, 105, 42, 22},
         // 133 Hz: 7519 us (73 x 103) has no divisor near the wanted width.
         {"133 Hz", {7450, 7600, 7518.8}, 7447, 5, 31},
-        {"133 Hz every few polls", {7450, 30'100, 7518.8}, 7269, 500, 46},
+        {"133 Hz every few polls", {7450, 30'100, 7518.8}, 7047, 944, 25},
         // Wider than the period: whole periods, edges half a period off.
         {"8,000 Hz moved slowly", {125, 12'500, 125.0}, 63, 625, 20},
         // No period: round widths from a multiple of the width.
@@ -361,6 +363,7 @@ TEST(ReportsFigures, HistogramBinsLaidOnThePeriod) {
         EXPECT_EQ(h.bin_width_us, row.width) << row.what;
         EXPECT_EQ(h.counts.size(), row.bins) << row.what;
         if (!row.from.p99_us) continue;
+        EXPECT_LE(h.counts.size(), kHistogramMostBins) << row.what;
         // Every moving interval up to the 99th percentile is in a bin.
         EXPECT_LE(h.start_us, *row.from.least_us) << row.what;
         EXPECT_GT(h.end_us(), *row.from.p99_us) << row.what;

@@ -54,16 +54,22 @@ IntervalHistogram centred_bins(double period_us, std::int64_t width, std::int64_
 }
 
 // How near a multiple of the period shown comes to an edge of its bin, as a
-// share of the width: 0.5 when each is in the middle of its bin.
-double least_margin(const IntervalHistogram& bins, double period_us) {
-    double margin = 0.5;
+// share of the width (0.5 when each is in the middle of its bin), and how
+// many are shown.
+struct Margin {
+    double least;
+    int multiples;
+};
+
+Margin margin_of(const IntervalHistogram& bins, double period_us) {
+    Margin margin{0.5, 0};
     const auto width = static_cast<double>(bins.bin_width_us);
     const double from = static_cast<double>(bins.start_us) - kHalfTickUs;
     const double first = std::max(1.0, std::ceil(from / period_us));
     for (double k = first; k * period_us < from + static_cast<double>(bins.end_us() - bins.start_us); ++k) {
-        const double at = k * period_us - from;
-        const double in_bin = std::fmod(at, width) / width;
-        margin = std::min({margin, in_bin, 1.0 - in_bin});
+        const double in_bin = std::fmod(k * period_us - from, width) / width;
+        margin.least = std::min({margin.least, in_bin, 1.0 - in_bin});
+        ++margin.multiples;
     }
     return margin;
 }
@@ -85,8 +91,11 @@ IntervalHistogram bins_under_period(double period_us, std::int64_t wanted, std::
     for (std::int64_t width = std::max<std::int64_t>(1, (wanted + 1) / 2); width <= 2 * wanted;
          ++width) {
         IntervalHistogram bins = centred_bins(period_us, width, least, top);
-        const double margin = least_margin(bins, period_us);
-        const bool divides = rounded % width == 0;
+        if (bins.counts.size() > kHistogramMostBins) continue;
+        const Margin margin_shown = margin_of(bins, period_us);
+        const double margin = margin_shown.least;
+        // Where the bins show one multiple, any width centres it.
+        const bool divides = rounded % width == 0 || margin_shown.multiples <= 1;
         const int rank = (margin > 0.25 ? 0 : 4) + (divides ? 0 : 2) + (is_125(width) ? 0 : 1);
         const double distance = std::fabs(std::log(static_cast<double>(width) / static_cast<double>(wanted)));
         const bool better =

@@ -7,7 +7,7 @@
 // - Bins narrower than the period: the first bin that holds P has P at its
 //   middle (of the lengths its whole microseconds stand for: the bin of 124
 //   to 126 us for 125 us), and the width, from half to twice the wanted
-//   one, puts the multiples of P shown strictly inside the middle half of
+//   one and giving at most kHistogramMostBins bins, puts the multiples of P shown strictly inside the middle half of
 //   their bins too: by preference 1, 2 or 5 times a power of ten that
 //   divides the period rounded to a microsecond (1 us for a steady mouse,
 //   200 us at 1,000 Hz moved every few polls), then another divisor of it
@@ -18,6 +18,7 @@
 // - No period: 1, 2 or 5 times a power of ten, from a multiple of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,6 +31,9 @@ inline constexpr std::uint32_t kHistogramSlots = 16;  // a log's bins: 0 to 15 m
 // Finer stamps have about this many bins from the least moving interval to
 // the 99th percentile.
 inline constexpr std::int64_t kHistogramBinsWanted = 24;
+// And never more than this many, so that the text's bars stay few enough
+// to read.
+inline constexpr std::size_t kHistogramMostBins = 32;
 
 // Bin k counts the intervals d with start_us + k * bin_width_us <= d <
 // start_us + (k + 1) * bin_width_us; start_us is at most the least moving
