@@ -9,25 +9,31 @@ namespace mousewav {
 std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms) {
     std::vector<InputView> views;
     views.reserve(inputs.size());
+    // The shared bins: from the least to the greatest of the intervals'
+    // range, of the finest stamps, on the first period of those stamps.
     std::int64_t finest_us = INT64_MAX;
-    std::optional<std::int64_t> greatest_p99_us;
+    for (const Input& input : inputs) finest_us = std::min(finest_us, input.stream().resolution_us);
+    BinsFrom shared_from{};
     for (Input& input : inputs) {
         InputView view;
         view.figures = compute_figures(input);
         view.movement = compute_movement(input.stream(), window_ms);
         view.input = std::move(input);
-        const Figures& figures = view.figures;
-        finest_us = std::min(finest_us, figures.resolution_us);
-        if (figures.moving.p99) {
-            greatest_p99_us =
-                std::max(greatest_p99_us.value_or(0), *figures.moving.p99 * figures.resolution_us);
+        const BinsFrom own = bins_from(view.figures);
+        if (own.least_us) {
+            shared_from.least_us = std::min(shared_from.least_us.value_or(INT64_MAX), *own.least_us);
+        }
+        if (own.p99_us) shared_from.p99_us = std::max(shared_from.p99_us.value_or(0), *own.p99_us);
+        if (!shared_from.period_us && view.figures.resolution_us == finest_us) {
+            shared_from.period_us = own.period_us;
         }
         views.push_back(std::move(view));
     }
-    const IntervalHistogram shared = histogram_bins(greatest_p99_us, finest_us);
+    const IntervalHistogram shared = histogram_bins(shared_from, finest_us);
     for (InputView& view : views) {
         const IntervalHistogram& own = view.figures.histogram;
-        if (own.bin_width_us == shared.bin_width_us && own.counts.size() == shared.counts.size()) {
+        if (own.start_us == shared.start_us && own.bin_width_us == shared.bin_width_us &&
+            own.counts.size() == shared.counts.size()) {
             view.shared_histogram = own;
         } else {
             view.shared_histogram = shared;

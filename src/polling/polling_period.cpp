@@ -175,7 +175,7 @@ Residuals residuals(const std::vector<std::int32_t>& intervals, double period_us
     for (const std::int32_t d : intervals) {
         const search::Multiple m = nearest_multiple(d, period_us, inverse, tolerance_us);
         if (!m.fits) continue;
-        const double off = static_cast<double>(d) - static_cast<double>(m.k) * period_us;
+        const double off = m.off_us;
         ++r.fitting;
         r.total_multiples += m.k;
         sum += off;
@@ -201,7 +201,7 @@ double robust_spread(const std::vector<std::int32_t>& intervals, double period_u
     offs.reserve(intervals.size());
     for (const std::int32_t d : intervals) {
         const search::Multiple m = nearest_multiple(d, period_us, inverse, tolerance_us);
-        if (m.fits) offs.push_back(std::fabs(static_cast<double>(d) - m.k * period_us));
+        if (m.fits) offs.push_back(std::fabs(m.off_us));
     }
     if (offs.empty()) return 0.0;
     const auto middle = offs.begin() + static_cast<std::ptrdiff_t>(offs.size() / 2);
@@ -501,6 +501,11 @@ const char* period_verdict_name(PeriodVerdict verdict) {
         case PeriodVerdict::merged: return "merged";
     }
     return "no_fit";
+}
+
+double period_deviation_us(std::int32_t d_us, double period_us) {
+    const search::Multiple m = nearest_multiple(d_us, period_us, 1.0 / period_us, 0.0);
+    return m.k >= 1 ? m.off_us : static_cast<double>(d_us) - period_us;
 }
 
 PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t count) {

@@ -235,6 +235,13 @@ inline bool has_period(const PollingPeriod& polling) {
            (polling.verdict == PeriodVerdict::measured || polling.verdict == PeriodVerdict::merged);
 }
 
+// How far a moving interval of d_us (1 to kLongestMovingIntervalUs) is off
+// its nearest whole multiple k >= 1 of period_us: d - k P in microseconds,
+// the rule that jitter_us and jitter_max_us are taken by (over the
+// intervals within fit_tolerance_us). An interval shorter than half the
+// period is off P itself.
+double period_deviation_us(std::int32_t d_us, double period_us);
+
 // The period from report times in microseconds, in the order the reports
 // came (steps back and intervals over kLongestMovingIntervalUs left out;
 // intervals of 0, reports that share one stamp as a batch does, are no

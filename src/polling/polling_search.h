@@ -20,13 +20,15 @@ struct Tally {
     std::int64_t total_multiples = 0;
 };
 
-// The nearest whole multiple of the period to an interval, and whether the
-// interval is within the tolerance (in microseconds) of it, and not of 0:
-// an interval is never a multiple 0 of the period. Intervals are positive
-// and at most kLongestMovingIntervalUs, periods at least kShortestPeriodUs,
-// so the multiple is small and truncation rounds.
+// The nearest whole multiple k of the period to an interval, the interval's
+// deviation from it (d - k P, in microseconds), and whether the interval is
+// within the tolerance (in microseconds) of it, and not of 0: an interval is
+// never a multiple 0 of the period. Intervals are positive and at most
+// kLongestMovingIntervalUs, periods at least kShortestPeriodUs, so the
+// multiple is small and truncation rounds.
 struct Multiple {
     std::int32_t k;
+    double off_us;
     bool fits;
 };
 // inverse is 1 / period_us, given so that a loop over many intervals
@@ -35,7 +37,8 @@ inline Multiple nearest_multiple(std::int32_t d, double period_us, double invers
                                  double tolerance_us) {
     const double x = static_cast<double>(d);
     const auto k = static_cast<std::int32_t>(x * inverse + 0.5);
-    return Multiple{k, k >= 1 && std::fabs(x - static_cast<double>(k) * period_us) <= tolerance_us};
+    const double off = x - static_cast<double>(k) * period_us;
+    return Multiple{k, off, k >= 1 && std::fabs(off) <= tolerance_us};
 }
 
 Tally tally_fit(const std::vector<std::int32_t>& intervals, double period_us, double tolerance_us);

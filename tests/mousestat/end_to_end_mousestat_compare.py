@@ -119,7 +119,8 @@ class SeveralInputs(unittest.TestCase):
                 self.assertNotIn("<script", page)
                 self.assertNotRegex(page, r"(src|href)=")
                 figures = svgs_of(page)
-                self.assertEqual(len(figures), 5)
+                # With the reports files, their jitter over time and by size.
+                self.assertEqual(len(figures), 5 if count == 2 else 7)
                 for svg in figures:
                     ElementTree.fromstring(svg)
                 # A column per input in the table, a panel per input in the

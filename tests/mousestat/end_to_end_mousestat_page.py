@@ -157,12 +157,16 @@ class Page(unittest.TestCase):
                     os.makedirs(ARTIFACTS, exist_ok=True)
                     shutil.copy(folder.file(page_name), os.path.join(ARTIFACTS, page_name))
                 figures = measured(folder.file(page_name))
-                self.assertEqual(len(figures), 5)
+                # A reports file adds its jitter over time and by size,
+                # unless the stretch is too short to give a period.
+                reports = any(a.endswith(".csv") for a in args) and "--from" not in args
+                self.assertEqual(len(figures), 7 if reports else 5)
                 inputs = len([a for a in args if a in names]) or 1
                 for index, figure in enumerate(figures):
                     self.assert_fits(figure, "%s, plot %d" % (name, index + 1))
-                    if index < 3:
-                        self.assertEqual(len(figure["panels"]), inputs)
+                    if index < 3 or (reports and index == 4):
+                        if index < 3:
+                            self.assertEqual(len(figure["panels"]), inputs)
                         for panel in figure["panels"]:
                             self.assert_reaches_its_end(panel, "%s, plot %d, input %d" % (
                                 name, index + 1, panel["input"] + 1))

@@ -305,9 +305,9 @@ class Figures(unittest.TestCase):
                 self.assertEqual(got["metadata"]["device"], "Test \x1b Mouse")
                 self.assertIsNone(got["metadata"]["started"])
                 histogram = got["histogram_us"]
-                self.assertEqual(histogram["start_us"], 0)
-                self.assertEqual(histogram["longer_from_us"],
-                                 histogram["bin_width_us"] * len(histogram["counts"]))
+                self.assertLessEqual(histogram["start_us"], want["interval_us"]["min"] or 0)
+                self.assertEqual(histogram["longer_from_us"], histogram["start_us"]
+                                 + histogram["bin_width_us"] * len(histogram["counts"]))
                 self.assertEqual(sum(histogram["counts"]) + histogram["longer"]
                                  + histogram["shared_stamps"], want["intervals"])
                 self.assertLessEqual(len(histogram["counts"]), 26)
@@ -333,7 +333,8 @@ class Figures(unittest.TestCase):
         self.assertIn("<h1>Reports file r.csv</h1>", page)
         self.assertNotIn("\x1b", page)
         svgs = re.findall(r"<svg\b.*?</svg>", page, re.S)
-        self.assertEqual(len(svgs), 5)  # movement, interval, speed, histogram, path
+        # movement, interval, speed, histogram, jitter over time and by size, path
+        self.assertEqual(len(svgs), 7)
         for svg in svgs[1], svgs[3]:
             texts = [t.text for t in ElementTree.fromstring(svg).iter(
                 "{http://www.w3.org/2000/svg}text")]

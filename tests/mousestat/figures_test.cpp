@@ -3,6 +3,7 @@
 // axes, and the movement and speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "polling/polling.h"
 #include "mousestat/figures/figures.h"
 #include "mousestat/figures/histogram.h"
+#include "mousestat/figures/jitter.h"
 #include "mousestat/figures/movement.h"
 #include "test_views.h"
 
@@ -308,37 +310,127 @@ TEST(ReportsFigures, FromStreamsKnownByHand) {
     }
 }
 
-TEST(ReportsFigures, HistogramBinsFitTheRate) {
+// How near the multiples of a period inside the bins come to an edge of
+// theirs, in microseconds, where a bin of whole microseconds a to b holds
+// the lengths from a - 1/2 to b + 1/2.
+double nearest_edge_us(const IntervalHistogram& h, double period_us) {
+    double nearest = static_cast<double>(h.bin_width_us);
+    for (int k = 1; k * period_us < static_cast<double>(h.end_us()) - 0.5; ++k) {
+        const double at = k * period_us - (static_cast<double>(h.start_us) - 0.5);
+        if (at < 0) continue;
+        const double in_bin = std::fmod(at, static_cast<double>(h.bin_width_us));
+        nearest = std::min({nearest, in_bin, static_cast<double>(h.bin_width_us) - in_bin});
+    }
+    return nearest;
+}
+
+TEST(ReportsFigures, HistogramBinsLaidOnThePeriod) {
     struct Row {
-        std::optional<std::int64_t> p99;
+        const char* what;
+        BinsFrom from;  // least, 99th percentile, period
+        std::int64_t start;
         std::int64_t width;
         std::size_t bins;
     };
     const Row rows[] = {
-        {std::nullopt, 1000, 16},  // no moving interval: as a log's 1 ms slots
-        {1, 1, 2},        {24, 1, 25},     {25, 2, 13},
-        {125, 10, 13},    // 8,000 Hz
-        {138, 10, 14},    // 8,000 Hz with 10 % jitter
-        {1080, 50, 22},   // 1,000 Hz with jitter
-        {8000, 500, 17},  // 125 Hz
-        {12'500, 1000, 13},
-        {100'000, 5000, 21},
+        // A steady mouse, or a short stretch of one: narrow bins from its
+        // least interval, the period the middle of its own (999-1001 for
+        // 1000); bins of 2 us would have it at a quarter of theirs.
+        {"8,000 Hz steady", {119, 131, 125.0}, 119, 1, 13},
+        {"1,000 Hz, 974 to 1015 us", {974, 1015, 1000.0}, 972, 3, 15},
+        {"125 Hz, 7978 to 8015 us", {7978, 8015, 8000.0}, 7978, 3, 13},
+        // Moved by a hand, every few polls: a width that divides the period
+        // (200 us: 1000, 2000, ... in the middle of 900-1099, 1900-2099, ...)
+        // where one gives at most 32 bins; else one that keeps the
+        // multiples off the edges (42 us, about P / 3; 50 would put 250 on
+        // an edge, and 25 give 36 bins).
+        {"1,000 Hz every few polls", {990, 5000, 999.98}, 900, 200, 21},
+        {"125 Hz every few polls", {7990, 24'010, 8000.0}, 7501, 1000, 17},
+        {"8,000 Hz every few polls", {119, 1000, 125.01}, 105, 42, 22},
+        // 133 Hz: 7519 us (73 x 103) has no divisor near the wanted width.
+        {"133 Hz", {7450, 7600, 7518.8}, 7447, 5, 31},
+        {"133 Hz every few polls", {7450, 30'100, 7518.8}, 7047, 944, 25},
+        // Wider than the period: whole periods, edges half a period off.
+        {"8,000 Hz moved slowly", {125, 12'500, 125.0}, 63, 625, 20},
+        // No period: round widths from a multiple of the width.
+        {"no period", {990, 5000, std::nullopt}, 800, 200, 22},
+        {"no period, one interval", {1, 1, std::nullopt}, 1, 1, 1},
+        {"no moving interval", {std::nullopt, std::nullopt, std::nullopt}, 0, 1000, kHistogramSlots},
     };
     for (const Row& row : rows) {
-        const IntervalHistogram h = histogram_bins(row.p99, kReportsResolutionUs);
-        EXPECT_EQ(h.start_us, 0);
-        EXPECT_EQ(h.bin_width_us, row.width) << row.p99.value_or(-1);
-        EXPECT_EQ(h.counts.size(), row.bins) << row.p99.value_or(-1);
-        if (row.p99) {
-            EXPECT_GT(h.end_us(), *row.p99);
+        const IntervalHistogram h = histogram_bins(row.from, kReportsResolutionUs);
+        EXPECT_EQ(h.start_us, row.start) << row.what;
+        EXPECT_EQ(h.bin_width_us, row.width) << row.what;
+        EXPECT_EQ(h.counts.size(), row.bins) << row.what;
+        if (!row.from.p99_us) continue;
+        EXPECT_LE(h.counts.size(), kHistogramMostBins) << row.what;
+        // Every moving interval up to the 99th percentile is in a bin.
+        EXPECT_LE(h.start_us, *row.from.least_us) << row.what;
+        EXPECT_GT(h.end_us(), *row.from.p99_us) << row.what;
+        if (!row.from.period_us) continue;
+        // Each multiple of the period inside the bins is inside the middle
+        // half of its bin, or for bins of whole periods half a period from
+        // an edge.
+        const double period = *row.from.period_us;
+        const double width = static_cast<double>(h.bin_width_us);
+        if (width < period) {
+            EXPECT_GT(nearest_edge_us(h, period), width / 4) << row.what;
+        } else {
+            EXPECT_GE(nearest_edge_us(h, period), period / 2 - 1) << row.what;
         }
     }
-    const Figures fast = compute_figures(testing::reports_input(reports_at(every_us(125, 0, 124'875))));
     // Stamps of a millisecond have a bin per millisecond, whatever the rate.
-    EXPECT_EQ(histogram_bins(125, kLogResolutionUs).bin_width_us, 1000);
-    EXPECT_EQ(histogram_bins(125, kLogResolutionUs).counts.size(), kHistogramSlots);
-    EXPECT_EQ(fast.histogram.counts[12], 999u);
+    const IntervalHistogram log = histogram_bins({0, 125, 125.0}, kLogResolutionUs);
+    EXPECT_EQ(log.start_us, 0);
+    EXPECT_EQ(log.bin_width_us, 1000);
+    EXPECT_EQ(log.counts.size(), kHistogramSlots);
+    // From the figures: 999 intervals of 125 us, in one bin of 125.
+    const Figures fast = compute_figures(testing::reports_input(reports_at(every_us(125, 0, 124'875))));
+    EXPECT_EQ(fast.histogram.start_us, 125);
+    ASSERT_EQ(fast.histogram.counts.size(), 1u);
+    EXPECT_EQ(fast.histogram.counts[0], 999u);
     EXPECT_EQ(fast.histogram.longer, 0u);
+}
+
+// An interval as long as the last bin's end is longer, one a microsecond
+// shorter in the last bin: with the shared stamp, every interval once.
+TEST(ReportsFigures, HistogramEndIsLonger) {
+    IntervalHistogram h{};
+    h.start_us = 100;
+    h.bin_width_us = 10;
+    h.counts.assign(3, 0);  // 100-109, 110-119, 120-129; 130 on is longer
+    const std::vector<Report> reports =
+        reports_at({0, 100, 229, 359, 359, 300, 400, 530});  // 100, 129, 130, 0, back, 100, 130
+    count_intervals(Stream{reports, kReportsResolutionUs}, h);
+    EXPECT_EQ(h.counts, (std::vector<std::uint32_t>{2, 0, 1}));
+    EXPECT_EQ(h.longer, 2u);
+    EXPECT_EQ(h.shared_stamps, 1u);
+}
+
+// Each moving interval off its nearest multiple of the period, in bins of
+// 1 us centred on 0 out to the largest deviation that fits (3 us): the short
+// interval off P itself below them, one off 2P by 8 us above; steps back and
+// shared stamps in none.
+TEST(ReportsFigures, JitterInBinsCentredOnZero) {
+    PollingPeriod polling = testing::polling_of(PeriodVerdict::measured, 6, 1000.0, 1.0, 1000);
+    polling.jitter_max_us = 3.0;
+    // 1003, 997, 1000, 2, 2008, 0 (shared), back, 1000.
+    const std::vector<Report> reports = reports_at({0, 1003, 2000, 3000, 3002, 5010, 5010, 4000, 5000});
+    const std::optional<JitterHistogram> jitter =
+        jitter_histogram(Stream{reports, kReportsResolutionUs}, polling);
+    ASSERT_TRUE(jitter.has_value());
+    EXPECT_EQ(jitter->bin_width_us, 1);
+    EXPECT_DOUBLE_EQ(jitter->start_us, -3.5);
+    EXPECT_EQ(jitter->counts, (std::vector<std::uint32_t>{1, 0, 0, 2, 0, 0, 1}));
+    EXPECT_EQ(jitter->below, 1u);
+    EXPECT_EQ(jitter->above, 1u);
+    // The rule is the polling estimate's own.
+    EXPECT_DOUBLE_EQ(period_deviation_us(2008, 1000.0), 8.0);
+    EXPECT_DOUBLE_EQ(period_deviation_us(2, 1000.0), -998.0);
+    // A log, or no period: none.
+    EXPECT_FALSE(jitter_histogram(Stream{reports, kLogResolutionUs}, polling));
+    EXPECT_FALSE(jitter_histogram(Stream{reports, kReportsResolutionUs},
+                                  testing::polling_of(PeriodVerdict::no_fit, 6)));
 }
 
 TEST(ReportsFigures, MovementAndMetadata) {

@@ -263,11 +263,12 @@ TEST(ReportsForms, JsonSaysWhatTheBinsAreAndNullForUnknowns) {
     EXPECT_EQ(j["rests"], 1);
     EXPECT_EQ(j["interval_us"]["median"], 125);
     EXPECT_EQ(j["interval_us"]["count"], 3);
-    EXPECT_EQ(j["histogram_us"]["start_us"], 0);
-    EXPECT_EQ(j["histogram_us"]["bin_width_us"], 10);
-    EXPECT_EQ(j["histogram_us"]["counts"].size(), 13u);
-    EXPECT_EQ(j["histogram_us"]["counts"][12], 3);
-    EXPECT_EQ(j["histogram_us"]["longer_from_us"], 130);
+    // Three moving intervals of 125 us, too few for a period: one bin of
+    // 1 us from the least of them.
+    EXPECT_EQ(j["histogram_us"]["start_us"], 125);
+    EXPECT_EQ(j["histogram_us"]["bin_width_us"], 1);
+    EXPECT_EQ(j["histogram_us"]["counts"], nlohmann::json::array({3}));
+    EXPECT_EQ(j["histogram_us"]["longer_from_us"], 126);
     EXPECT_EQ(j["histogram_us"]["longer"], 1);
     EXPECT_EQ(j["histogram_us"]["shared_stamps"], 1);
     EXPECT_EQ(j["gaps_at_us"], nlohmann::json::array({4000}));
@@ -437,13 +438,13 @@ TEST(ReportsForms, TextNamesSharedStampsLostReportsAndTheBins) {
     EXPECT_NE(text.find("  device  "), std::string::npos);
     EXPECT_NE(text.find("Mouse\\x1b[2J\n"), std::string::npos) << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
-    EXPECT_NE(flat(text).find("intervals by length (99 in all; bins of 100 us; the last bar: 2100 us "
-                        "or longer)"),
+    // Every moving interval is 2000 us: one bin holds them.
+    EXPECT_NE(flat(text).find("intervals by length (99 in all; the last bar: over 2000 us)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  0 us (shared)  50   50.5 %  "), std::string::npos) << text;
-    EXPECT_NE(text.find("  2000-2099 us  49   49.5 %  "), std::string::npos) << text;
-    EXPECT_NE(text.find("     >= 2100 us   0    0.0 %  \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("        2000 us  49   49.5 %  "), std::string::npos) << text;
+    EXPECT_NE(text.find("      > 2000 us   0    0.0 %  \n"), std::string::npos) << text;
 }
 
 TEST(MousestatColumns, AlignedUnderTheirHeadings) {
@@ -565,22 +566,23 @@ TEST_F(MousestatRun, OneBinWidthForABatchedFileInTheTextTheJsonAndThePage) {
     const std::string page = file_text("b.html");
 
     // The moving intervals are the 299 of 1 ms between batches; the 59,700
-    // shared stamps are none, so the bins fit 1 ms.
+    // shared stamps are none, so the bins fit 1 ms: one bin of 1 us there.
     EXPECT_EQ(json["interval_us"]["p99"], 1000);
     EXPECT_EQ(json["shared_stamps"], 59'700);
-    EXPECT_EQ(json["histogram_us"]["bin_width_us"], 50);
-    EXPECT_NE(text.find("bins of 50 us;"), std::string::npos) << text;
-    EXPECT_NE(page.find("in bins of 50 \u00b5s each"), std::string::npos);
+    EXPECT_EQ(json["histogram_us"]["start_us"], 1000);
+    EXPECT_EQ(json["histogram_us"]["bin_width_us"], 1);
+    EXPECT_NE(text.find("        1000 us    299 "), std::string::npos) << text;
+    EXPECT_NE(page.find("in bins of 1 \u00b5s each"), std::string::npos);
     EXPECT_EQ(page.find("in bins of 1000 \u00b5s each"), std::string::npos);
-    // The last bin starts where the JSON says the longer intervals do, in
+    // The last bin ends where the JSON says the longer intervals start, in
     // the text and on the page alike.
-    const std::string longer = std::to_string(json["histogram_us"]["longer_from_us"].get<int>());
-    EXPECT_EQ(longer, "1050");
-    EXPECT_NE(text.find(">= " + longer + " us"), std::string::npos) << text;
-    EXPECT_NE(page.find("the last bin, \u2265 " + longer + " \u00b5s"), std::string::npos);
-    // The page's interval axis reaches three times the median, 1 ms, and
-    // no interval lies beyond it, so no legend says so.
-    EXPECT_NE(page.find("text-anchor=\"end\">3000</text>"), std::string::npos);
+    EXPECT_EQ(json["histogram_us"]["longer_from_us"], 1001);
+    EXPECT_NE(flat(text).find("> 1000 us"), std::string::npos) << text;
+    EXPECT_NE(page.find("the last bin, &gt; 1000 \u00b5s"), std::string::npos);
+    // The page's interval axis reaches from 0 (the shared stamps) past
+    // the 1 ms of every moving interval, by a quarter of that, and no
+    // interval lies beyond it, so no legend says so.
+    EXPECT_NE(page.find("text-anchor=\"end\">1500</text>"), std::string::npos);
     EXPECT_EQ(page.find("marked at the top edge"), std::string::npos);
 }
 

@@ -371,14 +371,16 @@ TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     inputs.push_back(testing::log_input(slow, "slow<1>.bin"));
     inputs.push_back(testing::reports_input(fast, {}, "fast&.csv"));
     const std::vector<InputView> views = testing::views_of(std::move(inputs));
-    // The page overlays both histograms in the bins of the finer stamps for
-    // the greater 99th percentile, the log's 8 ms: 500 us wide.
-    EXPECT_EQ(views[0].shared_histogram.bin_width_us, 500);
-    EXPECT_EQ(views[1].shared_histogram.bin_width_us, 500);
-    ASSERT_EQ(views[0].shared_histogram.counts.size(), 17u);
-    EXPECT_EQ(views[0].shared_histogram.counts[16], 499u);
+    // The page overlays both histograms in the bins of the finer stamps
+    // from the least interval, 125 us, to the greater 99th percentile, the
+    // log's 8 ms: whole periods of the finer stamps, 3 x 125 us from 63 us.
+    EXPECT_EQ(views[0].shared_histogram.start_us, 63);
+    EXPECT_EQ(views[1].shared_histogram.bin_width_us, 375);
+    EXPECT_EQ(views[1].shared_histogram.start_us, 63);
+    ASSERT_EQ(views[0].shared_histogram.counts.size(), 22u);
+    EXPECT_EQ(views[0].shared_histogram.counts[21], 499u);
     EXPECT_EQ(views[1].shared_histogram.counts[0], 29'999u);
-    EXPECT_EQ(views[1].figures.histogram.bin_width_us, 10);  // its own, in its text and JSON
+    EXPECT_EQ(views[1].figures.histogram.bin_width_us, 1);  // its own, in its text and JSON
     const std::string page = format_html(views, FormOptions{800, {}});
     EXPECT_EQ(page.find("slow<1>"), std::string::npos);
     EXPECT_NE(page.find("input 1: Mouse log slow&lt;1&gt;.bin"), std::string::npos);
@@ -396,7 +398,7 @@ TEST(MousestatPage, SeveralInputsOnSharedAxes) {
     for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {
         ++svgs;
     }
-    EXPECT_EQ(svgs, 5u);
+    EXPECT_EQ(svgs, 7u);  // and the jitter of the reports file, over time and by size
     for (const char* bad : {"nan", "inf"}) {
         EXPECT_EQ(page.find(bad, page.find("<body>")), std::string::npos) << bad;
     }

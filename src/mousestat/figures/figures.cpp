@@ -125,6 +125,15 @@ std::optional<std::uint32_t> nearest_rank(const std::uint32_t* counts, std::uint
     return slots - 1;  // only when the counts add up to less than n
 }
 
+BinsFrom bins_from(const Figures& figures) {
+    const std::int64_t tick = figures.resolution_us;
+    BinsFrom from{};
+    if (figures.moving.min) from.least_us = *figures.moving.min * tick;
+    if (figures.moving.p99) from.p99_us = *figures.moving.p99 * tick;
+    if (has_period(figures.polling)) from.period_us = figures.polling.period_us;
+    return from;
+}
+
 double zero_interval_percent(const Figures& figures) {
     if (figures.intervals == 0) return 0.0;
     return 100.0 * figures.zero_intervals / figures.intervals;
@@ -174,11 +183,6 @@ Figures compute_figures(const Input& input) {
             static_cast<double>(figures.moving.sum);
         figures.nearest_standard_hz = nearest_standard_rate(*figures.reports_per_second);
     }
-    std::optional<std::int64_t> p99_us;
-    if (figures.moving.p99) p99_us = *figures.moving.p99 * tick;
-    figures.histogram = histogram_bins(p99_us, tick);
-    count_intervals(stream, figures.histogram);
-
     if (input.kind == InputKind::mouse_log) {
         // mousewav's own estimates, from the records as it reads them: its
         // polling interval, and the period by the millisecond rules.
@@ -201,6 +205,9 @@ Figures compute_figures(const Input& input) {
     } else {
         figures.polling = polling_of_reports(reports);
     }
+    figures.histogram = histogram_bins(bins_from(figures), tick);
+    count_intervals(stream, figures.histogram);
+    if (input.kind == InputKind::reports_file) figures.jitter = jitter_histogram(stream, figures.polling);
     figures.dropped_gaps = count_of(input.metadata.value(kDroppedGapsKey));
     figures.batched = count_of(input.metadata.value(kBatchedKey));
     return figures;

@@ -23,6 +23,7 @@
 #include "polling/polling_period.h"
 #include "polling/polling_rules.h"
 #include "mousestat/figures/histogram.h"
+#include "mousestat/figures/jitter.h"
 #include "mousestat/input.h"
 
 namespace mousewav {
@@ -67,7 +68,11 @@ struct Figures {
     // that shares a stamp; empty when that sum is 0.
     std::optional<double> reports_per_second;
     std::optional<std::uint32_t> nearest_standard_hz;  // to reports_per_second, by ratio
+    // Laid on the polling period (bins_from).
     IntervalHistogram histogram;
+    // A reports file's moving intervals off the polling period; empty for a
+    // log and where there is no period.
+    std::optional<JitterHistogram> jitter;
     AxisFigures vx;
     AxisFigures vy;
     PollingPeriod polling;
@@ -85,6 +90,10 @@ struct Figures {
 
 // The figures of a loaded input, which holds at least one report.
 Figures compute_figures(const Input& input);
+
+// What the figures' histogram is laid from: the least and the 99th
+// percentile of the moving intervals and the polling period.
+BinsFrom bins_from(const Figures& figures);
 
 // The value at nearest rank ceil(percent * n / 100) of the sorted values
 // counted in counts[0..slots-1] (counts[v] values equal to v), n their total.

@@ -61,6 +61,18 @@ json metadata_json(const ReportsMetadata& metadata) {
     return object;
 }
 
+// A reports file's jitter in its bins, or null.
+json jitter_json(const std::optional<JitterHistogram>& jitter) {
+    if (!jitter) return nullptr;
+    return {{"period_us", jitter->period_us},
+            {"start_us", jitter->start_us},
+            {"bin_width_us", jitter->bin_width_us},
+            {"counts", jitter->counts},
+            {"below", jitter->below},
+            {"above_from_us", jitter->end_us()},
+            {"above", jitter->above}};
+}
+
 // A reports file's keys, in microseconds, and what its head says.
 json reports_json(const Figures& figures, const ReportsMetadata& metadata, const std::string& file) {
     const MovingIntervals& moving = figures.moving;
@@ -93,6 +105,7 @@ json reports_json(const Figures& figures, const ReportsMetadata& metadata, const
           {"longer_from_us", histogram.end_us()},
           {"longer", histogram.longer},
           {"shared_stamps", histogram.shared_stamps}}},
+        {"jitter_histogram_us", jitter_json(figures.jitter)},
         {"vx", axis_json(figures.vx)},
         {"vy", axis_json(figures.vy)},
         {kDroppedGapsKey, or_null(figures.dropped_gaps)},

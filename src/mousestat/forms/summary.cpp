@@ -496,7 +496,8 @@ std::vector<HistogramBar> histogram_bars(const Figures& figures, const TextSymbo
                         share(histogram.shared_stamps)});
     }
     // Where an interval of 0 is a shared stamp, the first bin holds none:
-    // it starts at 1.
+    // it starts at 1. A first bin laid on the period may start below 0,
+    // which holds no interval.
     const bool zero_moves = is_moving_interval(0, figures.resolution_us);
     for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
         const std::int64_t from_us =
@@ -504,7 +505,7 @@ std::vector<HistogramBar> histogram_bars(const Figures& figures, const TextSymbo
         const std::int64_t from = from_us / unit.us;
         const std::int64_t to = (from_us + histogram.bin_width_us) / unit.us - 1;
         const std::int64_t shown_from =
-            k == 0 && from == 0 && !zero_moves ? std::min<std::int64_t>(1, to) : from;
+            k == 0 && from <= 0 ? std::min<std::int64_t>(zero_moves ? 0 : 1, to) : from;
         const std::string label = shown_from == to ? decimal(to) + in_unit
                                                    : decimal(shown_from) + "-" + decimal(to) + in_unit;
         bars.push_back({label, histogram.counts[k], share(histogram.counts[k])});

@@ -1,10 +1,12 @@
 #include "mousestat/page/plots.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "mousestat/forms/summary.h"
 #include "mousestat/page/escape.h"
+#include "mousestat/page/interval_plots.h"
 #include "mousestat/page/plot.h"
 #include "mousestat/page/svg.h"
 
@@ -28,12 +30,6 @@ constexpr std::size_t kPathRunBudget = 4000;
 // The time axis of one input, in ms: from the stretch's start, or else from
 // 0 (or an earlier stamp), to the input's own last stamp, so that each
 // input's panel spans its own recording.
-struct TimeAxis {
-    TimeSpan span;
-    Scale scale;
-    std::vector<Tick> ticks;
-};
-
 TimeAxis time_axis(const InputView& input, const Stretch& stretch) {
     TimeSpan span = time_span(input.input.motions);
     // From time 0, where every recording starts, unless a stamp is earlier.
@@ -63,25 +59,29 @@ std::string panels_text(std::size_t inputs) {
     return inputs > 1 ? " One panel per input, each over its own time, on one value axis." : "";
 }
 
-// The unit of the interval axis and of the histogram: that of the finest
-// stamps shown, microseconds with a reports file, else milliseconds.
-TimeUnit interval_unit(const std::vector<InputView>& inputs) {
-    std::int64_t finest_us = inputs.front().figures.resolution_us;
-    for (const InputView& input : inputs) finest_us = std::min(finest_us, input.figures.resolution_us);
-    return unit_of(finest_us);
-}
+// The interval plot's range from the figures, in microseconds: from the
+// least moving interval of every input (0 where reports share stamps, which
+// draw as 0) to their greatest 99th percentile, widened by a quarter of
+// that span and two units either way (not below 0), so that a steady mouse's
+// jitter around its period shows rather than a flat line on an axis from 0;
+// a rest, far above, is marked at the top edge.
+struct IntervalRange {
+    std::int64_t low_us;
+    std::int64_t high_us;
+};
 
-// The interval plot's range from the figures: twice the 99th percentile of
-// the moving intervals of every input, at least three times their median and
-// two units.
-std::int64_t interval_range_us(const std::vector<InputView>& inputs, const TimeUnit& unit) {
-    std::int64_t range = 0;
+IntervalRange interval_range_us(const std::vector<InputView>& inputs, const TimeUnit& unit) {
+    std::int64_t least = INT64_MAX;
+    std::int64_t p99 = 0;
     for (const InputView& input : inputs) {
         const Figures& figures = input.figures;
-        range = std::max({range, 2 * figures.moving.p99.value_or(0) * figures.resolution_us,
-                          3 * figures.moving.median.value_or(0) * figures.resolution_us});
+        if (!figures.moving.min) continue;
+        least = std::min(least, figures.shared_stamps > 0 ? 0 : *figures.moving.min * figures.resolution_us);
+        p99 = std::max(p99, *figures.moving.p99 * figures.resolution_us);
     }
-    return std::max(range, 2 * unit.us);
+    if (least > p99) return {0, 2 * unit.us};
+    const std::int64_t pad = (p99 - least) / 4 + 2 * unit.us;
+    return {std::max<std::int64_t>(0, least - pad), p99 + pad};
 }
 
 // The counts that a column's dx and dy both cover, where they meet.
@@ -161,10 +161,12 @@ std::string movement_plot(const std::vector<InputView>& inputs, const std::vecto
 std::string interval_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times) {
     const TimeUnit unit = interval_unit(inputs);
     const auto divisor = static_cast<double>(unit.us);
-    const std::int64_t range_us = interval_range_us(inputs, unit);
-    const std::vector<std::int64_t> values =
-        axis_ticks(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(range_us) / divisor)),
-                   inputs.size() == 1 ? 5 : 4);
+    const IntervalRange range = interval_range_us(inputs, unit);
+    const std::vector<std::int64_t> values = axis_ticks(
+        static_cast<std::int64_t>(std::floor(static_cast<double>(range.low_us) / divisor)),
+        static_cast<std::int64_t>(std::ceil(static_cast<double>(range.high_us) / divisor)),
+        inputs.size() == 1 ? 5 : 4);
+    const double floor_value = static_cast<double>(values.front());
     const double ceiling = static_cast<double>(values.back());
     const std::string cut_off = "longer than " + whole(values.back()) + " " + unit_text(unit);
     std::vector<std::vector<ColumnBand>> bands;
@@ -184,7 +186,7 @@ std::string interval_plot(const std::vector<InputView>& inputs, const std::vecto
     std::string svg = svg_start("interval over time", kViewWidth, panels.view_height());
     if (clipped) svg += legend(space, {{cut_off + ": marked at the top edge", kClippedColour}});
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        const Scale y{0, ceiling, panels.bottom(k), panels.top(k)};
+        const Scale y{floor_value, ceiling, panels.bottom(k), panels.top(k)};
         svg += "<g class=\"panel\" data-input=\"" + whole(static_cast<std::int64_t>(k)) + "\">\n";
         svg += axes(space, panels.top(k), panels.bottom(k), times[k].ticks, ticks_on(y, values),
                     std::string("interval (") + unit_text(unit) + ")");
@@ -208,8 +210,9 @@ std::string interval_plot(const std::vector<InputView>& inputs, const std::vecto
     svg += x_title(space, "time (ms)", panels.bottom(inputs.size() - 1));
     std::string caption = "Each pixel column spans the least to the greatest interval ending in its time";
     caption += steps_back ? "; steps back are left out." : ".";
-    caption += " The axis reaches twice the 99th percentile of the moving intervals (at least three "
-               "times their median), so a rest does not squash the rest of the plot";
+    caption += " The axis reaches from below the least moving interval (from 0 where reports share "
+               "a stamp) to above their 99th percentile, so that the jitter around the period "
+               "shows and a rest does not squash the rest of the plot";
     caption += clipped ? ": an interval " + cut_off +
                              " is a black mark above the top edge. This cut-off is the plot's own; "
                              "the summary's are 100 ms for rests and, for a log, 15 ms for its "
@@ -261,167 +264,6 @@ std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<T
                       (options.cpi ? " At " + whole(*options.cpi) + " CPI."
                                    : " In counts of the sensor: give --cpi N for m/s.") +
                       panels_text(inputs.size()));
-}
-
-// Dashed lines at each input's polling period and its multiples, where
-// they fall inside the bins (a value at the middle of its bin where each
-// bin holds one value, a log's whole milliseconds), labelled P, 2P ...,
-// added to svg; the caption's sentence that says so, or empty where no
-// input has a period.
-std::string period_marks(const std::vector<InputView>& inputs, const IntervalHistogram& bins,
-                         bool one_value, double slot, double top, double bottom, LabelSpace& space,
-                         std::string& svg) {
-    constexpr int kMostMarks = 16;
-    std::string periods;
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        const PollingPeriod& polling = inputs[k].figures.polling;
-        if (!has_period(polling)) continue;
-        const double period_us = *polling.period_us;
-        int drawn = 0;
-        for (int m = 1; m <= kMostMarks; ++m) {
-            const double at_us = period_us * m;
-            if (at_us >= static_cast<double>(bins.end_us())) break;
-            const double in_bins = (at_us - static_cast<double>(bins.start_us)) /
-                                       static_cast<double>(bins.bin_width_us) +
-                                   (one_value ? 0.5 : 0.0);
-            if (in_bins < 0) continue;
-            const double x = kLeft + slot * in_bins;
-            svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(top) + "\" x2=\"" + number(x) +
-                   "\" y2=\"" + number(bottom) + "\" stroke=\"" + colour_of(k) +
-                   "\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\"/>\n";
-            svg += place_label(space, {x + 2, top + 12 + 11 * static_cast<double>(k),
-                                       m == 1 ? std::string("P") : whole(m) + "P", Anchor::start, 10,
-                                       std::string("fill=\"") + colour_of(k) + "\""});
-            ++drawn;
-        }
-        if (drawn == 0) continue;
-        periods += (periods.empty() ? "" : ", ") +
-                   (inputs.size() > 1 ? shortened(inputs[k].input.name, 24) + " " : std::string()) +
-                   decimal(period_us, 1) + " \u00b5s";
-    }
-    if (periods.empty()) return {};
-    return " Dashed lines mark the polling period P and its multiples (" + periods +
-           "), as the summary gives it.";
-}
-
-// What the intervals of the histogram leave out, where an input has it: "
-// (steps back left out)", or nothing.
-std::string left_out_text(const std::vector<InputView>& inputs) {
-    const bool steps_back = std::any_of(inputs.begin(), inputs.end(), [](const InputView& input) {
-        return input.figures.steps_back > 0;
-    });
-    const bool shared = std::any_of(inputs.begin(), inputs.end(), [](const InputView& input) {
-        return input.figures.shared_stamps > 0;
-    });
-    if (!steps_back && !shared) return {};
-    return std::string(" (") + (steps_back ? "steps back" : "") +
-           (steps_back && shared ? " and " : "") + (shared ? "reports sharing a stamp" : "") +
-           " left out)";
-}
-
-// The shares of each input's intervals in the bins that every input shares
-// (its own where they are the same), as the figures count them; the last
-// bin holds every longer interval.
-std::string histogram_plot(const std::vector<InputView>& inputs) {
-    const IntervalHistogram& bins = inputs.front().shared_histogram;
-    const TimeUnit unit = interval_unit(inputs);
-    const std::size_t slots = bins.counts.size() + 1;
-    std::vector<std::vector<double>> shares;
-    double highest = 1;
-    for (const InputView& input : inputs) {
-        const IntervalHistogram& histogram = input.shared_histogram;
-        // The share of the intervals in the bins: steps back and shared
-        // stamps are no interval of the mouse.
-        const std::uint64_t intervals = histogram.binned();
-        std::vector<double> own;
-        for (std::size_t s = 0; s < slots; ++s) {
-            const std::uint32_t count =
-                s < histogram.counts.size() ? histogram.counts[s] : histogram.longer;
-            own.push_back(intervals == 0 ? 0.0
-                                         : 100.0 * static_cast<double>(count) /
-                                               static_cast<double>(intervals));
-            highest = std::max(highest, own.back());
-        }
-        shares.push_back(own);
-    }
-    const FractionTicks values = fraction_ticks(0, highest, 5);
-    const Panels panels{1};
-    const Scale y{0, values.values.back(), panels.bottom(0), panels.top(0)};
-    const double slot = kPlotColumns / static_cast<double>(slots);
-    const auto in_unit = [&unit](std::int64_t us) { return whole(us / unit.us); };
-    // "> 15" ms for the whole milliseconds of a log; "\u2265 300" us otherwise.
-    const bool one_value = one_value_bins(bins, unit);
-    const std::string longer = longer_label(bins, unit, "\u2265");
-    std::vector<Tick> x_ticks;
-    // At most about 12 labels, so that wide ones (microseconds) do not meet.
-    const std::size_t label_every = std::max<std::size_t>(1, (slots + 11) / 12);
-    for (std::size_t k = 0; k < slots; ++k) {
-        if (k + 1 < slots && (k % label_every != 0 || k + label_every >= slots)) continue;
-        const double middle = kLeft + slot * (static_cast<double>(k) + 0.5);
-        x_ticks.push_back({middle, k + 1 < slots
-                                       ? in_unit(static_cast<std::int64_t>(k) * bins.bin_width_us)
-                                       : longer});
-    }
-    LabelSpace space{kViewWidth, panels.view_height()};
-    std::string svg = svg_start("histogram of intervals", kViewWidth, panels.view_height());
-    if (inputs.size() > 1) {
-        std::vector<LegendEntry> entries;
-        for (std::size_t k = 0; k < inputs.size(); ++k) {
-            entries.push_back({inputs[k].input.name, colour_of(k)});
-        }
-        svg += legend(space, entries);
-    }
-    svg += axes(space, panels.top(0), panels.bottom(0), x_ticks, ticks_on(y, values),
-                "share of intervals (%)");
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        // Each input's shares as a stepped outline over the slots, lightly
-        // filled, so that several overlay and stay readable.
-        std::string d = "M";
-        d += number(kLeft);
-        d += ' ';
-        d += number(y.at(0));
-        for (std::size_t s = 0; s < slots; ++s) {
-            const double top = y.at(shares[k][s]);
-            d += 'V';
-            d += number(top);
-            d += 'H';
-            d += number(kLeft + slot * static_cast<double>(s + 1));
-        }
-        d += 'V';
-        d += number(y.at(0));
-        d += 'Z';
-        svg += "<path d=\"" + d + "\" fill=\"" + colour_of(k) + "\" fill-opacity=\"" +
-               number(inputs.size() == 1 ? 0.6 : 0.15) + "\" stroke=\"" + colour_of(k) +
-               "\" stroke-width=\"2\"/>\n";
-        if (inputs.size() == 1) {
-            // Above its bar, or inside it below its top where the frame is
-            // in the way; left out where neither fits.
-            for (std::size_t s = 0; s < slots; ++s) {
-                if (shares[k][s] <= 0) continue;
-                const double x = kLeft + slot * (static_cast<double>(s) + 0.5);
-                const std::string share = decimal(shares[k][s], 1) + " %";
-                std::string text = place_label(space, {x, y.at(shares[k][s]) - 4, share, Anchor::middle, 10});
-                if (text.empty()) {
-                    text = place_label(space, {x, y.at(shares[k][s]) + 12, share, Anchor::middle, 10});
-                }
-                svg += text;
-            }
-        }
-    }
-    const std::string marks = period_marks(inputs, bins, one_value, slot, panels.top(0),
-                                           panels.bottom(0), space, svg);
-    svg += x_title(space, std::string("interval (") + unit_text(unit) + ")", panels.bottom(0));
-    const std::string width = in_unit(bins.bin_width_us);
-    return figure("Intervals by length", svg,
-                  "The share of each input's intervals" + left_out_text(inputs) + " in bins of " +
-                      width +
-                      " " + unit_text(unit) + " each, named by where they begin; the last bin, " +
-                      longer + " " + unit_text(unit) +
-                      ", holds every longer interval" +
-                      (one_value
-                           ? " (the summary's intervals over 15 ms)."
-                           : ", as in a reports file's summary; rests are intervals over 100 ms.") +
-                      marks);
 }
 
 // The outline of the visited cells as horizontal runs, one path.
@@ -584,7 +426,8 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
 std::string page_plots(const std::vector<InputView>& inputs, const FormOptions& options) {
     const std::vector<TimeAxis> times = time_axes(inputs, options.stretch);
     return movement_plot(inputs, times) + interval_plot(inputs, times) +
-           speed_plot(inputs, times, options) + histogram_plot(inputs) + path_plot(inputs, options);
+           speed_plot(inputs, times, options) + histogram_plot(inputs) +
+           jitter_plot(inputs, times) + path_plot(inputs, options);
 }
 
 }  // namespace mousewav

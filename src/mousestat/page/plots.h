@@ -1,7 +1,8 @@
-// The page's five plots of one to four inputs, each in inline SVG with
-// labelled axes: the movement, the interval and the speed over time, stacked
-// one panel per input, each over its own input's time and all on one value
-// axis; the histograms of the intervals overlaid as shares; and the path of
+// The page's plots of one to four inputs, each in inline SVG with labelled
+// axes: the movement, the interval and the speed over time, stacked one
+// panel per input, each over its own input's time and all on one value
+// axis; the histograms of the intervals overlaid as shares; a reports
+// file's jitter over time and by size (interval_plots.h); and the path of
 // each input on one scale, from its start to its end. Long recordings are
 // drawn per pixel column or per cell.
 #pragma once
@@ -13,7 +14,7 @@
 
 namespace mousewav {
 
-// The five plots, each under its heading with its caption.
+// The plots, each under its heading with its caption.
 std::string page_plots(const std::vector<InputView>& inputs, const FormOptions& options);
 
 }  // namespace mousewav

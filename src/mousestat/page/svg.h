@@ -104,6 +104,14 @@ struct Scale {
     double at(double value) const { return from + (value - low) * (to - from) / (high - low); }
 };
 
+// The time axis of one input's time plots: its span, its scale across the
+// columns and its ticks.
+struct TimeAxis {
+    TimeSpan span;
+    Scale scale;
+    std::vector<Tick> ticks;
+};
+
 // The ticks of values on scale, labelled as whole numbers or with the
 // decimals of the fraction ticks.
 std::vector<Tick> ticks_on(const Scale& scale, const std::vector<std::int64_t>& values);

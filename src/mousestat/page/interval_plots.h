@@ -1,0 +1,30 @@
+// The page's plots of the intervals by length: the histogram of the
+// intervals, each bar over its bin's real range with the polling period's
+// marks, and for a reports file with a period its jitter, each moving
+// interval's deviation from its nearest multiple of the period over time and
+// in the bins of the figures' jitter histogram, on an axis centred on 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mousestat/page/plot.h"
+#include "mousestat/page/svg.h"
+#include "mousestat/stream.h"
+#include "mousestat/view.h"
+
+namespace mousewav {
+
+// The unit of the interval axis and of the histogram: that of the finest
+// stamps shown, microseconds with a reports file, else milliseconds.
+TimeUnit interval_unit(const std::vector<InputView>& inputs);
+
+// The histogram of the intervals, overlaid as shares in the bins every input
+// shares.
+std::string histogram_plot(const std::vector<InputView>& inputs);
+
+// The jitter of the inputs that have a jitter histogram, each over its own
+// time axis (times, one per input), and in its bins; empty where none has.
+std::string jitter_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times);
+
+}  // namespace mousewav
