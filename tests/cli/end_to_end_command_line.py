@@ -141,9 +141,9 @@ class DecimalNumbers(unittest.TestCase):
         rows = [
             ("mousestat", ["--window", "0x10"], "mousestat: --window: 0x10 is not a number"),
             ("mousestat", ["--from", "abc"], "mousestat: --from: abc is not a number"),
-            ("mousestat", ["--cpi", "1600.5"], "mousestat: --cpi: 1600.5 is not a whole number"),
-            ("mousestat", ["--to", "1e3"], "mousestat: --to: 1e3 is not a whole number"),
-            ("mouserec", ["--seconds", "0b11"], "mouserec: --seconds: S is a whole number of seconds from 1"),
+            ("mousestat", ["--cpi", "1600.5"], "mousestat: --cpi needs a whole number"),
+            ("mousestat", ["--to", "1e3"], "mousestat: --to needs a whole number"),
+            ("mouserec", ["--seconds", "0b11"], "mouserec: --seconds: 0b11 is not a number"),
         ]
         for program, options, message in rows:
             with self.subTest(options):
