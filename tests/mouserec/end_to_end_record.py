@@ -11,6 +11,7 @@ import pty
 import select
 import random
 import re
+import resource
 import signal
 import stat
 import struct
@@ -258,6 +259,26 @@ class Recording(unittest.TestCase):
                 self.assertTrue(err.endswith(
                     "mouserec: nothing moved before the recording ended; nothing was written\n"), err)
                 self.assertEqual(folder.names(), ["quiet.dump"])
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "AddressSanitizer needs more address space")
+    def test_memory_that_runs_out_is_a_message_naming_the_input(self):
+        # The reports of the longest recording are reserved at its start:
+        # more than 32 MiB of address space holds beside the program.
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (32 << 20, 32 << 20))
+
+        reports = [(1_000_000 + 1000 * i, i + 1, -i) for i in range(10)]
+        folder = Folder(self)
+        folder.write("moves.dump", b"".join(report(*r) for r in reports))
+        code, out, err = run_recorder(folder, "--device", "moves.dump", preexec_fn=limit_memory)
+        self.assertEqual((code, out), (1, b""))
+        self.assertEqual(err, "mouserec: moves.dump: not enough memory to record it\n")
+        self.assertEqual(folder.names(), ["moves.dump"])
+        # With --no-reports nothing is reserved, and the log is written.
+        code, out, err = run_recorder(folder, "--device", "moves.dump", "--no-reports",
+                                      preexec_fn=limit_memory)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
 
     def test_with_merge_the_last_record_takes_its_whole_millisecond(self):
         at = lambda us: 50_000_000 + us
