@@ -280,6 +280,22 @@ class Recording(unittest.TestCase):
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
 
+    @unittest.skipUnless(REPORTER, "mousestat reads the reports file back")
+    def test_more_gaps_than_a_reports_file_holds_still_give_a_file_mousestat_reads(self):
+        # Each SYN_DROPPED that a SYN_REPORT ends is a gap of its own; the
+        # reports file places the first 65,536 and counts them all.
+        gap = event(0, EV_SYN, SYN_DROPPED, 0) + event(0, EV_SYN, SYN_REPORT, 0)
+        gaps = 70_000
+        folder = Folder(self)
+        folder.write("gaps.dump", report(1_000_000, 1, 1) + gap * gaps + report(1_001_000, 2, 2))
+        code, out, err = run_recorder(folder, "--device", "gaps.dump")
+        self.assertEqual((code, err), (0, ""))
+        done = subprocess.run([REPORTER, "--json", "mouse.reports.csv"], cwd=folder.path,
+                              capture_output=True, timeout=30)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        got = json.loads(done.stdout)
+        self.assertEqual((got["dropped_gaps"], len(got["gaps_at_us"])), (gaps, 65_536))
+
     def test_with_merge_the_last_record_takes_its_whole_millisecond(self):
         at = lambda us: 50_000_000 + us
         # Two reports a millisecond of opposite big moves: each sum is
