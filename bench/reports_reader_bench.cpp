@@ -1,14 +1,21 @@
 // mousestat's reader of reports files on the text of a long 8,000 Hz
 // recording in memory (262,144 rows, 32,768 merged records of 8 reports),
-// and the figures of what it read; the bytes and the rows per second.
+// and the figures of what it read; the bytes and the rows per second. Then
+// the metadata alone, from 4,096 gap lines up to the 65,536 a recording
+// places, with a line of a key for every 16 of them (4,096 at the most):
+// read and shown as the JSON, its time fitted against the number of lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "mousestat/input.h"
 #include "mousestat/figures/figures.h"
+#include "mousestat/forms/json_form.h"
+#include "mousestat/input.h"
+#include "mousestat/view.h"
 
 namespace mousewav {
 namespace {
@@ -51,6 +58,32 @@ void figures_of_rows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRows));
 }
 BENCHMARK(figures_of_rows)->Unit(benchmark::kMillisecond);
+
+std::string metadata_text(std::int64_t gap_lines) {
+    std::string text = "# mousewav-reports 1\n";
+    for (std::int64_t k = 0; k < gap_lines; ++k) {
+        text += "# gap_at_us: " + std::to_string(125 * k) + "\n";
+        if (k % 16 == 0) text += "# key_" + std::to_string(k) + ": value " + std::to_string(k) + "\n";
+    }
+    return text + "time_us,dx,dy\n0,1,1\n125,1,1\n";
+}
+
+void read_and_show_metadata(benchmark::State& state) {
+    const std::string text = metadata_text(state.range(0));
+    for (auto _ : state) {
+        std::vector<Input> inputs(1);
+        benchmark::DoNotOptimize(read_reports(text, "bench.csv", inputs[0]));
+        const std::vector<InputView> views = view_inputs(std::move(inputs), kDefaultWindowMs);
+        benchmark::DoNotOptimize(format_json(views, FormOptions{}));
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(read_and_show_metadata)
+    ->RangeMultiplier(2)
+    ->Range(4'096, 65'536)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mousewav

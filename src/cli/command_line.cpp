@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t kWidestHeading = 24;
 constexpr std::size_t kIndentWidth = 2;
 
+// What decimal_number says of a number with a fraction or an exponent;
+// CLI11 puts the option's name and ": " in front of it.
+constexpr char kNeedsWholeNumber[] = "needs a whole number";
+
 // "-o, --output FILE", or "LOG" for an argument.
 std::string heading_of(const CLI::Option& option) {
     if (option.get_positional()) return option.get_name(true);
@@ -106,9 +110,14 @@ std::string option_block(const std::vector<const CLI::Option*>& options, HelpLay
 }
 
 // CLI11's message on one line, begun in lower case as a continuation of
-// "name: " ("The following argument was not expected" reads "the ...").
+// "name: " ("The following argument was not expected" reads "the ..."),
+// "--cpi: needs a whole number" as "--cpi needs a whole number".
 std::string one_line(std::string what) {
     std::replace(what.begin(), what.end(), '\n', ' ');
+    const std::string needs = std::string(": ") + kNeedsWholeNumber;
+    if (what.size() > needs.size() && what.compare(what.size() - needs.size(), needs.size(), needs) == 0) {
+        what.erase(what.size() - needs.size(), 1);
+    }
     while (!what.empty() && what.back() == ' ') what.pop_back();
     if (what.size() > 1 && what[0] >= 'A' && what[0] <= 'Z' && what[1] >= 'a' && what[1] <= 'z') {
         what[0] = static_cast<char>(what[0] - 'A' + 'a');
@@ -132,18 +141,17 @@ std::string help_text(const CLI::App& app, HelpLayout layout) {
     return out;
 }
 
-CLI::Validator decimal_number(const std::string& rule) {
+CLI::Validator decimal_number() {
     return CLI::Validator(
-        [rule](std::string& text) -> std::string {
+        [](std::string& text) -> std::string {
             const bool negative = !text.empty() && text.front() == '-';
             const std::size_t first = negative ? 1 : 0;
             const bool digits = text.size() > first &&
                                 text.find_first_not_of("0123456789", first) == std::string::npos;
             if (!digits) {
-                if (!rule.empty()) return rule;
                 const bool fraction = text.find_first_not_of("0123456789.eE+-") == std::string::npos &&
                                       text.find_first_of("0123456789") != std::string::npos;
-                return text + (fraction ? " is not a whole number" : " is not a number");
+                return fraction ? std::string(kNeedsWholeNumber) : text + " is not a number";
             }
             // The digits without their leading zeros, the last one kept.
             const std::size_t significant = std::min(text.find_first_not_of('0', first), text.size() - 1);

@@ -35,10 +35,10 @@ CommandLine parse_command_line(CLI::App& app, const std::string& name, int argc,
 // writes it: decimal digits with an optional minus, a leading zero a digit
 // like any other ("0100" is 100, "08" is 8), where CLI11 alone would read
 // "010" as octal and "0x10" as hex. It passes the number on without its
-// leading zeros, for the option's own checks; anything else is refused
-// ("abc is not a number", "1600.5 is not a whole number"), or with rule
-// where one is given.
-CLI::Validator decimal_number(const std::string& rule = {});
+// leading zeros, for the option's own checks; anything else is a usage
+// error: "--from: abc is not a number", "--cpi needs a whole number" for a
+// fraction or an exponent.
+CLI::Validator decimal_number();
 
 // The help of app: the usage line, the description, each option, the footer.
 std::string help_text(const CLI::App& app, HelpLayout layout);

@@ -5,9 +5,29 @@
 namespace mousewav {
 namespace {
 
+// A file whose length the system does not tell (0, as a file in /proc
+// says) is read to its end as a stream, and one byte more past the largest
+// log tells that it is too large.
+LoadError read_log_stream(const platform::InputFile& file, MouseLog& log) {
+    std::uint32_t got = 0;
+    if (!platform::read_input_to_end(file, log.records, kMaxLogBytes, got)) {
+        return LoadError::read_failed;
+    }
+    char beyond = 0;
+    std::uint32_t more = 0;
+    if (got == kMaxLogBytes && !platform::read_input_to_end(file, &beyond, 1, more)) {
+        return LoadError::read_failed;
+    }
+    if (more > 0) return LoadError::too_large;
+    if (got < sizeof(MouseRecord)) return LoadError::no_records;
+    log.length = got;
+    return LoadError::none;
+}
+
 LoadError read_open_log(const platform::InputFile& file, MouseLog& log) {
     std::uint64_t size = 0;
     if (!platform::input_size(file, size)) return LoadError::read_failed;
+    if (size == 0) return read_log_stream(file, log);
     if (size > kMaxLogBytes) return LoadError::too_large;
     if (size < sizeof(MouseRecord)) return LoadError::no_records;
     const auto length = static_cast<std::uint32_t>(size);

@@ -69,4 +69,18 @@ InputEvent decode_event(const unsigned char* bytes) {
     };
 }
 
+bool is_event_dump(const unsigned char* bytes, std::size_t size) {
+    bool reports = false;
+    bool other = false;
+    for (std::size_t at = 0; at + kInputEventBytes <= size; at += kInputEventBytes) {
+        const std::uint64_t seconds = get_u64le(bytes + at);
+        const std::uint64_t microseconds = get_u64le(bytes + at + 8);
+        const InputEvent event = decode_event(bytes + at);
+        if (seconds >> 63 != 0 || microseconds >= 1'000'000 || event.type > kEvMax) return false;
+        reports = reports || (event.type == kEvSyn && event.code == kSynReport);
+        other = other || event.type != kEvSyn;
+    }
+    return reports && other;
+}
+
 }  // namespace mousewav::record

@@ -26,6 +26,7 @@ inline constexpr std::uint16_t kSynReport = 0;
 inline constexpr std::uint16_t kSynDropped = 3;
 inline constexpr std::uint16_t kRelX = 0x00;
 inline constexpr std::uint16_t kRelY = 0x01;
+inline constexpr std::uint16_t kEvMax = 0x1f;  // the highest event type
 
 struct InputEvent {
     std::int64_t time_us;
@@ -66,6 +67,13 @@ inline constexpr std::size_t kInputEventBytes = 24;
 
 // Reads one event from its kInputEventBytes bytes.
 InputEvent decode_event(const unsigned char* bytes);
+
+// True when bytes, the first size bytes of a file, read as a dump of
+// events: at least one whole event, each whole one with its microseconds
+// below a second, its seconds not negative and a type the kernel knows,
+// and among them a SYN_REPORT and an event of another type. A mouse log's
+// records, or a file of zeros, never line up so.
+bool is_event_dump(const unsigned char* bytes, std::size_t size);
 
 // Cuts a byte stream of events, read in pieces of any size, into events;
 // keeps the bytes of an event split between two pieces.

@@ -7,7 +7,8 @@
 namespace mousewav::record {
 namespace {
 
-// --seconds takes a whole number from 1 to the largest of 32 bits.
+// --seconds takes a whole number from 1 to the largest of 32 bits; what is
+// no number, or no whole one, decimal_number refuses first.
 constexpr char kSecondsRule[] = "S is a whole number of seconds from 1";
 
 // --output takes a name: an empty one could only fail once the recording
@@ -32,7 +33,7 @@ void add_record_options(CLI::App& app, RecordOptions& options, DeviceOptions dev
                    "Stop S whole seconds after the first movement; a report at or past "
                    "S*1000 ms is not recorded. A log holds at most 65.5 s")
         ->type_name("S")
-        ->transform(decimal_number(kSecondsRule))
+        ->transform(decimal_number())
         ->check(CLI::Validator(
             [](std::string& text) {
                 return text.size() > 10 || text == "0" || text.front() == '-' ||

@@ -2,8 +2,10 @@
 // is left when it does, is the same on every platform.
 #include "mouserec/session.h"
 
+#include <new>
 #include <string>
 
+#include "cli/display.h"
 #include "version.h"
 
 namespace mousewav::record {
@@ -64,6 +66,7 @@ int run_mouserec(int argc, const char* const* argv) {
     }
     if (options.list) return list();
 
+    std::string device_name;
     // Every name is checked and its temporary made before anything is
     // recorded, so that nothing captured is lost to a name that cannot be
     // taken.
@@ -77,31 +80,41 @@ int run_mouserec(int argc, const char* const* argv) {
     const std::string unwritable = prepare_outputs(names, g_outputs);
     if (!unwritable.empty()) return fail(unwritable);
 
-    prepare_capture();
-    const bool has_reports = !names.reports.empty();
-    if (has_reports) reserve_trail(g_trail);
-    start_recording(g_recording, limits_of(options), has_reports ? &g_trail : nullptr);
-    const CaptureResult capture = capture_recording(g_recording, options);
+    // Memory that runs out while the input is recorded is a failure of the
+    // input, named as any other; nothing is kept.
+    std::string reports_text;
+    try {
+        prepare_capture();
+        const bool has_reports = !names.reports.empty();
+        if (has_reports) reserve_trail(g_trail);
+        start_recording(g_recording, limits_of(options), has_reports ? &g_trail : nullptr);
+        const CaptureResult capture = capture_recording(g_recording, options);
 
-    if (!capture.failure.empty()) {
+        if (!capture.failure.empty()) {
+            abandon_outputs(g_outputs);
+            return fail(capture.failure);
+        }
+        if (!capture.read_error.empty()) show_warning(capture.read_error);
+        if (capture.partial_bytes > 0) show_warning(partial_event_warning(capture.partial_bytes));
+        if (g_recording.record_count == 0) {
+            abandon_outputs(g_outputs);
+            return fail(kNothingMovedText);
+        }
+        if (has_reports) reports_text = reports_file_text(g_recording, g_trail, reports_facts(capture));
+        device_name = capture.device_name;
+    } catch (const std::bad_alloc&) {
         abandon_outputs(g_outputs);
-        return fail(capture.failure);
+        g_trail = ReportTrail{};
+        return fail((options.device.empty() ? std::string("the mouse") : printable(options.device)) +
+                    ": not enough memory to record it");
     }
-    if (!capture.read_error.empty()) show_warning(capture.read_error);
-    if (capture.partial_bytes > 0) show_warning(partial_event_warning(capture.partial_bytes));
-    if (g_recording.record_count == 0) {
-        abandon_outputs(g_outputs);
-        return fail(kNothingMovedText);
-    }
-    const std::string reports_text =
-        has_reports ? reports_file_text(g_recording, g_trail, reports_facts(capture)) : std::string();
     const SaveResult saved = save_outputs(g_recording, reports_text, g_outputs, options.force);
     if (!saved.saved) return fail(saved.message);
     if (!saved.notice.empty()) show_warning(saved.notice);
     // Standard output that carries a file carries nothing else.
     const SummaryPlace place = writes_standard_output(g_outputs) ? SummaryPlace::standard_error
                                                                  : SummaryPlace::standard_output;
-    return show_summary(summary_text(g_recording, capture.device_name, names.log, names.reports, forms.summary),
+    return show_summary(summary_text(g_recording, device_name, names.log, names.reports, forms.summary),
                         names, place);
 }
 

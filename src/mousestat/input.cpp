@@ -8,6 +8,8 @@
 
 #include "cli/display.h"
 #include "mouse_log/reports_file.h"
+#include "mouserec/evdev_stream.h"
+#include "render/wav_file.h"
 #include "platform/companion_platform.h"
 #include "mousestat/run.h"
 
@@ -15,6 +17,13 @@ namespace mousewav {
 namespace {
 
 std::string prefixed(const std::string& text) { return std::string(kMousestatName) + ": " + text; }
+
+// The first bytes of a file that tell its kind: more than a reports file's
+// first line with a byte-order mark before it, a WAV header, and the first
+// 16 events of a dump.
+constexpr std::size_t kKindBytes = 16 * record::kInputEventBytes;
+static_assert(kKindBytes >= sizeof kUtf8ByteOrderMark - 1 + sizeof kReportsMagic - 1 &&
+              kKindBytes >= kWavHeaderBytes);
 
 // The first bytes of a file, in memory that is not cleared first: a reports
 // file can be large.
@@ -25,7 +34,9 @@ struct FileStart {
 };
 
 // The first bytes of the file, at most most of them, into start, and its
-// whole length into size; empty, or the message.
+// whole length into size; empty, or the message. A file whose length the
+// system does not tell (0, as a file in /proc says) is read as a stream up
+// to most bytes, and size is then what was read.
 std::string read_start(const std::string& name, std::uint64_t most, FileStart& start,
                        std::uint64_t& size) {
     platform::InputFile file{};
@@ -33,13 +44,21 @@ std::string read_start(const std::string& name, std::uint64_t most, FileStart& s
         return load_error_message(LoadError::open_failed, name, platform::last_error_text());
     }
     std::string error;
+    std::uint32_t got = 0;
     if (!platform::input_size(file, size)) {
         error = load_error_message(LoadError::read_failed, name, platform::last_error_text());
+    } else if (size == 0) {
+        start.bytes.reset(new char[most]);
+        if (!platform::read_input_to_end(file, start.bytes.get(), static_cast<std::uint32_t>(most),
+                                         got)) {
+            error = load_error_message(LoadError::read_failed, name, platform::last_error_text());
+        }
+        start.size = got;
+        size = got;
     } else {
         start.size = static_cast<std::size_t>(std::min(size, most));
         start.bytes.reset(new char[start.size]);
-        if (start.size > 0 &&
-            !platform::read_input(file, start.bytes.get(), static_cast<std::uint32_t>(start.size))) {
+        if (!platform::read_input(file, start.bytes.get(), static_cast<std::uint32_t>(start.size))) {
             error = load_error_message(LoadError::read_failed, name, platform::last_error_text());
         }
     }
@@ -47,17 +66,41 @@ std::string read_start(const std::string& name, std::uint64_t most, FileStart& s
     return error;
 }
 
-std::string load_log(const std::string& name, Input& input) {
+LoadError load_log(const std::string& name, Input& input) {
     // Only while it is read: the log's records become the input's motions.
     const auto log = std::make_unique<MouseLog>();
     platform::InputFile file{};
-    if (!platform::open_shared_input(name.c_str(), file)) {
-        return load_error_message(LoadError::open_failed, name, platform::last_error_text());
-    }
+    if (!platform::open_shared_input(name.c_str(), file)) return LoadError::open_failed;
     const LoadError error = read_mouse_log(*log, file);
     platform::close_input(file);
-    if (error != LoadError::none) return load_error_message(error, name, platform::last_error_text());
-    take_log(*log, input);
+    if (error == LoadError::none) take_log(*log, input);
+    return error;
+}
+
+// Text as a person writes it: tabs, line ends, printable ASCII and the
+// bytes of UTF-8 beyond it, nothing else.
+bool is_text(std::string_view bytes) {
+    return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b != 0x7f);
+    });
+}
+
+// What a file refused as a log is instead, where its first bytes show it:
+// the message that says so, or empty.
+std::string other_kind_message(const std::string& name, std::string_view start) {
+    if (is_wav_file(start.data(), start.size())) {
+        return prefixed(printable(name) + " is a WAV file, the output of mousewav\n");
+    }
+    if (record::is_event_dump(reinterpret_cast<const unsigned char*>(start.data()), start.size())) {
+        return prefixed(printable(name) +
+                        " looks like a Linux event dump; record it into a log first: "
+                        "mouserec --device " + printable(name) + "\n");
+    }
+    if (is_text(start)) {
+        return prefixed(printable(name) + " is text, not a mouse log; a reports file begins with '" +
+                        kReportsMagic + std::to_string(kReportsVersion) + "'\n");
+    }
     return {};
 }
 
@@ -150,25 +193,32 @@ std::string load_input(const std::string& name, Input& input) {
                   "the messages name these limits");
     input = Input{};
     input.name = name;
-
-    // The first line tells the kind; a log is then loaded as mousewav loads
-    // it, a reports file read whole.
+    // The first bytes tell the kind; a log is then loaded as mousewav loads
+    // it, a reports file read whole. A file refused as a log is named for
+    // what it is, where its first bytes show that.
     FileStart start;
     std::uint64_t size = 0;
-    constexpr std::size_t kKindBytes = sizeof kUtf8ByteOrderMark - 1 + sizeof kReportsMagic - 1;
-    if (std::string error = read_start(name, kKindBytes, start, size);
+    if (std::string error = read_start(name, kKindBytes, start, size); !error.empty()) return error;
+    if (!is_reports_file(start.view())) {
+        const LoadError error = load_log(name, input);
+        if (error == LoadError::none) return {};
+        if (error != LoadError::open_failed && error != LoadError::read_failed) {
+            if (std::string other = other_kind_message(name, start.view()); !other.empty()) {
+                return other;
+            }
+        }
+        return load_error_message(error, name, platform::last_error_text());
+    }
+    const std::string too_large =
+        prefixed(printable(name) + ": more than " + grouped(kMaxReportsFileBytes) +
+                 " bytes, more than a reports file of " + grouped(kMaxReportRows) +
+                 " rows can be\n");
+    if (size > kMaxReportsFileBytes) return too_large;
+    if (std::string error = read_start(name, kMaxReportsFileBytes + 1, start, size);
         !error.empty()) {
         return error;
     }
-    if (!is_reports_file(start.view())) return load_log(name, input);
-    if (size > kMaxReportsFileBytes) {
-        return prefixed(printable(name) + ": more than " + grouped(kMaxReportsFileBytes) +
-                        " bytes, more than a reports file of " + grouped(kMaxReportRows) +
-                        " rows can be\n");
-    }
-    if (std::string error = read_start(name, kMaxReportsFileBytes, start, size); !error.empty()) {
-        return error;
-    }
+    if (start.size > kMaxReportsFileBytes) return too_large;
     return read_reports(start.view(), name, input);
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -49,6 +51,24 @@ struct Voice {
     }
 };
 
+// Whether the command line gives the long option name, before any "--".
+bool gives_option(int argc, const char* const* argv, const std::string& name) {
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view argument = argv[k];
+        if (argument == "--") return false;
+        if (argument == name || argument.starts_with(name + "=")) return true;
+    }
+    return false;
+}
+
+// What mousestat says where memory runs out: the files it was working on,
+// and what for.
+std::string out_of_memory_message(const std::vector<std::string>& files, const char* what) {
+    std::string named;
+    for (const std::string& file : files) named += (named.empty() ? "" : ", ") + printable(file);
+    return prefixed(named + ": not enough memory " + what + "\n");
+}
+
 // The outputs asked for, checked and refused before anything is written:
 // a name no output may take (exit 1) or one that reaches an input or the
 // other output, by file identity (a usage error). Empty when all is well.
@@ -83,12 +103,18 @@ bool writes_standard_output(const OutputPlan& plan) {
 bool write_files(const Options& options, const std::vector<InputView>& views, OutputPlan& plan,
                  std::string& error) {
     std::vector<std::string> texts;
-    if (options.wants_csv) texts.push_back(format_csv(views[0].input));
-    if (options.wants_html) {
-        // The page is UTF-8 wherever it is read.
-        FormOptions page = options.forms;
-        page.symbols = kUtf8Symbols;
-        texts.push_back(format_html(views, page));
+    try {
+        if (options.wants_csv) texts.push_back(format_csv(views[0].input));
+        if (options.wants_html) {
+            // The page is UTF-8 wherever it is read.
+            FormOptions page = options.forms;
+            page.symbols = kUtf8Symbols;
+            texts.push_back(format_html(views, page));
+        }
+    } catch (const std::bad_alloc&) {
+        texts.clear();
+        error = out_of_memory_message(options.inputs, "to make the outputs");
+        return false;
     }
     if (std::string failure = create_temporaries(plan.outputs); !failure.empty()) {
         error = prefixed(failure + "\n");
@@ -126,14 +152,16 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
         ->option_text("MS")
         ->transform(decimal_number())
         ->check(CLI::Range(1u, kLongestWindowMs));
-    std::uint32_t cpi = 0;
-    CLI::Option* cpi_option =
-        app.add_option("--cpi,--dpi", cpi,
-                       "The mouse's counts per inch, as it is set: lengths and speeds in metres "
-                       "too")
-            ->option_text("N")
-            ->transform(decimal_number())
-            ->check(CLI::Range(1u, kMaxCpi));
+    std::vector<std::uint32_t> cpis;  // one for each --cpi or --dpi given
+    app.add_option("--cpi,--dpi", cpis,
+                   "The mouse's counts per inch, as it is set: lengths and speeds in metres "
+                   "too")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->option_text("N")
+        ->transform(decimal_number())
+        ->check(CLI::Range(1u, kMaxCpi));
     std::int64_t from_ms = 0;
     std::int64_t to_ms = 0;
     CLI::Option* from = app.add_option("--from", from_ms,
@@ -152,7 +180,7 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
     }
     options.wants_csv = csv->count() > 0;
     options.wants_html = html->count() > 0;
-    if (cpi_option->count() > 0) options.forms.cpi = cpi;
+    if (cpis.size() == 1) options.forms.cpi = cpis[0];
     if (from->count() > 0) options.forms.stretch.from_ms = from_ms;
     if (to->count() > 0) options.forms.stretch.to_ms = to_ms;
     if (options.inputs.empty()) options.inputs.push_back(kMouseLogName);
@@ -160,7 +188,12 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
     if (said != nullptr || platform::output_takes_utf8()) options.forms.symbols = kUtf8Symbols;
     options.forms.text_width = text_width(std::getenv("COLUMNS"), platform::terminal_columns());
     std::string usage_error;
-    if (options.inputs.size() > kMaxInputs) {
+    if (cpis.size() > 1) {
+        const bool dpi = gives_option(argc, argv, "--dpi");
+        usage_error = dpi && gives_option(argc, argv, "--cpi")
+                          ? "give --cpi or --dpi, not both"
+                          : std::string("give ") + (dpi ? "--dpi" : "--cpi") + " once";
+    } else if (options.inputs.size() > kMaxInputs) {
         usage_error = "at most " + std::to_string(kMaxInputs) + " inputs, not " +
                       std::to_string(options.inputs.size());
     } else if (options.wants_csv && options.inputs.size() > 1) {
@@ -184,41 +217,61 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
         return refusal_code;
     }
 
+    // Memory that runs out while an input is read or its figures computed
+    // is a failure of that input, named as any other.
     std::vector<Input> inputs(options.inputs.size());
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         Input& input = inputs[k];
         const std::string& name = options.inputs[k];
-        if (const std::string error = load_input(name, input); !error.empty()) {
-            say(error, stderr);
-            return kMousestatFailure;
-        }
-        say(input.warning, stderr);
-        find_reports_beside(input);
-        if (!cut_to_stretch(input, options.forms.stretch)) {
-            say(prefixed(printable(name) + ": no " + names_of(input.kind).item + " " +
-                         stretch_text(options.forms.stretch) + "\n"),
-                stderr);
+        try {
+            if (const std::string error = load_input(name, input); !error.empty()) {
+                say(error, stderr);
+                return kMousestatFailure;
+            }
+            say(input.warning, stderr);
+            find_reports_beside(input);
+            if (!cut_to_stretch(input, options.forms.stretch)) {
+                say(prefixed(printable(name) + ": no " + names_of(input.kind).item + " " +
+                             stretch_text(options.forms.stretch) + "\n"),
+                    stderr);
+                return kMousestatFailure;
+            }
+        } catch (const std::bad_alloc&) {
+            input = Input{};
+            say(out_of_memory_message({name}, "to read it"), stderr);
             return kMousestatFailure;
         }
     }
-    const std::vector<InputView> views = view_inputs(std::move(inputs), options.window_ms);
+    std::vector<InputView> views;
+    try {
+        views = view_inputs(std::move(inputs), options.window_ms);
+    } catch (const std::bad_alloc&) {
+        inputs.clear();
+        say(out_of_memory_message(options.inputs, "to compute the figures"), stderr);
+        return kMousestatFailure;
+    }
 
     std::string write_error;
     if (!write_files(options, views, plan, write_error)) {
         say(write_error, stderr);
         return kMousestatFailure;
     }
-    if (said != nullptr) {
-        *said += options.json ? format_json(views, options.forms)
-                              : format_box_text(views, options.forms);
-        return 0;
-    }
     // Where the standard output carries a file, the summary goes to
     // standard error, so that nothing is mixed into the file.
     const bool aside = writes_standard_output(plan);
     std::FILE* stream = aside ? stderr : stdout;
-    const std::string shown =
-        options.json ? format_json(views, options.forms) : format_text(views, options.forms);
+    std::string shown;
+    try {
+        if (said != nullptr) {
+            *said += options.json ? format_json(views, options.forms)
+                                  : format_box_text(views, options.forms);
+            return 0;
+        }
+        shown = options.json ? format_json(views, options.forms) : format_text(views, options.forms);
+    } catch (const std::bad_alloc&) {
+        say(out_of_memory_message(options.inputs, "to make the summary"), stderr);
+        return kMousestatFailure;
+    }
     errno = 0;
     if (std::fwrite(shown.data(), 1, shown.size(), stream) != shown.size() ||
         std::fflush(stream) != 0) {

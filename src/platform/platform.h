@@ -42,6 +42,12 @@ bool input_size(const InputFile& file, std::uint64_t& size);
 // fails or delivers fewer bytes.
 bool read_input(const InputFile& file, void* buffer, std::uint32_t size);
 
+// Reads on from where the input stands until its end or until most bytes,
+// into got: for a file whose length the system does not tell (a file in
+// /proc gives 0). False when a read fails.
+bool read_input_to_end(const InputFile& file, void* buffer, std::uint32_t most,
+                       std::uint32_t& got);
+
 void close_input(InputFile& file);
 
 // Starts an output: a new temporary file beside name, which a later

@@ -214,6 +214,22 @@ bool read_input(const InputFile& file, void* buffer, std::uint32_t size) {
     return true;
 }
 
+bool read_input_to_end(const InputFile& file, void* buffer, std::uint32_t most,
+                       std::uint32_t& got) {
+    char* bytes = static_cast<char*>(buffer);
+    got = 0;
+    while (got < most) {
+        const ssize_t part = ::read(fd_of(file.handle), bytes + got, most - got);
+        if (part < 0) {
+            if (errno == EINTR) continue;
+            return fail_errno();
+        }
+        if (part == 0) break;
+        got += static_cast<std::uint32_t>(part);
+    }
+    return true;
+}
+
 void close_input(InputFile& file) {
     ::close(fd_of(file.handle));  // also releases the lock
     file.handle = -1;

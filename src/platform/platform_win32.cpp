@@ -94,6 +94,21 @@ bool read_input(const InputFile& file, void* buffer, std::uint32_t size) {
     return got == size || fail("The file shrank while it was read");
 }
 
+bool read_input_to_end(const InputFile& file, void* buffer, std::uint32_t most,
+                       std::uint32_t& got) {
+    char* bytes = static_cast<char*>(buffer);
+    got = 0;
+    while (got < most) {
+        DWORD part = 0;
+        if (ReadFile(handle_of(file.handle), bytes + got, most - got, &part, nullptr) == 0) {
+            return fail_last_error();
+        }
+        if (part == 0) break;
+        got += part;
+    }
+    return true;
+}
+
 void close_input(InputFile& file) {
     CloseHandle(handle_of(file.handle));
     file.handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);

@@ -15,9 +15,9 @@ void set_wav_header(WavHeader& header, std::uint32_t frame_count) {
     constexpr std::uint16_t kPcm = 1;
     constexpr std::uint32_t kFormatChunkBytes = 16;
     std::uint8_t* h = header.bytes;
-    put_tag(h + 0, "RIFF");
+    put_tag(h + 0, kRiffTag);
     put_u32le(h + 4, wav_riff_size(frame_count));
-    put_tag(h + 8, "WAVE");
+    put_tag(h + 8, kWaveTag);
     put_tag(h + 12, "fmt ");
     put_u32le(h + 16, kFormatChunkBytes);
     put_u16le(h + 20, kPcm);
@@ -28,6 +28,11 @@ void set_wav_header(WavHeader& header, std::uint32_t frame_count) {
     put_u16le(h + 34, kBitsPerSample);
     put_tag(h + 36, "data");
     put_u32le(h + 40, wav_data_bytes(frame_count));
+}
+
+bool is_wav_file(const void* bytes, std::size_t size) {
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    return size >= 12 && std::memcmp(b, kRiffTag, 4) == 0 && std::memcmp(b + 8, kWaveTag, 4) == 0;
 }
 
 bool write_wav_file(const char* name, WavHeader& header, const FrameTrack& track,

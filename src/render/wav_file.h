@@ -3,6 +3,7 @@
 // in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -13,6 +14,9 @@ namespace mousewav {
 inline constexpr std::uint16_t kChannels = 2;
 inline constexpr std::uint16_t kBitsPerSample = 16;
 inline constexpr std::uint32_t kWavHeaderBytes = 44;
+// The tags that open the header: "RIFF" at offset 0, "WAVE" at offset 8.
+inline constexpr char kRiffTag[] = "RIFF";
+inline constexpr char kWaveTag[] = "WAVE";
 
 static_assert(sizeof(StereoFrame) == kChannels * kBitsPerSample / 8,
               "a frame is written from memory as the WAV block");
@@ -40,6 +44,10 @@ static_assert(wav_file_bytes(kTrackFrames) > wav_data_bytes(kTrackFrames),
 
 // Sets header for a file of frame_count frames.
 void set_wav_header(WavHeader& header, std::uint32_t frame_count);
+
+// True when bytes, the first size bytes of a file, open as a RIFF/WAVE
+// file does, as the header written here and any other WAV file begins.
+bool is_wav_file(const void* bytes, std::size_t size);
 
 // Writes header and frames 0 to frame_count - 1 of track into file, a new
 // output that platform::finish_output later puts in place as name. False on

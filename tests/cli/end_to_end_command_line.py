@@ -138,12 +138,27 @@ class DecimalNumbers(unittest.TestCase):
 
     def test_other_forms_of_number_are_refused(self):
         folder = Folder(self)
-        rows = [
-            ("mousestat", ["--window", "0x10"], "mousestat: --window: 0x10 is not a number"),
-            ("mousestat", ["--from", "abc"], "mousestat: --from: abc is not a number"),
-            ("mousestat", ["--cpi", "1600.5"], "mousestat: --cpi: 1600.5 is not a whole number"),
-            ("mousestat", ["--to", "1e3"], "mousestat: --to: 1e3 is not a whole number"),
-            ("mouserec", ["--seconds", "0b11"], "mouserec: --seconds: S is a whole number of seconds from 1"),
+        numeric = [("mousestat", "--window"), ("mousestat", "--cpi"), ("mousestat", "--dpi"),
+                   ("mousestat", "--from"), ("mousestat", "--to"), ("mouserec", "--seconds"),
+                   ("mouserec", "-s")]
+        rows = []
+        for program, option in numeric:
+            # --dpi is the other name of --cpi, and CLI11 names the option so.
+            named = {"--dpi": "--cpi", "-s": "--seconds"}.get(option, option)
+            rows += [
+                (program, [option, "1600.5"], "%s: %s needs a whole number" % (program, named)),
+                (program, [option, "1e3"], "%s: %s needs a whole number" % (program, named)),
+                (program, [option, "-2.5"], "%s: %s needs a whole number" % (program, named)),
+                (program, [option, "abc"], "%s: %s: abc is not a number" % (program, named)),
+                (program, [option, "0x10"], "%s: %s: 0x10 is not a number" % (program, named)),
+                (program, [option, "0b11"], "%s: %s: 0b11 is not a number" % (program, named)),
+            ]
+        rows += [
+            ("mousestat", ["--cpi", "400", "--dpi", "800"], "mousestat: give --cpi or --dpi, not both"),
+            ("mousestat", ["--dpi=800", "--cpi=400"], "mousestat: give --cpi or --dpi, not both"),
+            ("mousestat", ["--cpi", "400", "--cpi", "800"], "mousestat: give --cpi once"),
+            ("mouserec", ["--seconds", "0"], "mouserec: --seconds: S is a whole number of seconds from 1"),
+            ("mouserec", ["--seconds", "-3"], "mouserec: --seconds: S is a whole number of seconds from 1"),
         ]
         for program, options, message in rows:
             with self.subTest(options):

@@ -1,12 +1,14 @@
 // Loading "mouse.bin" through the real file services.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "log_bytes.h"
 #include "mouse_log/mouse_log.h"
@@ -51,6 +53,41 @@ TEST_F(MouseLogLoad, OutcomeBySize) {
             EXPECT_EQ(g_log.length, row.size);
             EXPECT_EQ(0, std::memcmp(g_log.records, bytes.data(), row.size)) << row.size;
             EXPECT_EQ(last_time_stamp(g_log), 2 * (row.records - 1)) << "the last whole record";
+        }
+    }
+}
+
+// A file whose length the system does not tell, as a file in /proc says
+// 0, is read to its end: here a stream socket, whose length is 0 too,
+// opened by the caller as a program that only reports on a log opens its
+// input. The writer stops where the reader has stopped.
+TEST_F(MouseLogLoad, AFileOfNoToldLengthIsReadToItsEnd) {
+    const struct {
+        std::size_t size;
+        LoadError expected;
+    } rows[] = {{0, LoadError::no_records}, {7, LoadError::no_records}, {400, LoadError::none},
+                {262'144, LoadError::none}, {262'145, LoadError::too_large}};
+    for (const auto& row : rows) {
+        const Bytes bytes = log_of_size(row.size);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        std::thread writer([&] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t sent = send(ends[1], bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+                if (sent <= 0) break;
+                at += static_cast<std::size_t>(sent);
+            }
+            shutdown(ends[1], SHUT_WR);
+        });
+        const LoadError error = read_mouse_log(g_log, platform::InputFile{ends[0]});
+        shutdown(ends[0], SHUT_RDWR);
+        writer.join();
+        close(ends[0]);
+        close(ends[1]);
+        EXPECT_EQ(error, row.expected) << row.size;
+        if (row.expected == LoadError::none) {
+            EXPECT_EQ(g_log.length, row.size);
+            EXPECT_EQ(0, std::memcmp(g_log.records, bytes.data(), row.size)) << row.size;
         }
     }
 }

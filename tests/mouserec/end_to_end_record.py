@@ -11,6 +11,7 @@ import pty
 import select
 import random
 import re
+import resource
 import signal
 import stat
 import struct
@@ -258,6 +259,42 @@ class Recording(unittest.TestCase):
                 self.assertTrue(err.endswith(
                     "mouserec: nothing moved before the recording ended; nothing was written\n"), err)
                 self.assertEqual(folder.names(), ["quiet.dump"])
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "AddressSanitizer needs more address space")
+    def test_memory_that_runs_out_is_a_message_naming_the_input(self):
+        # The reports of the longest recording are reserved at its start:
+        # more than 32 MiB of address space holds beside the program.
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (32 << 20, 32 << 20))
+
+        reports = [(1_000_000 + 1000 * i, i + 1, -i) for i in range(10)]
+        folder = Folder(self)
+        folder.write("moves.dump", b"".join(report(*r) for r in reports))
+        code, out, err = run_recorder(folder, "--device", "moves.dump", preexec_fn=limit_memory)
+        self.assertEqual((code, out), (1, b""))
+        self.assertEqual(err, "mouserec: moves.dump: not enough memory to record it\n")
+        self.assertEqual(folder.names(), ["moves.dump"])
+        # With --no-reports nothing is reserved, and the log is written.
+        code, out, err = run_recorder(folder, "--device", "moves.dump", "--no-reports",
+                                      preexec_fn=limit_memory)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
+
+    @unittest.skipUnless(REPORTER, "mousestat reads the reports file back")
+    def test_more_gaps_than_a_reports_file_holds_still_give_a_file_mousestat_reads(self):
+        # Each SYN_DROPPED that a SYN_REPORT ends is a gap of its own; the
+        # reports file places the first 65,536 and counts them all.
+        gap = event(0, EV_SYN, SYN_DROPPED, 0) + event(0, EV_SYN, SYN_REPORT, 0)
+        gaps = 70_000
+        folder = Folder(self)
+        folder.write("gaps.dump", report(1_000_000, 1, 1) + gap * gaps + report(1_001_000, 2, 2))
+        code, out, err = run_recorder(folder, "--device", "gaps.dump")
+        self.assertEqual((code, err), (0, ""))
+        done = subprocess.run([REPORTER, "--json", "mouse.reports.csv"], cwd=folder.path,
+                              capture_output=True, timeout=30)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        got = json.loads(done.stdout)
+        self.assertEqual((got["dropped_gaps"], len(got["gaps_at_us"])), (gaps, 65_536))
 
     def test_with_merge_the_last_record_takes_its_whole_millisecond(self):
         at = lambda us: 50_000_000 + us

@@ -11,6 +11,7 @@ import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -321,6 +322,80 @@ class Failures(unittest.TestCase):
         os.mkdir(folder.file("x.bin"))
         self.assert_fails(folder, ["x.bin"], "mousestat: cannot open x.bin: Is a directory\n",
                           ["x.bin"])
+
+    def test_files_of_other_kinds_are_named_for_what_they_are(self):
+        def event(seconds, microseconds, kind, code, value):
+            return struct.pack("<qqHHi", seconds, microseconds, kind, code, value)
+
+        dump = b"".join(event(1700000000, 1000 * k, 2, 0, 3) + event(1700000000, 1000 * k, 0, 0, 0)
+                        for k in range(40))
+        made = Folder(self)
+        made.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=50)))
+        made.run()  # mousewav's result box ends it with 1 after a conversion too
+        wav = made.read("Vx_Vy_NF.wav")
+        rows = "time_us,dx,dy\n0,1,-1\n125,2,-2\n"
+        text = ("is text, not a mouse log; a reports file begins with '# mousewav-reports 1'")
+        cases = [
+            # what, the file's bytes, what mousestat says after "mousestat: x.bin "
+            ("an event dump", dump,
+             "looks like a Linux event dump; record it into a log first: mouserec --device x.bin"),
+            ("an event dump past a log's size", dump * 200,
+             "looks like a Linux event dump; record it into a log first: mouserec --device x.bin"),
+            ("a WAV file of mousewav", wav, "is a WAV file, the output of mousewav"),
+            ("a reports file without its first line", rows.encode(), text),
+            ("a CSV of Windows", rows.replace("\n", "\r\n").encode(), text),
+            ("a short note", b"hi\n", text),
+        ]
+        for what, data, message in cases:
+            with self.subTest(what):
+                folder = Folder(self)
+                folder.write("page.html", b"old page")
+                folder.write("x.bin", data)
+                self.assert_fails(folder, self.OUTPUTS + ["x.bin"],
+                                  "mousestat: x.bin " + message + "\n", ["page.html", "x.bin"])
+                self.assertEqual(folder.read("page.html"), b"old page")
+
+    def test_a_file_whose_length_the_system_does_not_tell_is_read_whole(self):
+        # /proc gives its files a length of 0. The environment of mousestat
+        # itself, a variable whose name holds the lines of a reports file,
+        # is such a file; its last line "#=" and the NUL after it are a
+        # comment.
+        lines = "# mousewav-reports 1\ntime_us,dx,dy\n0,1,-1\n125,2,-2\n250,3,-3\n#"
+        folder = Folder(self)
+        done = subprocess.run([STAT, "--json", "/proc/self/environ"], cwd=folder.path,
+                              env={lines: ""}, capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        got = json.loads(done.stdout)
+        self.assertEqual((got["kind"], got["reports"]), ("reports_file", 3))
+        code, out, err = run(["/proc/self/status"], folder.path)
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "mousestat: /proc/self/status is text, not a mouse log; a reports "
+                              "file begins with '# mousewav-reports 1'\n")
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "AddressSanitizer needs more address space")
+    def test_memory_that_runs_out_is_a_message_naming_the_input(self):
+        # The most rows a reports file holds: too many for 64 MiB of memory.
+        folder = Folder(self)
+        rows = "".join("%d,1,-1\n" % (125 * k) for k in range(2_097_152))
+        folder.write("big.csv", ("# mousewav-reports 1\ntime_us,dx,dy\n" + rows).encode())
+        folder.write("page.html", b"old page")
+
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (64 << 20, 64 << 20))
+
+        for args in (["big.csv"], ["--json", "--html", "page.html", "big.csv"],
+                     ["big.csv", "big.csv"]):
+            with self.subTest(args):
+                code, out, err = run(args, folder.path, preexec_fn=limit_memory)
+                self.assertEqual((code, out), (1, ""))
+                self.assertRegex(err, r"^mousestat: big\.csv(, big\.csv)?: not enough memory to "
+                                      r"(read it|compute the figures)\n$")
+                self.assertEqual(folder.names(), ["big.csv", "page.html"])
+                self.assertEqual(folder.read("page.html"), b"old page")
+        # With the memory it needs, the same file is read.
+        code, out, err = run(["--json", "big.csv"], folder.path)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(json.loads(out)["reports"], 2_097_152)
 
     def test_a_name_with_control_characters_is_shown_escaped(self):
         name = "odd\x1b[2J\nname.bin"

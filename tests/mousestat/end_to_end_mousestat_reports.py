@@ -12,6 +12,7 @@ import os
 import random
 import re
 import subprocess
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -357,6 +358,33 @@ class Figures(unittest.TestCase):
         self.assertEqual(folder.names(), ["page.html", "r.csv", "rows.csv"])
 
 
+class Metadata(unittest.TestCase):
+    def test_metadata_up_to_its_limits_is_read_whole(self):
+        # As many gap lines as a recording places, 30,000 of them the most a
+        # file takes, as many lines of keys as are kept, and the longest
+        # line of a key: read in time in proportion to them.
+        gaps = [("gap_at_us", str(125 * k)) for k in range(65_536)]
+        keys = [("key_%d" % k, "v%d" % k) for k in range(4_096 - 5)]
+        longest = ("device_id", "x" * (4_096 - len("# device_id: ")))
+        cases = [("30,000 gap lines", gaps[:30_000], 30_000, 0),
+                 ("the limits", gaps + keys + [longest], 65_536, len(keys))]
+        for what, metadata, gap_count, key_count in cases:
+            with self.subTest(what):
+                folder = Folder(self)
+                folder.write("r.csv", reports_file([(0, 1, 1), (125, 1, 1)], metadata))
+                started = time.monotonic()
+                code, out, err = run(["--json", "r.csv"], folder.path)
+                self.assertLess(time.monotonic() - started, 10)
+                self.assertEqual((code, err), (0, ""))
+                got = json.loads(out)
+                self.assertEqual(got["gaps_at_us"], [125 * k for k in range(gap_count)])
+                # The twelve keys the format names, and the others in the file.
+                self.assertEqual(len(got["metadata"]), 12 + key_count)
+                if key_count:
+                    self.assertEqual(got["metadata"]["key_4090"], "v4090")
+                    self.assertEqual(got["metadata"]["device_id"], longest[1])
+
+
 class Failures(unittest.TestCase):
     def test_malformed_files_are_refused_with_their_line(self):
         good = reports_file([(0, 1, 1), (125, 1, 1)]).decode()
@@ -374,6 +402,21 @@ class Failures(unittest.TestCase):
              "line 8: the dy value \"99999999999999999999\" does not fit 64 bits"),
             ("CR LF and a byte-order mark", "\ufeff" + good.replace("\n", "\r\n") + "9,x,0\r\n",
              "line 9: a row is three whole numbers, time_us,dx,dy; this is \"9,x,0\""),
+        ]
+        # Past the metadata's limits, in lines after the five of reports_file.
+        gaps = [("gap_at_us", str(k)) for k in range(65_537)]
+        keys = [("key_%d" % k, "v") for k in range(4_093)]
+        cases += [
+            ("more gap lines than a recording places",
+             reports_file([(0, 1, 1), (125, 1, 1)], gaps).decode(),
+             "line %d: more than 65,536 gap_at_us lines, more than a recording places"
+             % (5 + 65_537)),
+            ("more lines of keys than a reports file has",
+             reports_file([(0, 1, 1), (125, 1, 1)], keys).decode(),
+             "line %d: more than 4,096 lines of keys, more than a reports file has" % (5 + 4_093)),
+            ("a line of a key longer than a reports file has",
+             reports_file([(0, 1, 1)], [("batched", "0"), ("device_id", "x" * 4_090)]).decode(),
+             "line 7: a line of a key longer than 4,096 bytes, longer than a reports file has"),
         ]
         for what, text, why in cases:
             for form in ([], ["--json"]):

@@ -6,6 +6,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import time
 import unittest
@@ -144,6 +145,22 @@ class WineMousestat(unittest.TestCase):
         self.assertEqual(folder.read("win.html"), folder.read("native.html"))
         self.assertEqual(folder.names(), ["mouse.bin", "native.csv", "native.html", "win.csv",
                                           "win.html"])
+
+    def test_the_same_messages_for_files_of_other_kinds_and_bad_numbers(self):
+        folder = Folder(self)
+        event = lambda t, kind, code, value: struct.pack("<qqHHi", 1700000000, t, kind, code, value)
+        folder.write("dump", b"".join(event(t, 2, 0, 1) + event(t, 0, 0, 0) for t in range(0, 9000, 1000)))
+        folder.write("mouse.bin", mouselog.encode(mouselog.typical_records(count=50)))
+        folder.write("rows.csv", b"time_us,dx,dy\r\n0,1,1\r\n")
+        folder.write("empty.bin", b"")
+        folder.run()  # mousewav makes the WAV files of mouse.bin
+        for args in (["dump"], ["Vx_Vy_NF.wav"], ["rows.csv"], ["empty.bin"],
+                     ["--cpi", "1600.5"], ["--cpi", "400", "--dpi", "800"]):
+            with self.subTest(args):
+                native = run_native(folder, *args)
+                self.assertIn(native[0], (1, 2))
+                self.assertEqual(run_exe(folder, *args),
+                                 (native[0], "", native[2].replace("\n", "\r\n")))
 
     def test_failures(self):
         folder = Folder(self)

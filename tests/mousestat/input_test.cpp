@@ -191,11 +191,16 @@ TEST_F(ReportsFileLoad, TheFirstLineTellsTheKind) {
               "mousestat: m.bin: the last 2 bytes are not a whole record and are ignored\n");
     EXPECT_TRUE(same_motions(mouse_log.motions, {{3000, 1, -1}, {5000, -7, 9}}));
 
-    // Anything else is a log, with the log's own messages.
-    write_file("short.bin", "# mouse");
+    // Anything else is a log, with the log's own messages; text that is
+    // refused as a log is named as text.
+    write_file("short.bin", std::string("\x01\x00\x00\x00\x02\x00\x03", 7));
     Input other;
     EXPECT_EQ(load_input("short.bin", other),
               "mousestat: short.bin: no whole record (a record is 8 bytes)\n");
+    write_file("short.txt", "# mouse");
+    EXPECT_EQ(load_input("short.txt", other),
+              "mousestat: short.txt is text, not a mouse log; a reports file begins with "
+              "'# mousewav-reports 1'\n");
     write_file("bad.csv", "# mousewav-reports 1\ntime_us,dx,dy\n0,0\n");
     EXPECT_EQ(load_input("bad.csv", other),
               "mousestat: bad.csv: line 3: a row is three whole numbers, time_us,dx,dy; this is "

@@ -1,5 +1,6 @@
 #include "memory_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,6 +133,13 @@ bool read_input(const InputFile&, void* buffer, std::uint32_t size) {
         return false;
     }
     std::memcpy(buffer, g_log_bytes, size);
+    return true;
+}
+
+bool read_input_to_end(const InputFile&, void* buffer, std::uint32_t most, std::uint32_t& got) {
+    if (faulted(Fault::read)) return false;
+    got = static_cast<std::uint32_t>(std::min<std::uint64_t>(most, g_log_size));
+    std::memcpy(buffer, g_log_bytes, got);
     return true;
 }
 

@@ -52,11 +52,13 @@ json metadata_json(const ReportsMetadata& metadata) {
         const std::string value = metadata.value(key);
         object[key] = value.empty() ? json(nullptr) : json(value);
     }
-    // The keys already in, looked up in a set: the object's own look-up
-    // walks its keys, which would take time with the square of their count.
+    // The keys already in, looked up in a set, and a new one added at the
+    // end of the object's pairs: the object's own look-up and insertion
+    // walk its keys, which would take time with the square of their count.
     std::set<std::string_view> seen(std::begin(kReportsKeys), std::end(kReportsKeys));
+    auto& pairs = static_cast<json::object_t::Container&>(object.get_ref<json::object_t&>());
     for (const auto& [key, value] : metadata.values) {
-        if (seen.insert(key).second) object[key] = value.empty() ? json(nullptr) : json(value);
+        if (seen.insert(key).second) pairs.emplace_back(key, value.empty() ? json(nullptr) : json(value));
     }
     return object;
 }
