@@ -3,7 +3,8 @@
 # comparing two mice: the sample log (a 125 Hz mouse) beside a 1,000 Hz
 # mouse moved by a hand (most polls carry movement, some do not), both set
 # to 800 CPI, drawn by headless Chromium 1000 pixels wide and cut to the
-# table and the first plots. Needs the native build and chromium
+# plots of the movement, the interval, the speed and the histogram. Needs
+# the native build and chromium
 # (scripts/install-deps.sh report), and netpbm for the cut.
 #
 #   scripts/mousestat-compare-page.sh
@@ -36,6 +37,6 @@ PY
 (cd "$scratch" && "$root/build/native/mousestat" --cpi 800 --html compare.html \
   125hz.bin 1000hz.bin >/dev/null)
 page_screenshot "$scratch/compare.html" "$scratch/whole.png" 1000 6000
-pngtopnm "$scratch/whole.png" | pamcut -top "${TOP:-1130}" -height "${HEIGHT:-1750}" |
+pngtopnm "$scratch/whole.png" | pamcut -top "${TOP:-1420}" -height "${HEIGHT:-2150}" |
   pnmtopng -compression 9 > "$root/docs/mousestat-compare.png"
 echo "docs/mousestat-compare.png"

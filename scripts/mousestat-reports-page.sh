@@ -3,9 +3,9 @@
 # of a reports file: an 8,000 Hz mouse moved by a hand for 20 s (each poll
 # carries movement with a chance that follows the hand's speed, stamps with
 # a few microseconds of jitter, a few rests), drawn by headless Chromium
-# 1000 pixels wide and cut to the table's headline and the plots of the
-# intervals. Needs the
-# native build, chromium (scripts/install-deps.sh report) and netpbm.
+# 1000 pixels wide and cut to the page's headline, the histogram of the
+# intervals and the jitter over time and by size. Needs the native build,
+# chromium (scripts/install-deps.sh report) and netpbm.
 #
 #   scripts/mousestat-reports-page.sh
 set -euo pipefail
@@ -50,10 +50,10 @@ with open(sys.argv[1], "w", newline="\n") as f:
 PY
 (cd "$scratch" && "$root/build/native/mousestat" --cpi 1600 --html page.html 8khz.reports.csv >/dev/null)
 page_screenshot "$scratch/page.html" "$scratch/whole.png" 1000 6000
-# The headline rows of the table, then the plots of the intervals.
+# The page's headline, then the histogram and the jitter view.
 pngtopnm "$scratch/whole.png" > "$scratch/whole.pnm"
-pamcut -top 0 -height "${HEAD:-240}" "$scratch/whole.pnm" > "$scratch/head.pnm"
-pamcut -top "${TOP:-1625}" -height "${HEIGHT:-1380}" "$scratch/whole.pnm" > "$scratch/plots.pnm"
+pamcut -top 0 -height "${HEAD:-120}" "$scratch/whole.pnm" > "$scratch/head.pnm"
+pamcut -top "${TOP:-2640}" -height "${HEIGHT:-1365}" "$scratch/whole.pnm" > "$scratch/plots.pnm"
 pnmcat -tb "$scratch/head.pnm" "$scratch/plots.pnm" | pnmtopng -compression 9 \
   > "$root/docs/mousestat-reports.png"
 echo "docs/mousestat-reports.png"

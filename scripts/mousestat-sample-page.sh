@@ -14,5 +14,5 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp "$root/samples/mouse.bin" "$scratch/"
 (cd "$scratch" && "$root/build/native/mousestat" --html mouse.html >/dev/null)
-page_screenshot "$scratch/mouse.html" "$root/docs/mousestat-sample.png" 1000 1660
+page_screenshot "$scratch/mouse.html" "$root/docs/mousestat-sample.png" 1000 1900
 echo "docs/mousestat-sample.png"
