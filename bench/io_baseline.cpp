@@ -1,11 +1,9 @@
 // The I/O floor of a conversion, with no computation: read "mouse.bin"
-// whole, own and clear a frame track's 262,144 bytes as the tool does, write
-// two files of the sizes the tool writes from it, each through an unnamed
-// temporary file, and put them in place as a pair by the same call the tool
-// makes (both names checked before either changes), then show the result
-// box and end. The whole-process benchmark compares mousewav with this.
-#include <cstring>
-
+// whole, own a frame track's 262,144 bytes and clear them as the tool does,
+// write two files of the sizes the tool writes from it, each through an
+// unnamed temporary file, and put them in place as a pair by the same call
+// the tool makes (both names checked before either changes), then show the
+// result box and end. The whole-process benchmark compares mousewav with it.
 #include "mouse_log/mouse_log.h"
 #include "platform/platform.h"
 #include "render/frame_track.h"
@@ -18,6 +16,9 @@ namespace {
 using namespace mousewav;
 
 MouseLog g_log;
+// No records: building a track from it clears the track as the tool does
+// and adds nothing.
+const MouseLog g_no_records{};
 FrameTrack g_track;
 WavHeader g_header;
 
@@ -48,7 +49,7 @@ int main() {
     platform::close_input(file);
     g_log.length = static_cast<std::uint32_t>(size);
     const std::uint32_t frames = last_time_stamp(g_log) % kTrackFrames;
-    std::memset(g_track.frames, 0, sizeof g_track.frames);
+    build_frame_track(g_no_records, g_track);
     platform::OutputFile raw{};
     platform::OutputFile summed{};
     if (!write_file(kRawOutputName, frames, raw)) platform::exit_process(2);

@@ -30,7 +30,7 @@ import time
 # why that budget)
 BUDGETS = [
     ("mousewav", "largest log", 913_000,
-     "measured 830,168, the floor 411,520: the passes over the log; plus 10 %"),
+     "measured 830,168, the floor 168,362: the passes over the log; plus 10 %"),
 ]
 
 LARGEST_LOG_RECORDS = 32768
