@@ -10,7 +10,7 @@ Also the helpers that the other whole-process benchmarks share: the largest
 log, paired runs with their wall times, peak memory, ratios with the
 machine's noise, instruction counts, their budgets and the largest costs.
 
-    python3 bench/whole_process.py [--build build/bench] [--runs 301] [--quick]
+    python3 bench/whole_process.py [--build build/bench] [--runs 301] [--quick] [--costs]
 
 --quick runs few times and leaves out the table against log size; the
 budgets are checked either way, and a count over its budget exits 1.
@@ -45,7 +45,8 @@ def log_bytes(records):
 def arguments(description, runs, quick_runs):
     """The command line every benchmark takes: --build, --runs, --quick and
     --costs; --runs defaults to runs, or quick_runs with --quick."""
-    parser = argparse.ArgumentParser(description=description)
+    parser = argparse.ArgumentParser(description=description,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build/bench")
     parser.add_argument("--runs", type=int)
     parser.add_argument("--quick", action="store_true",
