@@ -1,48 +1,39 @@
-// The I/O a conversion cannot avoid, with no computation: read "mouse.bin"
-// whole, write two files of the sizes the tool writes through the same
-// temporary-file-and-rename path, show the result box, end. The whole-
-// process benchmark compares mousewav with this. The files' data is taken
-// from the log buffer itself: the largest data part, 65,535 frames, is 4
-// bytes shorter than the buffer.
-//
-// Built with MOUSEWAV_BASELINE_OWNS_TRACK, it also owns a static buffer of a
-// frame track's size, fills it with zeros as the tool clears its track, and
-// writes from it: the I/O plus the memory the conversion must own, which
-// tells the cost of first touching those pages from the cost of computing.
-#include <cstring>
-
+// The I/O floor of a conversion, with no computation: read "mouse.bin"
+// whole, own a frame track's 262,144 bytes and clear them as the tool does,
+// write two files of the sizes the tool writes from it, each through an
+// unnamed temporary file, and put them in place as a pair by the same call
+// the tool makes (both names checked before either changes), then show the
+// result box and end. The whole-process benchmark compares mousewav with it.
 #include "mouse_log/mouse_log.h"
 #include "platform/platform.h"
-#include "render/wav_file.h"
+#include "render/frame_track.h"
 #include "render/moving_sum.h"
+#include "render/wav_file.h"
+#include "run/conversion_run.h"
 
 namespace {
 
 using namespace mousewav;
 
 MouseLog g_log;
+// No records: building a track from it clears the track as the tool does
+// and adds nothing.
+const MouseLog g_no_records{};
+FrameTrack g_track;
 WavHeader g_header;
 
-#ifdef MOUSEWAV_BASELINE_OWNS_TRACK
-FrameTrack g_track;
-const void* data_source() {
-    std::memset(g_track.frames, 0, sizeof g_track.frames);
-    return g_track.frames;
-}
-#else
-static_assert(wav_data_bytes(kTrackFrames - 1) <= sizeof(MouseLog::records));
-const void* data_source() { return g_log.records; }
-#endif
+static_assert(sizeof g_track.frames == 262'144);
 
-bool write_file(const char* name, const void* data, std::uint32_t frames) {
-    platform::OutputFile file{};
+// Writes the header and frames frames of the track into a new output, left
+// unplaced; false (and nothing left behind) when a write fails.
+bool write_file(const char* name, std::uint32_t frames, platform::OutputFile& file) {
     if (!platform::create_output(name, file)) return false;
     if (!platform::write_output(file, g_header.bytes, kWavHeaderBytes) ||
-        !platform::write_output(file, data, wav_data_bytes(frames))) {
+        !platform::write_output(file, g_track.frames, wav_data_bytes(frames))) {
         platform::discard_output(file);
         return false;
     }
-    return platform::finish_output(file);
+    return true;
 }
 
 }  // namespace
@@ -58,12 +49,16 @@ int main() {
     platform::close_input(file);
     g_log.length = static_cast<std::uint32_t>(size);
     const std::uint32_t frames = last_time_stamp(g_log) % kTrackFrames;
-    const void* data = data_source();
-    if (!write_file("Vx_Vy_NF.wav", data, frames) ||
-        !write_file("Vx_Vy_60Hz.wav", data, moving_sum_frames(frames))) {
+    build_frame_track(g_no_records, g_track);
+    platform::OutputFile raw{};
+    platform::OutputFile summed{};
+    if (!write_file(kRawOutputName, frames, raw)) platform::exit_process(2);
+    if (!write_file(kMovingSumOutputName, moving_sum_frames(frames), summed)) {
+        platform::discard_output(raw);
         platform::exit_process(2);
     }
+    if (!platform::finish_output_pair(raw, summed)) platform::exit_process(2);
     platform::exit_process(platform::show_message("WAV-Files is ready to use\r\nPolling = 2 ms",
-                                                  "Rezult of operation",
+                                                  kResultCaption,
                                                   platform::MessageIcon::information));
 }

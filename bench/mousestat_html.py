@@ -1,66 +1,93 @@
-"""Whole-process benchmark of mousestat's page: `mousestat --html page.html`
-against `mousewav` on the largest log (the goal: at most twice mousewav's
-time), in alternating runs in scratch folders, with median wall times, their
-ratio, the page's size and user-space instruction counts under callgrind;
-then the same against log size.
+"""Whole-process benchmark of mousestat on the largest log (32,768 records,
+last stamp 65,534): `mousestat --html page.html`, the text and `--json`
+against `mousewav` on the same log, in paired, alternating runs in scratch
+folders, with median wall times, the median of the paired ratios and its
+spread, the page's size and user-space instruction counts under callgrind;
+then the page against log size.
 
-    python3 bench/mousestat_html.py [--build build/bench] [--runs 301]
+    python3 bench/mousestat_html.py [--build build/bench] [--runs 301] [--quick] [--costs]
+
+--quick runs few times and leaves out the table against log size; the
+budgets are checked either way, and a count over its budget exits 1.
 """
 
-import argparse
 import os
 import tempfile
 
-from whole_process import instructions, log_bytes, wall_times
+from whole_process import (LARGEST_LOG_RECORDS, arguments, check_budgets, fail_if_over,
+                           instructions, largest_costs, log_bytes, median_ms, paired_ratio,
+                           paired_runs, print_costs, ratio_line, scratch_folders)
 
 PAGE = "page.html"
 
+# The instructions each form may take on the largest log, whole process,
+# user space, under callgrind: a count over its budget fails the run.
+# (program, input, budget, why that budget)
+BUDGETS = [
+    ("mousestat --html", "largest log", 40_600_000,
+     "measured 36.9 M: the figures, the movement and the page's plots; plus 10 %"),
+    ("mousestat (text)", "largest log", 21_300_000,
+     "measured 19.4 M: the figures and the movement; plus 10 %"),
+    ("mousestat --json", "largest log", 21_200_000,
+     "measured 19.3 M: the figures and the movement; plus 10 %"),
+]
+
+# Each form's wall time over mousewav's: the targets printed beside them.
+TARGETS = {"mousestat --html": "1.5", "mousestat (text)": "1", "mousestat --json": "1"}
+
 
 def commands(build):
+    stat = os.path.join(build, "mousestat")
     return {"mousewav": [os.path.join(build, "mousewav")],
-            "mousestat --html": [os.path.join(build, "mousestat"), "--html", PAGE]}
+            "mousestat --html": [stat, "--html", PAGE],
+            "mousestat (text)": [stat],
+            "mousestat --json": [stat, "--json"]}
 
 
-def measure(programs, records, runs):
+def measure(programs, records, runs, count=False):
+    """Paired runs of programs, each in its own folder with a log of records
+    records; with count, their instructions too. Returns the runs, the
+    counts (name: instructions) and the page's size."""
     with tempfile.TemporaryDirectory() as scratch:
-        folders = {}
-        for k, name in enumerate(programs):
-            folders[name] = os.path.join(scratch, str(k))
-            os.mkdir(folders[name])
-            with open(os.path.join(folders[name], "mouse.bin"), "wb") as f:
-                f.write(log_bytes(records))
-        wall = wall_times(programs, folders, runs)
-        counts = {name: instructions(command, folders[name]) for name, command in programs.items()}
+        folders = scratch_folders(scratch, programs, {"mouse.bin": log_bytes(records)})
+        runs = paired_runs(programs, folders, runs)
+        counts = ({name: instructions(command, folders[name])
+                   for name, command in programs.items()} if count else {})
         page = os.path.getsize(os.path.join(folders["mousestat --html"], PAGE))
-    return wall, counts, page
+    return runs, counts, page
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default="build/bench")
-    parser.add_argument("--runs", type=int, default=301)
-    args = parser.parse_args()
-    programs = commands(os.path.abspath(args.build))
+    args = arguments(__doc__, 301, 21)
+    programs = commands(args.build)
 
-    wall, counts, page = measure(programs, 32768, args.runs)
-    ratio = wall["mousestat --html"] / wall["mousewav"]
-    print("largest log (32,768 records), %d alternating runs each" % args.runs)
-    print("  median wall time: mousestat --html %.3f ms, mousewav %.3f ms, ratio %.3f (goal: 2 at most)"
-          % (wall["mousestat --html"] * 1e3, wall["mousewav"] * 1e3, ratio))
-    print("  user-space instructions: mousestat --html %d, mousewav %d"
-          % (counts["mousestat --html"], counts["mousewav"]))
+    runs, counts, page = measure(programs, LARGEST_LOG_RECORDS, args.runs, count=True)
+    print("largest log (32,768 records, last stamp 65,534), %d paired runs" % args.runs)
+    print("  median wall time: " + ", ".join("%s %.3f ms" % (name, median_ms(runs, name))
+                                             for name in programs))
+    for name, target in TARGETS.items():
+        print(ratio_line(name + " / mousewav", paired_ratio(runs, name, "mousewav"), target))
+    print("  user-space instructions: " + ", ".join("%s %d" % (name, counts[name])
+                                                   for name in programs))
     print("  page size: %d bytes" % page)
+    if args.costs:
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = scratch_folders(scratch, ["page"],
+                                     {"mouse.bin": log_bytes(LARGEST_LOG_RECORDS)})["page"]
+            print_costs("mousestat --html", largest_costs(programs["mousestat --html"], folder))
+    if not args.quick:
+        print()
+        print("| records | mousestat --html ms | mousewav ms | ratio | page bytes |")
+        print("|--------:|--------------------:|------------:|------:|-----------:|")
+        page_and_tool = {name: programs[name] for name in ("mousewav", "mousestat --html")}
+        for records in (1, 1000, 8000, 32768):
+            sized, _, page = measure(page_and_tool, records, max(args.runs // 3, 11))
+            print("| %d | %.3f | %.3f | %.3f | %d |"
+                  % (records, median_ms(sized, "mousestat --html"), median_ms(sized, "mousewav"),
+                     paired_ratio(sized, "mousestat --html", "mousewav")[0], page))
     print()
-    print("| records | mousestat --html ms | mousewav ms | ratio | page bytes |")
-    print("|--------:|--------------------:|------------:|------:|-----------:|")
-    for records in (1, 1000, 8000, 32768):
-        wall, _, page = measure(programs, records, max(args.runs // 3, 11))
-        print("| %d | %.3f | %.3f | %.3f | %d |"
-              % (records, wall["mousestat --html"] * 1e3, wall["mousewav"] * 1e3,
-                 wall["mousestat --html"] / wall["mousewav"], page))
-    if ratio > 2:
-        print("mousestat --html took more than twice mousewav's time")
-        raise SystemExit(1)
+    fail_if_over(check_budgets(BUDGETS, {(name, "largest log"): counts[name]
+                                         for name in TARGETS}))
 
 
 if __name__ == "__main__":

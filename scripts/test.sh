@@ -2,7 +2,8 @@
 # Runs the whole test suite from a fresh clone: installs what it needs,
 # builds the native tool and the Windows program, runs every test (the
 # Windows program under Wine included), runs the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, builds the benchmarks,
+# AddressSanitizer and UndefinedBehaviorSanitizer, builds the benchmarks and
+# runs them once quickly (an instruction count over its budget fails),
 # fuzzes briefly, and makes the release packages and checks them. The
 # project's own .deb is installed and removed on this machine only with
 # MOUSEWAV_INSTALL_TEST=1 (.ci/run sets it); otherwise it is checked
@@ -36,8 +37,12 @@ echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 build asan
 ctest --preset asan -j "$jobs"
 
-echo "== benchmarks build"
+echo "== benchmarks: built, then run once quickly (wall-time ratios printed; instruction counts held to their budgets)"
 build bench
+for benchmark in whole_process mousestat_html mousestat_reports mousestat_compare; do
+  echo "-- bench/$benchmark.py --quick"
+  python3 "bench/$benchmark.py" --quick
+done
 
 echo "== bounded fuzz runs"
 build fuzz
