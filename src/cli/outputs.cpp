@@ -183,7 +183,7 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
     result.kept.assign(outputs.size(), std::string());
     // The outputs that replace their names are the pair writer's, in order;
     // at[k] is the index in outputs of its file k.
-    platform::OutputPair pair{{}, 0, &platform::kCompanionSteps, existing, durability};
+    platform::OutputPair pair{{}, 0, existing, durability};
     std::size_t at[platform::kMaxPairOutputs] = {};
     std::vector<bool> sealed(outputs.size(), false);  // written whole and named
     const auto fail_at = [&](std::size_t index, std::string message) {
@@ -201,9 +201,10 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
         }
         return result;
     };
-    // Keeps the first count files, or fails at the one that is not kept.
+    // Seals the first count files, and with all of them checks every name;
+    // a file whose keep fails is gone.
     const auto seal = [&](int count) {
-        const platform::PairStage stage = platform::seal_pair(pair, count);
+        const auto stage = platform::seal_pair<platform::CompanionSteps>(pair, count);
         for (int k = 0; k < stage.done; ++k) sealed[at[k]] = true;
         if (stage.failed >= 0 && stage.failed == stage.done) {
             outputs[at[stage.failed]]->temporary = false;  // removed with its failure
@@ -258,7 +259,7 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
         platform::lock_folder_of(outputs[at[0]]->target.c_str(), kPlacingTurnWaitMs, turn.lock);
         result.overtaken = overtaken(outputs);
     }
-    const platform::PairStage placed = platform::place_pair(pair);
+    const platform::PairStage placed = platform::place_pair<platform::CompanionSteps>(pair);
     for (int k = 0; k < placed.done; ++k) outputs[at[k]]->temporary = false;
     if (placed.failed >= 0) {
         // The file is whole under its temporary name until it is kept or

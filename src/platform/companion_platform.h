@@ -107,10 +107,20 @@ bool place_companion_output(OutputFile& file, Existing existing, Durability dura
 // its temporary, whatever name it has; name is not touched.
 void discard_companion_output(OutputFile& file);
 
-// The companions' outputs through the pair writer (platform.h), their
-// names checked by can_take.
-inline constexpr OutputSteps kCompanionSteps{keep_companion_output, can_take,
-                                             place_companion_output, discard_companion_output};
+// The companions' steps for the pair writer (platform.h), their names
+// checked by can_take.
+struct CompanionSteps {
+    static bool keep(OutputFile& file, Durability durability) {
+        return keep_companion_output(file, durability);
+    }
+    static bool can_take(const char* name, Existing existing) {
+        return platform::can_take(name, existing);
+    }
+    static bool place(OutputFile& file, Existing existing, Durability durability) {
+        return place_companion_output(file, existing, durability);
+    }
+    static void discard(OutputFile& file) { discard_companion_output(file); }
+};
 
 // Opens an existing stream (see NameKind) to be written into directly, or,
 // for a null name, takes the standard output. write_output writes into it.

@@ -103,24 +103,26 @@ bool can_replace(const char* name);
 // the second one's old file: two names cannot change in one step.
 inline constexpr int kMaxPairOutputs = 2;
 
-// The steps of one output, as a half of this layer gives them: the
-// conversion's below, the companions' (wide names on Windows) in
-// companion_platform.h. Plain functions; each keeps the rules of its half.
-struct OutputSteps {
-    bool (*keep)(OutputFile& file, Durability durability);
-    bool (*can_take)(const char* name, Existing existing);
-    bool (*place)(OutputFile& file, Existing existing, Durability durability);
-    void (*discard)(OutputFile& file);
+// The steps of one output, as a half of this layer gives them: a type of
+// four static functions keep, can_take, place and discard, as the steps of
+// finish_output, can_replace and discard_output. The conversion's are
+// below, the companions' (UTF-8 names on Windows) in companion_platform.h;
+// each keeps the rules of its half. Called directly, never through a
+// pointer.
+struct ConversionSteps {
+    static bool keep(OutputFile& file, Durability durability) {
+        return keep_output(file, durability);
+    }
+    static bool can_take(const char* name, Existing) { return can_replace(name); }
+    static bool place(OutputFile& file, Existing existing, Durability durability) {
+        return place_output(file, existing, durability);
+    }
+    static void discard(OutputFile& file) { discard_output(file); }
 };
-
-inline constexpr OutputSteps kConversionSteps{
-    keep_output, [](const char* name, Existing) { return can_replace(name); }, place_output,
-    discard_output};
 
 struct OutputPair {
     OutputFile* files[kMaxPairOutputs];
     int count;  // 1 or 2
-    const OutputSteps* steps;
     Existing existing;
     Durability durability;
 };
@@ -136,16 +138,17 @@ struct PairStage {
 
 // Keeps the first count files (count at most pair.count), then checks every
 // name: a check is on all the pair's names, so a keep of fewer checks none.
-inline PairStage seal_pair(const OutputPair& pair, int count) {
+template <typename Steps>
+PairStage seal_pair(const OutputPair& pair, int count) {
     PairStage stage;
     for (; stage.done < count; ++stage.done) {
-        if (!pair.steps->keep(*pair.files[stage.done], pair.durability)) {
+        if (!Steps::keep(*pair.files[stage.done], pair.durability)) {
             stage.failed = stage.done;
             return stage;
         }
     }
     for (int i = 0; count == pair.count && i < pair.count; ++i) {
-        if (!pair.steps->can_take(pair.files[i]->name, pair.existing)) {
+        if (!Steps::can_take(pair.files[i]->name, pair.existing)) {
             stage.failed = i;
             return stage;
         }
@@ -153,12 +156,11 @@ inline PairStage seal_pair(const OutputPair& pair, int count) {
     return stage;
 }
 
-inline PairStage seal_pair(const OutputPair& pair) { return seal_pair(pair, pair.count); }
-
-inline PairStage place_pair(const OutputPair& pair) {
+template <typename Steps>
+PairStage place_pair(const OutputPair& pair) {
     PairStage stage;
     for (; stage.done < pair.count; ++stage.done) {
-        if (!pair.steps->place(*pair.files[stage.done], pair.existing, pair.durability)) {
+        if (!Steps::place(*pair.files[stage.done], pair.existing, pair.durability)) {
             stage.failed = stage.done;
             return stage;
         }
@@ -166,22 +168,20 @@ inline PairStage place_pair(const OutputPair& pair) {
     return stage;
 }
 
-// Removes every file of the pair that is not in place.
-inline void discard_pair(const OutputPair& pair) {
-    for (int i = 0; i < pair.count; ++i) pair.steps->discard(*pair.files[i]);
-}
-
 // Seals and places a pair; on any failure removes what is not in place.
-inline bool finish_pair(const OutputPair& pair) {
-    if (seal_pair(pair).failed < 0 && place_pair(pair).failed < 0) return true;
-    discard_pair(pair);
+template <typename Steps>
+bool finish_pair(const OutputPair& pair) {
+    if (seal_pair<Steps>(pair, pair.count).failed < 0 && place_pair<Steps>(pair).failed < 0) {
+        return true;
+    }
+    for (int i = 0; i < pair.count; ++i) Steps::discard(*pair.files[i]);
     return false;
 }
 
 // The conversion's two WAV files, each replacing its name.
 inline bool finish_output_pair(OutputFile& first, OutputFile& second) {
-    return finish_pair(OutputPair{{&first, &second}, 2, &kConversionSteps, Existing::replace,
-                                  Durability::normal});
+    return finish_pair<ConversionSteps>(
+        OutputPair{{&first, &second}, 2, Existing::replace, Durability::normal});
 }
 
 // True when something, of any kind, is called name.
