@@ -80,7 +80,8 @@ bool keep_output(OutputFile& file, Durability durability);
 
 // The second step: puts a kept output in place under name, then (when
 // synced) makes the name durable. False when name cannot be taken: the
-// output is then still there under temp_name.
+// output is then still there under temp_name; or when the name taken could
+// not be made durable.
 bool place_output(OutputFile& file, Existing existing, Durability durability);
 
 // Closes the output when it is open and removes its temporary file, at any
