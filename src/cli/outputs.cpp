@@ -77,7 +77,7 @@ std::string keep_beside(const std::string& name, std::string_view bytes,
                         platform::Durability durability) {
     platform::OutputFile file{};
     if (!platform::create_companion_output(name.c_str(), file)) return {};
-    if (!write_whole(file, bytes) || !platform::keep_output(file, durability)) {
+    if (!write_whole(file, bytes) || !platform::keep_companion_output(file, durability)) {
         platform::discard_companion_output(file);
         return {};
     }
@@ -181,6 +181,10 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
                             Unplaced unplaced, Placing placing) {
     FinishResult result;
     result.kept.assign(outputs.size(), std::string());
+    // The outputs that replace their names are the pair writer's, in order;
+    // at[k] is the index in outputs of its file k.
+    platform::OutputPair pair{{}, 0, existing, durability};
+    std::size_t at[platform::kMaxPairOutputs] = {};
     std::vector<bool> sealed(outputs.size(), false);  // written whole and named
     const auto fail_at = [&](std::size_t index, std::string message) {
         result.failed = static_cast<int>(index);
@@ -197,24 +201,38 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
         }
         return result;
     };
-    // Every file whole beside its name, on the disk where asked.
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        Output& output = *outputs[i];
-        if (output.way != OutputWay::replace) continue;
-        if (!write_whole(output.file, bytes[i])) return fail_at(i, failure(output));
-        if (!platform::keep_output(output.file, durability)) {
-            output.temporary = false;  // removed with its failure
-            return fail_at(i, failure(output));
+    // Seals the first count files, and with all of them checks every name;
+    // a file whose keep fails is gone.
+    const auto seal = [&](int count) {
+        const auto stage = platform::seal_pair<platform::CompanionSteps>(pair, count);
+        for (int k = 0; k < stage.done; ++k) sealed[at[k]] = true;
+        if (stage.failed >= 0 && stage.failed == stage.done) {
+            outputs[at[stage.failed]]->temporary = false;  // removed with its failure
         }
-        sealed[i] = true;
+        return stage;
+    };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i]->way != OutputWay::replace) continue;
+        if (pair.count == platform::kMaxPairOutputs) {
+            return fail_at(i, "cannot write " + shown(*outputs[i]) + ": more than " +
+                                  std::to_string(platform::kMaxPairOutputs) + " files at once");
+        }
+        at[pair.count] = i;
+        pair.files[pair.count++] = &outputs[i]->file;
     }
-    // Every name, before any changes.
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        Output& output = *outputs[i];
-        if (output.way == OutputWay::replace &&
-            !platform::can_take(output.target.c_str(), existing)) {
-            return fail_at(i, failure(output));
+    // Every file whole beside its name. What was written before a write
+    // fails is kept, where outputs are to be kept.
+    for (int k = 0; k < pair.count; ++k) {
+        Output& output = *outputs[at[k]];
+        if (!write_whole(output.file, bytes[at[k]])) {
+            std::string message = failure(output);
+            if (unplaced == Unplaced::keep) seal(k);
+            return fail_at(at[k], std::move(message));
         }
+    }
+    // Every file on the disk where asked, and every name, before any changes.
+    if (const platform::PairStage stage = seal(pair.count); stage.failed >= 0) {
+        return fail_at(at[stage.failed], failure(*outputs[at[stage.failed]]));
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         Output& output = *outputs[i];
@@ -237,24 +255,16 @@ FinishResult finish_outputs(const std::vector<Output*>& outputs,
     // puts its set in place all the same: never waiting for ever, and
     // losing nothing recorded.
     PlacingTurn turn;
-    if (placing == Placing::in_turn) {
-        const auto first = std::find_if(outputs.begin(), outputs.end(), [](const Output* output) {
-            return output->way == OutputWay::replace;
-        });
-        if (first != outputs.end()) {
-            platform::lock_folder_of((*first)->target.c_str(), kPlacingTurnWaitMs, turn.lock);
-            result.overtaken = overtaken(outputs);
-        }
+    if (placing == Placing::in_turn && pair.count > 0) {
+        platform::lock_folder_of(outputs[at[0]]->target.c_str(), kPlacingTurnWaitMs, turn.lock);
+        result.overtaken = overtaken(outputs);
     }
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        Output& output = *outputs[i];
-        if (output.way != OutputWay::replace) continue;
-        if (!platform::place_output(output.file, existing, durability)) {
-            // The file is whole under its temporary name until it is kept or
-            // removed.
-            return fail_at(i, failure(output));
-        }
-        output.temporary = false;
+    const platform::PairStage placed = platform::place_pair<platform::CompanionSteps>(pair);
+    for (int k = 0; k < placed.done; ++k) outputs[at[k]]->temporary = false;
+    if (placed.failed >= 0) {
+        // The file is whole under its temporary name until it is kept or
+        // removed.
+        return fail_at(at[placed.failed], failure(*outputs[at[placed.failed]]));
     }
     return result;
 }

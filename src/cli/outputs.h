@@ -77,7 +77,8 @@ enum class Placing { at_once, in_turn };
 
 inline constexpr std::uint32_t kPlacingTurnWaitMs = 10'000;
 
-// Finishes outputs[i] with bytes[i]: each file output written whole to its
+// Finishes outputs[i] with bytes[i], at most kMaxPairOutputs of them files,
+// through the pair writer (platform.h): each file output written whole to its
 // temporary (synced as durability says), then every name checked again,
 // then the streams written, then each file put in place, in order. A
 // failure before the names are checked leaves every name as it was; only a

@@ -92,23 +92,35 @@ bool name_can_be_created(const char* name);
 bool open_shared_input(const char* name, InputFile& file);
 
 // Starts an output of a companion: a new temporary file beside name, which
-// the system removes if the process ends before keep_output (on POSIX it
-// has no name until then; on Windows it is marked for deletion).
+// the system removes if the process ends before keep_companion_output (on
+// POSIX it has no name until then; on Windows it is marked for deletion).
 bool create_companion_output(const char* name, OutputFile& file);
 
-// Makes the temporary's bytes durable (when synced), gives it a lasting name
-// of its own beside name, in temp_name ("mouse.bin.3f9a0c"), and closes it.
-// False when that fails; the temporary is then gone.
-bool keep_output(OutputFile& file, Durability durability);
+// keep_output for a companion output, its names UTF-8; on Windows it also
+// lifts the mark for deletion.
+bool keep_companion_output(OutputFile& file, Durability durability);
 
-// Puts a kept output in place under name, then (when synced) makes the name
-// durable. False when name cannot be taken: the output is then still there
-// under temp_name, for the caller to keep or to remove.
-bool place_output(OutputFile& file, Existing existing, Durability durability);
+// place_output for a companion output, its names UTF-8.
+bool place_companion_output(OutputFile& file, Existing existing, Durability durability);
 
 // Removes a companion output at any stage: closes it when open and removes
 // its temporary, whatever name it has; name is not touched.
 void discard_companion_output(OutputFile& file);
+
+// The companions' steps for the pair writer (platform.h), their names
+// checked by can_take.
+struct CompanionSteps {
+    static bool keep(OutputFile& file, Durability durability) {
+        return keep_companion_output(file, durability);
+    }
+    static bool can_take(const char* name, Existing existing) {
+        return platform::can_take(name, existing);
+    }
+    static bool place(OutputFile& file, Existing existing, Durability durability) {
+        return place_companion_output(file, existing, durability);
+    }
+    static void discard(OutputFile& file) { discard_companion_output(file); }
+};
 
 // Opens an existing stream (see NameKind) to be written into directly, or,
 // for a null name, takes the standard output. write_output writes into it.

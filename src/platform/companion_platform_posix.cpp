@@ -157,19 +157,15 @@ bool create_companion_output(const char* name, OutputFile& file) {
     return create_output(name, file);
 }
 
-bool keep_output(OutputFile& file, Durability durability) {
-    return keep_temporary(file, durability);
+bool keep_companion_output(OutputFile& file, Durability durability) {
+    return keep_output(file, durability);
 }
 
-bool place_output(OutputFile& file, Existing existing, Durability durability) {
-    return place_temporary(file, existing, durability);
+bool place_companion_output(OutputFile& file, Existing existing, Durability durability) {
+    return place_output(file, existing, durability);
 }
 
-void discard_companion_output(OutputFile& file) {
-    if (file.handle >= 0) ::close(fd_of(file.handle));
-    file.handle = -1;
-    remove_temporary(file);
-}
+void discard_companion_output(OutputFile& file) { discard_output(file); }
 
 bool open_stream_output(const char* name, OutputFile& file) {
     // A reader that goes away is a failed write, not the end of the process.

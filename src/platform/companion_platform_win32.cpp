@@ -267,7 +267,7 @@ bool create_companion_output(const char* name, OutputFile& file) {
     return false;
 }
 
-bool keep_output(OutputFile& file, Durability durability) {
+bool keep_companion_output(OutputFile& file, Durability durability) {
     const HANDLE h = handle_of(file.handle);
     bool kept = durability == Durability::normal || FlushFileBuffers(h) != 0 || fail_last_error();
     if (kept) kept = set_deletion(h, false) || fail_last_error();
@@ -281,7 +281,7 @@ bool keep_output(OutputFile& file, Durability durability) {
     return kept;
 }
 
-bool place_output(OutputFile& file, Existing existing, Durability durability) {
+bool place_companion_output(OutputFile& file, Existing existing, Durability durability) {
     WideName from;
     WideName to;
     if (!to_wide(file.temp_name, from) || !to_wide(file.name, to)) return false;

@@ -41,9 +41,4 @@ void remove_temporary(OutputFile& file);
 // says: the descriptor, or -1 with the reason given.
 int open_regular_input(const char* name, bool exclusive);
 
-// The two steps of finishing an output, as keep_output and place_output
-// describe them.
-bool keep_temporary(OutputFile& file, Durability durability);
-bool place_temporary(OutputFile& file, Existing existing, Durability durability);
-
 }  // namespace mousewav::platform::posix

@@ -66,14 +66,26 @@ enum class Existing { replace, keep };
 // after, so that a crash or power loss cannot leave a half file.
 enum class Durability { normal, synced };
 
-// Closes the output and puts it in place under name. False when the close,
-// the flush or the replace fails, or when name exists and is to be kept; the
-// temporary file is then removed and a previous file called name is left as
-// it was.
+// Closes the output and puts it in place under name: keep_output and then
+// place_output. False when the close, the flush or the replace fails, or
+// when name exists and is to be kept; the temporary file is then removed
+// and a previous file called name is left as it was.
 bool finish_output(OutputFile& file, Existing existing = Existing::replace,
                    Durability durability = Durability::normal);
 
-// Closes the output and removes its temporary file; name is not touched.
+// The first step of finish_output: makes the temporary's bytes durable
+// (when synced), gives it a lasting name of its own beside name, in
+// temp_name, and closes it. False when that fails; the temporary is then gone.
+bool keep_output(OutputFile& file, Durability durability);
+
+// The second step: puts a kept output in place under name, then (when
+// synced) makes the name durable. False when name cannot be taken: the
+// output is then still there under temp_name; or when the name taken could
+// not be made durable.
+bool place_output(OutputFile& file, Existing existing, Durability durability);
+
+// Closes the output when it is open and removes its temporary file, at any
+// stage; name is not touched. Nothing to do for one already put in place.
 void discard_output(OutputFile& file);
 
 // False when something called name exists that a finished output could
@@ -81,22 +93,96 @@ void discard_output(OutputFile& file);
 // without letting others delete it.
 bool can_replace(const char* name);
 
-// Puts two written outputs in place, first then second, each replacing its
-// name. Both names are checked first, so a name that cannot be replaced
-// changes neither. Only a replace that fails in spite of its check, once the
-// first is in place, leaves the first one's new file beside the second one's
-// old file: two names cannot change in one step.
+// The pair writer: every program puts its files in place through it, two of
+// them or one, each written whole to its temporary first. seal_pair keeps
+// each under a temporary name of its own (its bytes on the disk first, when
+// synced) and then checks every name; only then does place_pair put each in
+// place, in order. Between the two a program may do what must follow the
+// checks and come before any name changes. So a failure before place_pair
+// leaves every name as it was; only a replace that fails in spite of its
+// check, once the first is in place, leaves the first one's new file beside
+// the second one's old file: two names cannot change in one step.
+inline constexpr int kMaxPairOutputs = 2;
+
+// The steps of one output, as a half of this layer gives them: a type of
+// four static functions keep, can_take, place and discard, as the steps of
+// finish_output, can_replace and discard_output. The conversion's are
+// below, the companions' (UTF-8 names on Windows) in companion_platform.h;
+// each keeps the rules of its half. Called directly, never through a
+// pointer.
+struct ConversionSteps {
+    static bool keep(OutputFile& file, Durability durability) {
+        return keep_output(file, durability);
+    }
+    static bool can_take(const char* name, Existing) { return can_replace(name); }
+    static bool place(OutputFile& file, Existing existing, Durability durability) {
+        return place_output(file, existing, durability);
+    }
+    static void discard(OutputFile& file) { discard_output(file); }
+};
+
+struct OutputPair {
+    OutputFile* files[kMaxPairOutputs];
+    int count;  // 1 or 2
+    Existing existing;
+    Durability durability;
+};
+
+// How a stage of the pair writer went: done of the files, from the first,
+// went through it (kept, or put in place); failed is the index of the one
+// that failed, or -1. A failed keep has removed that file's temporary; a
+// failed check or place leaves every kept file under its temporary name.
+struct PairStage {
+    int done = 0;
+    int failed = -1;
+};
+
+// Keeps the first count files (count at most pair.count), then checks every
+// name: a check is on all the pair's names, so a keep of fewer checks none.
+template <typename Steps>
+PairStage seal_pair(const OutputPair& pair, int count) {
+    PairStage stage;
+    for (; stage.done < count; ++stage.done) {
+        if (!Steps::keep(*pair.files[stage.done], pair.durability)) {
+            stage.failed = stage.done;
+            return stage;
+        }
+    }
+    for (int i = 0; count == pair.count && i < pair.count; ++i) {
+        if (!Steps::can_take(pair.files[i]->name, pair.existing)) {
+            stage.failed = i;
+            return stage;
+        }
+    }
+    return stage;
+}
+
+template <typename Steps>
+PairStage place_pair(const OutputPair& pair) {
+    PairStage stage;
+    for (; stage.done < pair.count; ++stage.done) {
+        if (!Steps::place(*pair.files[stage.done], pair.existing, pair.durability)) {
+            stage.failed = stage.done;
+            return stage;
+        }
+    }
+    return stage;
+}
+
+// Seals and places a pair; on any failure removes what is not in place.
+template <typename Steps>
+bool finish_pair(const OutputPair& pair) {
+    if (seal_pair<Steps>(pair, pair.count).failed < 0 && place_pair<Steps>(pair).failed < 0) {
+        return true;
+    }
+    for (int i = 0; i < pair.count; ++i) Steps::discard(*pair.files[i]);
+    return false;
+}
+
+// The conversion's two WAV files, each replacing its name.
 inline bool finish_output_pair(OutputFile& first, OutputFile& second) {
-    if (!can_replace(first.name) || !can_replace(second.name)) {
-        discard_output(first);
-        discard_output(second);
-        return false;
-    }
-    if (!finish_output(first)) {
-        discard_output(second);
-        return false;
-    }
-    return finish_output(second);
+    return finish_pair<ConversionSteps>(
+        OutputPair{{&first, &second}, 2, Existing::replace, Durability::normal});
 }
 
 // True when something, of any kind, is called name.

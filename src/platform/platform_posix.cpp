@@ -160,28 +160,6 @@ int open_regular_input(const char* name, bool exclusive) {
     return -1;
 }
 
-bool keep_temporary(OutputFile& file, Durability durability) {
-    const int fd = fd_of(file.handle);
-    bool kept = durability == Durability::normal || ::fsync(fd) == 0 || fail_errno();
-    if (kept && file.temp_name[0] == '\0') kept = link_unnamed(fd, file);
-    kept = (::close(fd) == 0 || fail_errno()) && kept;
-    file.handle = -1;
-    if (!kept) remove_temporary(file);
-    return kept;
-}
-
-bool place_temporary(OutputFile& file, Existing existing, Durability durability) {
-    // A name to be kept is linked, which fails where it exists; the
-    // temporary name then goes.
-    const bool placed = existing == Existing::replace
-                            ? ::rename(file.temp_name, file.name) == 0 || fail_errno()
-                            : ::link(file.temp_name, file.name) == 0 || fail_errno();
-    if (!placed) return false;
-    if (existing == Existing::keep) ::unlink(file.temp_name);
-    file.temp_name[0] = '\0';
-    return durability == Durability::normal || sync_folder_of(file.name);
-}
-
 }  // namespace posix
 
 using namespace posix;
@@ -279,17 +257,39 @@ bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
     return write_all(fd_of(file.handle), data, size) || fail_errno();
 }
 
+bool keep_output(OutputFile& file, Durability durability) {
+    const int fd = fd_of(file.handle);
+    bool kept = durability == Durability::normal || ::fsync(fd) == 0 || fail_errno();
+    if (kept && file.temp_name[0] == '\0') kept = link_unnamed(fd, file);
+    kept = (::close(fd) == 0 || fail_errno()) && kept;
+    file.handle = -1;
+    if (!kept) remove_temporary(file);
+    return kept;
+}
+
+bool place_output(OutputFile& file, Existing existing, Durability durability) {
+    // A name to be kept is linked, which fails where it exists; the
+    // temporary name then goes.
+    const bool placed = existing == Existing::replace
+                            ? ::rename(file.temp_name, file.name) == 0 || fail_errno()
+                            : ::link(file.temp_name, file.name) == 0 || fail_errno();
+    if (!placed) return false;
+    if (existing == Existing::keep) ::unlink(file.temp_name);
+    file.temp_name[0] = '\0';
+    return durability == Durability::normal || sync_folder_of(file.name);
+}
+
 bool finish_output(OutputFile& file, Existing existing, Durability durability) {
     // Kept under a temporary name of its own, then put in place; a name
     // that cannot be taken leaves nothing of the output behind.
-    if (!keep_temporary(file, durability)) return false;
-    if (place_temporary(file, existing, durability)) return true;
+    if (!keep_output(file, durability)) return false;
+    if (place_output(file, existing, durability)) return true;
     remove_temporary(file);
     return false;
 }
 
 void discard_output(OutputFile& file) {
-    ::close(fd_of(file.handle));
+    if (file.handle >= 0) ::close(fd_of(file.handle));
     file.handle = -1;
     remove_temporary(file);
 }

@@ -140,23 +140,41 @@ bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
     return written == size || fail("Not all was written");
 }
 
-bool finish_output(OutputFile& file, Existing existing, Durability durability) {
+bool keep_output(OutputFile& file, Durability durability) {
+    // GetTempFileNameA has named it already.
     const HANDLE h = handle_of(file.handle);
-    bool done = durability == Durability::normal || FlushFileBuffers(h) != 0 || fail_last_error();
-    done = (CloseHandle(h) != 0 || fail_last_error()) && done;
+    bool kept = durability == Durability::normal || FlushFileBuffers(h) != 0 || fail_last_error();
+    kept = (CloseHandle(h) != 0 || fail_last_error()) && kept;
     file.handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    if (!kept) {
+        DeleteFileA(file.temp_name);
+        file.temp_name[0] = '\0';
+    }
+    return kept;
+}
+
+bool place_output(OutputFile& file, Existing existing, Durability durability) {
     DWORD flags = 0;
     if (existing == Existing::replace) flags |= MOVEFILE_REPLACE_EXISTING;
     if (durability == Durability::synced) flags |= MOVEFILE_WRITE_THROUGH;
-    if (done) done = MoveFileExA(file.temp_name, file.name, flags) != 0 || fail_last_error();
-    if (!done) DeleteFileA(file.temp_name);
-    return done;
+    if (MoveFileExA(file.temp_name, file.name, flags) == 0) return fail_last_error();
+    file.temp_name[0] = '\0';
+    return true;
+}
+
+bool finish_output(OutputFile& file, Existing existing, Durability durability) {
+    if (!keep_output(file, durability)) return false;
+    if (place_output(file, existing, durability)) return true;
+    discard_output(file);
+    return false;
 }
 
 void discard_output(OutputFile& file) {
-    CloseHandle(handle_of(file.handle));
+    const HANDLE h = handle_of(file.handle);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     file.handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-    DeleteFileA(file.temp_name);
+    if (file.temp_name[0] != '\0') DeleteFileA(file.temp_name);
+    file.temp_name[0] = '\0';
 }
 
 bool can_replace(const char* name) {

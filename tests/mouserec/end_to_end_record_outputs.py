@@ -130,6 +130,21 @@ class Outputs(unittest.TestCase):
                 self.assertEqual(folder.read("mouse.bin"), OLD_LOG)
                 self.assertEqual(folder.names(), ["in.dump", "mouse.bin"])
 
+    def test_a_disk_full_after_the_log_keeps_the_log_beside_it(self):
+        # The log (16,000 bytes) fits under the limit, its reports file
+        # (about 25,000) does not: neither name changes, and the log that
+        # was written is kept under a name of its own.
+        folder = self.folder_with_old_log()
+        code, out, err = run_recorder(folder, "--device", "in.dump", "--force",
+                                      preexec_fn=file_size_limit(20_000))
+        self.assertEqual((code, out), (1, b""))
+        match = re.fullmatch(r"mouserec: cannot write mouse\.reports\.csv: File too large; what "
+                             r"was recorded is kept as (mouse\.bin\.[0-9a-f]{6})\n", err)
+        self.assertIsNotNone(match, err)
+        self.assertEqual(folder.read("mouse.bin"), OLD_LOG)
+        self.assertEqual(folder.read(match.group(1)), mouselog.encode(expected_log(REPORTS)))
+        self.assertEqual(folder.names(), ["in.dump", "mouse.bin", match.group(1)])
+
     def test_two_runs_ending_together_leave_the_pair_of_one(self):
         # Two --force runs on the same names, started at once and ended at
         # once, a hundred times: the pair left is one run's, the log and the

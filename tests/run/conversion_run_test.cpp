@@ -131,7 +131,8 @@ TEST_F(Conversion, RefusedLogsTouchNoOutput) {
 }
 
 TEST_F(Conversion, AFailedOutputLeavesBothPreviousFilesAsTheyWere) {
-    for (const Fault fault : {Fault::create, Fault::write_header, Fault::write_data, Fault::finish}) {
+    for (const Fault fault :
+         {Fault::create, Fault::write_header, Fault::write_data, Fault::keep, Fault::finish}) {
         for (const int output : {0, 1}) {
             const std::string what =
                 "fault " + std::to_string(static_cast<int>(fault)) + " on output " + std::to_string(output);
@@ -140,7 +141,8 @@ TEST_F(Conversion, AFailedOutputLeavesBothPreviousFilesAsTheyWere) {
             expect_refused(convert_mouse_log(), "File Write Error", MessageIcon::error, what.c_str());
             if (fault == Fault::finish && output == 1) {
                 // Only the second replace itself, once the first is in place,
-                // leaves the new raw file beside the old moving-sum file.
+                // leaves the new raw file beside the old moving-sum file; a
+                // failed flush or close comes before either is put in place.
                 EXPECT_EQ(stored(kRawOutputName).size(), 844u) << what << ": put in place before";
             } else {
                 EXPECT_EQ(stored(kRawOutputName), kOldRaw) << what;

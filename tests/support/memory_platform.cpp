@@ -154,7 +154,7 @@ bool create_output(const char* name, OutputFile& file) {
     temp.size = 0;
     file.handle = index;
     file.name = name;
-    std::strcpy(file.temp_name, "temporary");
+    file.temp_name[0] = '\0';  // unnamed until it is kept
     return true;
 }
 
@@ -167,19 +167,48 @@ bool write_output(OutputFile& file, const void* data, std::uint32_t size) {
     return true;
 }
 
-bool finish_output(OutputFile& file, Existing existing, Durability) {
+bool keep_output(OutputFile& file, Durability) {
     Slot& temp = g_temps[index_of(file)];
-    temp.exists = false;
-    if (output_faulted(Fault::finish, index_of(file))) return false;
+    const int index = index_of(file);
+    file.handle = -1;
+    if (output_faulted(Fault::keep, index)) {
+        temp.exists = false;
+        file.temp_name[0] = '\0';
+        return false;
+    }
+    // The temporary's name carries its index, as the handle did.
+    file.temp_name[0] = static_cast<char>('0' + index);
+    file.temp_name[1] = '\0';
+    return true;
+}
+
+bool place_output(OutputFile& file, Existing existing, Durability) {
+    const int index = file.temp_name[0] - '0';
+    if (output_faulted(Fault::finish, index)) return false;
     if (existing == Existing::keep && output(file.name).exists) return false;
+    Slot& temp = g_temps[index];
     Slot* slot = find_output(file.name);
     std::memcpy(slot->bytes, temp.bytes, temp.size);
     slot->size = temp.size;
     slot->exists = true;
+    temp.exists = false;
+    file.temp_name[0] = '\0';
     return true;
 }
 
-void discard_output(OutputFile& file) { g_temps[index_of(file)].exists = false; }
+bool finish_output(OutputFile& file, Existing existing, Durability durability) {
+    if (!keep_output(file, durability)) return false;
+    if (place_output(file, existing, durability)) return true;
+    discard_output(file);
+    return false;
+}
+
+void discard_output(OutputFile& file) {
+    if (file.handle >= 0) g_temps[index_of(file)].exists = false;
+    if (file.temp_name[0] != '\0') g_temps[file.temp_name[0] - '0'].exists = false;
+    file.handle = -1;
+    file.temp_name[0] = '\0';
+}
 
 bool can_replace(const char*) { return true; }
 

@@ -19,7 +19,8 @@ enum class Fault {
     create,        // an output cannot be created
     write_header,  // the first write to an output fails (a full disk)
     write_data,    // the second write to an output fails
-    finish,        // the close or the replace of an output fails
+    keep,          // the flush or the close of an output fails
+    finish,        // the replace of an output fails
 };
 
 struct StoredFile {
