@@ -74,8 +74,9 @@ bool looks_fractional(std::string_view text) {
 // A longer one ends in a digit where a row has a comma or its line end, so
 // the slow path reads it and says why.
 const char* fast_number(const char* at, const char* end, std::int64_t& value) {
+    // The sign without a branch: it is as likely as not on a movement.
     const bool negative = at < end && *at == '-';
-    if (negative) ++at;
+    at += negative;
     constexpr std::ptrdiff_t kMostDigits = 19;  // 10^19 - 1 fits 64 bits unsigned
     const char* const digits = at;
     // One bound for the digits, so that each costs one test of its end.
@@ -88,8 +89,9 @@ const char* fast_number(const char* at, const char* end, std::int64_t& value) {
     }
     if (at == digits) return nullptr;
     constexpr auto kMost = static_cast<std::uint64_t>(INT64_MAX);
-    if (magnitude > (negative ? kMost + 1 : kMost)) return nullptr;
-    value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+    if (magnitude > kMost + negative) return nullptr;
+    const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
+    value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
     return at;
 }
 
