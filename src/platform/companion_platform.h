@@ -102,9 +102,11 @@ struct MappedInput {
 // Maps the first size bytes of file (size > 0, at most its length) for
 // reading; the mapping stays when the file is closed. False when the system
 // cannot map it (a file system without mappings, no address space left): the
-// caller reads the file instead. A file cut shorter while it is mapped ends
-// the process (SIGBUS, or an in-page error on Windows), as for any program
-// that maps a file another program truncates.
+// caller reads the file instead, as it does one cut shorter than size by
+// then. On POSIX a file cut shorter later, while it is mapped, ends the
+// process (SIGBUS) when the bytes past its new end are read, as for any
+// program that maps a file another one truncates; Windows refuses to cut a
+// mapped file, and only a disk or share that goes away does the same there.
 bool map_input(const InputFile& file, std::size_t size, MappedInput& mapped);
 
 // Removes a mapping of map_input; nothing where none is held.
