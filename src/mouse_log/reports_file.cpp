@@ -69,26 +69,29 @@ bool looks_fractional(std::string_view text) {
 }
 
 // A whole number at at, before end, in from_chars's own syntax (an optional
-// '-' and decimal digits), written out for speed; the end of it, or nullptr
-// where there is none or it has more than 19 digits or does not fit 64 bits
-// (the slow path then says why).
+// '-' and decimal digits), written out for speed: the end of its first 19
+// digits at most, or nullptr where there is none or it does not fit 64 bits.
+// A longer one ends in a digit where a row has a comma or its line end, so
+// the slow path reads it and says why.
 const char* fast_number(const char* at, const char* end, std::int64_t& value) {
+    // The sign without a branch: it is as likely as not on a movement.
     const bool negative = at < end && *at == '-';
-    if (negative) ++at;
-    const char* const digits = at;
-    std::uint64_t magnitude = 0;
+    at += negative;
     constexpr std::ptrdiff_t kMostDigits = 19;  // 10^19 - 1 fits 64 bits unsigned
-    while (at < end) {
+    const char* const digits = at;
+    // One bound for the digits, so that each costs one test of its end.
+    const char* const last = at + std::min(end - at, kMostDigits);
+    std::uint64_t magnitude = 0;
+    for (; at < last; ++at) {
         const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
         if (digit > 9) break;
-        if (at - digits == kMostDigits) return nullptr;
         magnitude = magnitude * 10 + digit;
-        ++at;
     }
     if (at == digits) return nullptr;
     constexpr auto kMost = static_cast<std::uint64_t>(INT64_MAX);
-    if (magnitude > (negative ? kMost + 1 : kMost)) return nullptr;
-    value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+    if (magnitude > kMost + negative) return nullptr;
+    const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
+    value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
     return at;
 }
 
@@ -109,27 +112,30 @@ public:
         ++number_;
         return true;
     }
-    // The next line as a row of three whole numbers, in one pass; false,
-    // with nothing read, where it is anything else or has no line end, for
-    // next() and parse_row to read.
-    bool next_row(Report& report) {
+    // The lines that follow, while each is a row of three whole numbers with
+    // its line end, into reports until they hold most: in one pass, with the
+    // place kept in locals rather than in the object. Stops before any other
+    // line, with nothing of it read, for next() and parse_row to read.
+    void read_rows(std::vector<Report>& reports, std::size_t most) {
         const char* at = text_.data() + at_;
         const char* const end = text_.data() + text_.size();
-        std::int64_t values[3];
-        for (int k = 0; k < 3; ++k) {
-            at = fast_number(at, end, values[k]);
-            if (at == nullptr) return false;
-            if (k < 2) {
-                if (at == end || *at != ',') return false;
-                ++at;
+        std::uint64_t number = number_;
+        for (std::size_t count = reports.size(); count < most; ++count) {
+            std::int64_t values[3];
+            const char* row = at;
+            for (int k = 0; k < 3 && row != nullptr; ++k) {
+                row = fast_number(row, end, values[k]);
+                if (row != nullptr && k < 2) row = row < end && *row == ',' ? row + 1 : nullptr;
             }
+            if (row == nullptr) break;
+            if (row < end && *row == '\r') ++row;
+            if (row == end || *row != '\n') break;
+            at = row + 1;
+            ++number;
+            reports.push_back(Report{values[0], values[1], values[2]});
         }
-        if (at < end && *at == '\r') ++at;
-        if (at == end || *at != '\n') return false;
-        at_ = static_cast<std::size_t>(at + 1 - text_.data());
-        ++number_;
-        report = Report{values[0], values[1], values[2]};
-        return true;
+        at_ = static_cast<std::size_t>(at - text_.data());
+        number_ = number;
     }
     std::uint64_t number() const { return number_; }
 
@@ -314,10 +320,7 @@ ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadat
     reports.reserve(std::min<std::size_t>(text.size() / kShortestRowBytes, kMaxReportRows));
     Report report{};
     for (;;) {
-        if (header && reports.size() < kMaxReportRows && lines.next_row(report)) {
-            reports.push_back(report);
-            continue;
-        }
+        if (header) lines.read_rows(reports, kMaxReportRows);
         if (!lines.next(line)) break;
         if (line.empty()) continue;
         if (line.front() == '#') {

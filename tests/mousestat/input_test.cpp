@@ -17,6 +17,7 @@
 #include "mouse_log/reports_file.h"
 #include "mousestat/input.h"
 #include "mousestat/stretch.h"
+#include "platform/companion_platform.h"
 #include "temp_dir.h"
 #include "test_views.h"
 
@@ -136,6 +137,10 @@ TEST(ReportsFileReader, RefusesAMalformedFileNamingItsLine) {
          "3: the time_us value \"9223372036854775808\" does not fit 64 bits"},
         {"a movement beyond 64 bits", with_rows("0,0,-9223372036854775809\n"),
          "3: the dy value \"-9223372036854775809\" does not fit 64 bits"},
+        {"a movement of 20 digits", with_rows("0,99999999999999999999,0\n"),
+         "3: the dx value \"99999999999999999999\" does not fit 64 bits"},
+        {"a time of 20 digits on the last line, open", with_rows("0,0,0\n10000000000000000000,1,1"),
+         "4: the time_us value \"10000000000000000000\" does not fit 64 bits"},
         {"a gap that is no number", std::string(kStart) + "# gap_at_us: soon\n",
          "2: gap_at_us \"soon\" is not a whole number of microseconds that fits 64 bits"},
         {"a long line is cut", with_rows(std::string(100, '7') + "x\n"),
@@ -148,6 +153,42 @@ TEST(ReportsFileReader, RefusesAMalformedFileNamingItsLine) {
             << row.what;
         EXPECT_TRUE(input.motions.empty()) << row.what;
         EXPECT_TRUE(input.metadata.values.empty() && input.metadata.gaps_at_us.empty()) << row.what;
+    }
+}
+
+// Each number as from_chars reads it, in every column, on a row in the
+// middle and on the last line with and without its line end.
+TEST(ReportsFileReader, ReadsEveryNumberAsFromCharsDoes) {
+    struct Row {
+        const char* text;
+        std::int64_t value;
+    };
+    const Row rows[] = {
+        {"0", 0},
+        {"-0", 0},
+        {"7", 7},
+        {"-12", -12},
+        {"1234567890123456789", 1234567890123456789},  // 19 digits
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775807", INT64_MAX},
+        {"0000000000000000042", 42},                      // 19 digits with zeros
+        {"-000000000000000000000000000007", -7},         // more than 19 with zeros
+        {"00000000000000000009223372036854775807", INT64_MAX},
+    };
+    for (const Row& row : rows) {
+        const std::string v = row.text;
+        for (const char* end : {"\n", "\r\n", ""}) {
+            std::string text = with_rows("1,");
+            for (const std::string& part : {v, std::string(",2\n"), v,
+                                            std::string(",3,4\r\n5,6,"), v, std::string(end)}) {
+                text += part;
+            }
+            Input input;
+            ASSERT_EQ(read_reports(text, "r.csv", input), "") << v << " " << end;
+            EXPECT_TRUE(same_motions(input.motions, {{1, row.value, 2}, {row.value, 3, 4},
+                                                     {5, 6, row.value}}))
+                << v << " " << end;
+        }
     }
 }
 
@@ -207,6 +248,50 @@ TEST_F(ReportsFileLoad, TheFirstLineTellsTheKind) {
               "\"0,0\"\n");
     EXPECT_EQ(load_input("none.csv", other),
               "mousestat: cannot open none.csv: No such file or directory\n");
+}
+
+// A file is read through a mapping of the system's pages: one that ends
+// at the end of a page with its last row open is read to its last digit.
+TEST_F(ReportsFileLoad, AFileThatEndsAtAPageEndIsReadToItsLastByte) {
+    std::string text = with_rows("");
+    std::vector<Report> want;
+    for (std::int64_t k = 0; text.size() < 3 * 4096 - 40; ++k) {
+        want.push_back({k * 997, k % 7 - 3, 5 - k % 11});
+        add_report_row(text, want.back());
+    }
+    // A comment line fills the third page up to the last row.
+    const std::string last = "9,1,-1";
+    const std::size_t fill = 3 * 4096 - text.size() - last.size() - 2;
+    text += '#';
+    text.append(fill, ' ');
+    text += '\n';
+    text += last;
+    ASSERT_EQ(text.size(), 3u * 4096);
+    want.push_back({9, 1, -1});
+    write_file("page.csv", text);
+    Input input;
+    ASSERT_EQ(load_input("page.csv", input), "");
+    EXPECT_TRUE(same_motions(input.motions, want));
+}
+
+// A file cut shorter after its length was told is not mapped past its end:
+// it is read instead, which says so.
+TEST_F(ReportsFileLoad, AFileCutShorterIsNotMappedPastItsEnd) {
+    write_file("cut.csv", with_rows("0,1,1\n125,1,1\n"));
+    platform::InputFile file{};
+    ASSERT_TRUE(platform::open_shared_input("cut.csv", file));
+    std::uint64_t size = 0;
+    ASSERT_TRUE(platform::input_size(file, size));
+    platform::MappedInput mapped;
+    ASSERT_TRUE(platform::map_input(file, static_cast<std::size_t>(size), mapped));
+    EXPECT_EQ(std::string_view(mapped.bytes, mapped.size), with_rows("0,1,1\n125,1,1\n"));
+    platform::unmap_input(mapped);
+    EXPECT_EQ(mapped.bytes, nullptr);
+    ASSERT_EQ(truncate("cut.csv", static_cast<off_t>(size - 4)), 0);
+    EXPECT_FALSE(platform::map_input(file, static_cast<std::size_t>(size), mapped));
+    EXPECT_STREQ(platform::last_error_text(), "The file shrank while it was read");
+    EXPECT_EQ(mapped.bytes, nullptr);
+    platform::close_input(file);
 }
 
 TEST_F(ReportsFileLoad, ALargerFileThanAReportsFileCanBeIsRefusedUnread) {
