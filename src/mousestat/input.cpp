@@ -25,29 +25,20 @@ constexpr std::size_t kKindBytes = 16 * record::kInputEventBytes;
 static_assert(kKindBytes >= sizeof kUtf8ByteOrderMark - 1 + sizeof kReportsMagic - 1 &&
               kKindBytes >= kWavHeaderBytes);
 
-// The first bytes of a file, or all of them: mapped where the whole file is
-// wanted and the system maps it, else read into memory that is not cleared
-// first (a reports file can be large).
+// The first bytes of a file, in memory that is not cleared first: a reports
+// file can be large.
 struct FileStart {
     std::unique_ptr<char[]> bytes;
-    platform::MappedInput mapped;
     std::size_t size = 0;
-    FileStart() = default;
-    FileStart(const FileStart&) = delete;
-    FileStart& operator=(const FileStart&) = delete;
-    ~FileStart() { platform::unmap_input(mapped); }
-    std::string_view view() const {
-        return {mapped.bytes != nullptr ? mapped.bytes : bytes.get(), size};
-    }
+    std::string_view view() const { return {bytes.get(), size}; }
 };
 
 // The first bytes of the file, at most most of them, into start, and its
 // whole length into size; empty, or the message. A file whose length the
 // system does not tell (0, as a file in /proc says) is read as a stream up
-// to most bytes, and size is then what was read. With may_map, a file of at
-// most most bytes is mapped where the system maps it, else read whole.
-std::string read_start(const std::string& name, std::uint64_t most, bool may_map,
-                       FileStart& start, std::uint64_t& size) {
+// to most bytes, and size is then what was read.
+std::string read_start(const std::string& name, std::uint64_t most, FileStart& start,
+                       std::uint64_t& size) {
     platform::InputFile file{};
     if (!platform::open_shared_input(name.c_str(), file)) {
         return load_error_message(LoadError::open_failed, name, platform::last_error_text());
@@ -64,9 +55,6 @@ std::string read_start(const std::string& name, std::uint64_t most, bool may_map
         }
         start.size = got;
         size = got;
-    } else if (may_map && size <= most &&
-               platform::map_input(file, static_cast<std::size_t>(size), start.mapped)) {
-        start.size = static_cast<std::size_t>(size);
     } else {
         start.size = static_cast<std::size_t>(std::min(size, most));
         start.bytes.reset(new char[start.size]);
@@ -210,7 +198,7 @@ std::string load_input(const std::string& name, Input& input) {
     // what it is, where its first bytes show that.
     FileStart start;
     std::uint64_t size = 0;
-    if (std::string error = read_start(name, kKindBytes, false, start, size); !error.empty()) return error;
+    if (std::string error = read_start(name, kKindBytes, start, size); !error.empty()) return error;
     if (!is_reports_file(start.view())) {
         const LoadError error = load_log(name, input);
         if (error == LoadError::none) return {};
@@ -226,13 +214,12 @@ std::string load_input(const std::string& name, Input& input) {
                  " bytes, more than a reports file of " + grouped(kMaxReportRows) +
                  " rows can be\n");
     if (size > kMaxReportsFileBytes) return too_large;
-    FileStart whole;
-    if (std::string error = read_start(name, kMaxReportsFileBytes + 1, true, whole, size);
+    if (std::string error = read_start(name, kMaxReportsFileBytes + 1, start, size);
         !error.empty()) {
         return error;
     }
-    if (whole.size > kMaxReportsFileBytes) return too_large;
-    return read_reports(whole.view(), name, input);
+    if (start.size > kMaxReportsFileBytes) return too_large;
+    return read_reports(start.view(), name, input);
 }
 
 }  // namespace mousewav

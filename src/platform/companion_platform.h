@@ -91,27 +91,6 @@ bool name_can_be_created(const char* name);
 // way. False as for open_input.
 bool open_shared_input(const char* name, InputFile& file);
 
-// An open input's bytes mapped into memory for reading, as the system's
-// page cache holds them, so that a large file is neither copied nor held
-// twice. bytes is null when nothing is mapped.
-struct MappedInput {
-    const char* bytes = nullptr;
-    std::size_t size = 0;
-};
-
-// Maps the first size bytes of file (size > 0, at most its length) for
-// reading; the mapping stays when the file is closed. False when the system
-// cannot map it (a file system without mappings, no address space left): the
-// caller reads the file instead, as it does one cut shorter than size by
-// then. On POSIX a file cut shorter later, while it is mapped, ends the
-// process (SIGBUS) when the bytes past its new end are read, as for any
-// program that maps a file another one truncates; Windows refuses to cut a
-// mapped file, and only a disk or share that goes away does the same there.
-bool map_input(const InputFile& file, std::size_t size, MappedInput& mapped);
-
-// Removes a mapping of map_input; nothing where none is held.
-void unmap_input(MappedInput& mapped);
-
 // Starts an output of a companion: a new temporary file beside name, which
 // the system removes if the process ends before keep_companion_output (on
 // POSIX it has no name until then; on Windows it is marked for deletion).

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,26 +151,6 @@ bool name_can_be_created(const char* name) {
 bool open_shared_input(const char* name, InputFile& file) {
     file.handle = open_regular_input(name, false);
     return file.handle >= 0;
-}
-
-bool map_input(const InputFile& file, std::size_t size, MappedInput& mapped) {
-    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_of(file.handle), 0);
-    if (bytes == MAP_FAILED) return fail_errno();
-    // A file cut shorter since its length was told is read instead, which
-    // says so, rather than mapped past its end.
-    struct stat info {};
-    if (::fstat(fd_of(file.handle), &info) != 0 || info.st_size < 0 ||
-        static_cast<std::uint64_t>(info.st_size) < size) {
-        ::munmap(bytes, size);
-        return fail("The file shrank while it was read");
-    }
-    mapped = MappedInput{static_cast<const char*>(bytes), size};
-    return true;
-}
-
-void unmap_input(MappedInput& mapped) {
-    if (mapped.bytes != nullptr) ::munmap(const_cast<char*>(mapped.bytes), mapped.size);
-    mapped = MappedInput{};
 }
 
 bool create_companion_output(const char* name, OutputFile& file) {

@@ -235,24 +235,6 @@ bool open_shared_input(const char* name, InputFile& file) {
     return true;
 }
 
-bool map_input(const InputFile& file, std::size_t size, MappedInput& mapped) {
-    // The view keeps the mapping object alive once its handle is closed.
-    const HANDLE mapping = CreateFileMappingW(reinterpret_cast<HANDLE>(file.handle), nullptr,
-                                              PAGE_READONLY, 0, 0, nullptr);
-    if (mapping == nullptr) return fail_last_error();
-    const void* bytes = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
-    const bool mapped_view = bytes != nullptr || fail_last_error();
-    CloseHandle(mapping);
-    if (!mapped_view) return false;
-    mapped = MappedInput{static_cast<const char*>(bytes), size};
-    return true;
-}
-
-void unmap_input(MappedInput& mapped) {
-    if (mapped.bytes != nullptr) UnmapViewOfFile(mapped.bytes);
-    mapped = MappedInput{};
-}
-
 bool create_companion_output(const char* name, OutputFile& file) {
     file.name = name;
     file.temp_name[0] = '\0';

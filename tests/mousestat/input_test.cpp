@@ -274,26 +274,6 @@ TEST_F(ReportsFileLoad, AFileThatEndsAtAPageEndIsReadToItsLastByte) {
     EXPECT_TRUE(same_motions(input.motions, want));
 }
 
-// A file cut shorter after its length was told is not mapped past its end:
-// it is read instead, which says so.
-TEST_F(ReportsFileLoad, AFileCutShorterIsNotMappedPastItsEnd) {
-    write_file("cut.csv", with_rows("0,1,1\n125,1,1\n"));
-    platform::InputFile file{};
-    ASSERT_TRUE(platform::open_shared_input("cut.csv", file));
-    std::uint64_t size = 0;
-    ASSERT_TRUE(platform::input_size(file, size));
-    platform::MappedInput mapped;
-    ASSERT_TRUE(platform::map_input(file, static_cast<std::size_t>(size), mapped));
-    EXPECT_EQ(std::string_view(mapped.bytes, mapped.size), with_rows("0,1,1\n125,1,1\n"));
-    platform::unmap_input(mapped);
-    EXPECT_EQ(mapped.bytes, nullptr);
-    ASSERT_EQ(truncate("cut.csv", static_cast<off_t>(size - 4)), 0);
-    EXPECT_FALSE(platform::map_input(file, static_cast<std::size_t>(size), mapped));
-    EXPECT_STREQ(platform::last_error_text(), "The file shrank while it was read");
-    EXPECT_EQ(mapped.bytes, nullptr);
-    platform::close_input(file);
-}
-
 TEST_F(ReportsFileLoad, ALargerFileThanAReportsFileCanBeIsRefusedUnread) {
     write_file("huge.csv", with_rows("0,0,0\n"));
     ASSERT_EQ(truncate("huge.csv", static_cast<off_t>(kMaxReportsFileBytes + 1)), 0);
