@@ -394,6 +394,8 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     constexpr auto kLongestMs = static_cast<std::size_t>(kLongestMovingIntervalUs / 1000);
     std::vector<std::size_t> by_length(kLongestMs + 1, 0);  // moving intervals by ms
     Intervals in;
+    in.d.reserve(count);
+    in.joined.reserve(count);
     std::size_t one_poll_pairs = 0;
     bool one_before = false;
     bool joined = false;

@@ -92,7 +92,8 @@ std::optional<std::uint64_t> count_of(const std::string& text) {
 
 // A mouse log's stream as the records mousewav reads.
 std::unique_ptr<MouseLog> records_of(const Stream& stream) {
-    auto log = std::make_unique<MouseLog>();
+    // Only the first count records are read: the rest is left as it is.
+    auto log = std::make_unique_for_overwrite<MouseLog>();
     std::uint32_t count = 0;
     for (const Report& report : stream.reports) {
         log->records[count++] =

@@ -72,7 +72,8 @@ private:
 // first, each sum added up report by report from the first, so that
 // rounding does not build up along the stream.
 template <class Reports>
-void add_speeds(Reports lead, Reports trail, std::uint32_t window_ms, MotionFigures& figures) {
+void add_speeds(Reports lead, Reports trail, std::uint32_t window_ms, SpeedSamples samples,
+                MotionFigures& figures) {
     const std::int64_t window_us = std::int64_t{window_ms} * 1000;
     double length_to_last = 0.0;
     double length_to_first = 0.0;
@@ -93,7 +94,7 @@ void add_speeds(Reports lead, Reports trail, std::uint32_t window_ms, MotionFigu
         const std::int64_t time = time_to_last - time_to_first;
         if (time == 0) continue;  // reports sharing one stamp, as a batch does
         const double speed = (length_to_last - length_to_first) * 1e6 / static_cast<double>(time);
-        figures.speeds.push_back({last->time_us, speed});
+        if (samples == SpeedSamples::kept) figures.speeds.push_back({last->time_us, speed});
         figures.peak_counts_per_s = std::max(figures.peak_counts_per_s.value_or(0.0), speed);
     }
     if (any && time_to_last > 0) {
@@ -107,7 +108,8 @@ double counts_to_metres(double counts, std::uint32_t cpi) {
     return counts / static_cast<double>(cpi) * kMetresPerInch;
 }
 
-MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms) {
+MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
+                               SpeedSamples samples) {
     const std::span<const Report> motions = stream.reports;
     MotionFigures figures{};
     figures.window_ms = window_ms;
@@ -124,11 +126,12 @@ MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms) {
         add(figures.net_y_counts, motion.dy);
         if (i > 0 && motion.time_us < motions[i - 1].time_us) in_order = false;
     }
-    figures.speeds.reserve(motions.size());  // touched only as far as it is filled
+    // Touched only as far as it is filled.
+    if (samples == SpeedSamples::kept) figures.speeds.reserve(motions.size());
     if (in_order) {
         // The window's first report is found by a second walk over the
         // stream, a few reports behind, so that nothing is kept per report.
-        add_speeds(MovingReports{stream}, MovingReports{stream}, window_ms, figures);
+        add_speeds(MovingReports{stream}, MovingReports{stream}, window_ms, samples, figures);
         return figures;
     }
     // After a step back the reports are no longer in time order; the
@@ -139,7 +142,7 @@ MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms) {
     }
     std::stable_sort(moving.begin(), moving.end(),
                      [](const MovingReport& a, const MovingReport& b) { return a.time_us < b.time_us; });
-    add_speeds(SortedReports{moving}, SortedReports{moving}, window_ms, figures);
+    add_speeds(SortedReports{moving}, SortedReports{moving}, window_ms, samples, figures);
     return figures;
 }
 
