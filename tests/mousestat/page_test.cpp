@@ -202,6 +202,37 @@ TEST(MousestatPlot, FractionTicksStopAtTheFarthestValue) {
 }
 
 // A name keeps its start and its end, cut between whole UTF-8 sequences.
+TEST(MousestatSvg, CoordinatesToATenthHalvesAwayFromZero) {
+    struct Row {
+        double value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {12.34, "12.3"},
+        {12.0, "12"},
+        {0.05, "0.1"},    // 0.5 tenths: away from 0
+        {-0.05, "-0.1"},
+        {0.25, "0.3"},
+        {-0.25, "-0.3"},
+        {0.049999999999999996, "0"},  // just under half a tenth
+        {-0.049999999999999996, "0"},
+        {-0.04, "0"},
+        {1234567.85, "1234567.9"},
+        {-99.96, "-100"},
+        {1e15, "1000000000000000"},
+        {-1e14 - 0.5, "-100000000000000.5"},
+        {1e17, "100000000000000000"},  // tenths beyond 2^62: rounded by llround
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(number(row.value), row.text) << row.value;
+        std::string text = "M";
+        append_number(text, row.value);
+        EXPECT_EQ(text, std::string("M") + row.text) << row.value;
+    }
+}
+
 TEST(MousestatSvg, NamesShortenedInTheMiddle) {
     struct Row {
         std::string name;

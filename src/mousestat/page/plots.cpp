@@ -286,11 +286,11 @@ PathRuns path_runs(const PathGrid& grid, double left, double top, double cell) {
                 ++column;
             }
             runs.d += 'M';
-            runs.d += number(left + start * cell);
+            append_number(runs.d, left + start * cell);
             runs.d += ' ';
-            runs.d += number(top + (row + 0.5) * cell);
+            append_number(runs.d, top + (row + 0.5) * cell);
             runs.d += 'h';
-            runs.d += number((column - start) * cell);
+            append_number(runs.d, (column - start) * cell);
             ++runs.runs;
         }
     }
