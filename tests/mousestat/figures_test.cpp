@@ -495,6 +495,11 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
         // A step back: the reports are taken in time order for the window.
         {"step back", {{0, 1, 0}, {1000, 1, 0}, {2000, 1, 0}, {500, 1, 0}, {1500, 1, 0}}, 10, 5,
          1000.0, 1000.0, 5, 0},
+        // In time order the move of 9 at 1.5 ms comes second: 10 counts in
+        // 2 ms; in file order it would come last, 11 counts in 3 ms.
+        {"step back, then a longer move",
+         {{0, 1, 0}, {1000, 1, 0}, {2000, 1, 0}, {500, 1, 0}, {1500, 9, 0}}, 10, 13, 5000.0,
+         11.0 / 3000 * 1e6, 13, 0},
     };
     for (const Row& row : rows) {
         const MotionFigures figures = compute_movement(Stream{row.motions, kReportsResolutionUs}, row.window_ms);
@@ -513,6 +518,15 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
         for (const SpeedSample& sample : figures.speeds) {
             EXPECT_LE(sample.counts_per_s, figures.peak_counts_per_s.value_or(0) + 1e-9);
         }
+        // Without the speed at each report, the same figures to the last bit.
+        const MotionFigures dropped = compute_movement(Stream{row.motions, kReportsResolutionUs},
+                                                       row.window_ms, SpeedSamples::dropped);
+        EXPECT_TRUE(dropped.speeds.empty()) << row.what;
+        EXPECT_EQ(dropped.distance_counts, figures.distance_counts) << row.what;
+        EXPECT_EQ(dropped.peak_counts_per_s, figures.peak_counts_per_s) << row.what;
+        EXPECT_EQ(dropped.mean_counts_per_s, figures.mean_counts_per_s) << row.what;
+        EXPECT_EQ(dropped.net_x_counts, figures.net_x_counts) << row.what;
+        EXPECT_EQ(dropped.net_y_counts, figures.net_y_counts) << row.what;
     }
 }
 

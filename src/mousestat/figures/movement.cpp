@@ -23,32 +23,66 @@ double length_of(const Report& motion) {
 }
 
 // The reports of a stream that end a moving interval, one by one, in the
-// stream's order.
+// stream's order. With totals given, every report passed on the way (the
+// first too) adds its length to the distance and its counts to the net
+// movement, and a step back is noted.
 class MovingReports {
 public:
-    explicit MovingReports(const Stream& stream) : stream_(stream) {}
+    MovingReports(const Stream& stream, MotionFigures* totals)
+        : reports_(stream.reports), resolution_us_(stream.resolution_us), totals_(totals) {
+        if (totals_ != nullptr && !reports_.empty()) add_to_totals(reports_[0], length_of(reports_[0]));
+    }
 
     std::optional<MovingReport> next() {
-        const std::span<const Report> motions = stream_.reports;
-        while (++at_ < motions.size()) {
-            const Report& motion = motions[at_];
-            const std::int64_t interval = interval_between(motions[at_ - 1].time_us, motion.time_us);
+        while (++at_ < reports_.size()) {
+            const Report& motion = reports_[at_];
+            const std::int64_t interval = interval_between(reports_[at_ - 1].time_us, motion.time_us);
+            if (interval < 0) stepped_back_ = true;
             // A report sharing the stamp of the one before (a batch, or two
             // records in one millisecond) moved in the same interval as it.
-            const auto ticks = static_cast<std::uint64_t>(interval / stream_.resolution_us);
-            const bool ends_moving =
-                interval == 0 ? after_moving_
-                              : interval > 0 && is_moving_interval(ticks, stream_.resolution_us);
+            const bool ends_moving = interval == 0 ? after_moving_ : is_moving(interval);
             after_moving_ = ends_moving;
-            if (ends_moving) return MovingReport{motion.time_us, interval, length_of(motion)};
+            if (totals_ == nullptr && !ends_moving) continue;
+            const double length = length_of(motion);
+            if (totals_ != nullptr) add_to_totals(motion, length);
+            if (ends_moving) return MovingReport{motion.time_us, interval, length};
         }
         return std::nullopt;
     }
 
+    // Whether a report came before the one ahead of it.
+    bool stepped_back() const { return stepped_back_; }
+
 private:
-    const Stream& stream_;
-    std::size_t at_ = 0;        // the report last looked at; the first ends no interval
+    // Whether an interval other than 0 is a moving one; the last answer is
+    // kept, since a steady mouse gives the same interval again and again.
+    bool is_moving(std::int64_t interval) {
+        if (interval != known_interval_) {
+            known_interval_ = interval;
+            known_moving_ =
+                interval > 0 && is_moving_interval(static_cast<std::uint64_t>(interval / resolution_us_),
+                                                   resolution_us_);
+        }
+        return known_moving_;
+    }
+
+    void add_to_totals(const Report& motion, double length) {
+        const auto add = [](std::optional<std::int64_t>& sum, std::int64_t value) {
+            if (sum && __builtin_add_overflow(*sum, value, &*sum)) sum.reset();
+        };
+        totals_->distance_counts += length;
+        add(totals_->net_x_counts, motion.dx);
+        add(totals_->net_y_counts, motion.dy);
+    }
+
+    std::span<const Report> reports_;
+    std::int64_t resolution_us_;
+    MotionFigures* totals_;
+    std::size_t at_ = 0;         // the report last looked at; the first ends no interval
     bool after_moving_ = false;  // the report before ended a moving interval
+    bool stepped_back_ = false;
+    std::int64_t known_interval_ = 0;  // 0: none yet
+    bool known_moving_ = false;
 };
 
 // The same from a list of them in time order.
@@ -72,7 +106,7 @@ private:
 // first, each sum added up report by report from the first, so that
 // rounding does not build up along the stream.
 template <class Reports>
-void add_speeds(Reports lead, Reports trail, std::uint32_t window_ms, SpeedSamples samples,
+void add_speeds(Reports& lead, Reports& trail, std::uint32_t window_ms, SpeedSamples samples,
                 MotionFigures& figures) {
     const std::int64_t window_us = std::int64_t{window_ms} * 1000;
     double length_to_last = 0.0;
@@ -82,6 +116,8 @@ void add_speeds(Reports lead, Reports trail, std::uint32_t window_ms, SpeedSampl
     std::int64_t time_to_first = 0;
     std::optional<MovingReport> first = trail.next();  // the first report inside the window
     bool any = false;
+    bool any_speed = false;
+    double peak = 0.0;
     while (const std::optional<MovingReport> last = lead.next()) {
         any = true;
         length_to_last += last->length;
@@ -95,8 +131,10 @@ void add_speeds(Reports lead, Reports trail, std::uint32_t window_ms, SpeedSampl
         if (time == 0) continue;  // reports sharing one stamp, as a batch does
         const double speed = (length_to_last - length_to_first) * 1e6 / static_cast<double>(time);
         if (samples == SpeedSamples::kept) figures.speeds.push_back({last->time_us, speed});
-        figures.peak_counts_per_s = std::max(figures.peak_counts_per_s.value_or(0.0), speed);
+        peak = std::max(peak, speed);
+        any_speed = true;
     }
+    if (any_speed) figures.peak_counts_per_s = peak;
     if (any && time_to_last > 0) {
         figures.mean_counts_per_s = length_to_last * 1e6 / static_cast<double>(time_to_last);
     }
@@ -110,39 +148,32 @@ double counts_to_metres(double counts, std::uint32_t cpi) {
 
 MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
                                SpeedSamples samples) {
-    const std::span<const Report> motions = stream.reports;
     MotionFigures figures{};
     figures.window_ms = window_ms;
     figures.net_x_counts = 0;
     figures.net_y_counts = 0;
-    const auto add = [](std::optional<std::int64_t>& sum, std::int64_t value) {
-        if (sum && __builtin_add_overflow(*sum, value, &*sum)) sum.reset();
-    };
-    bool in_order = true;
-    for (std::size_t i = 0; i < motions.size(); ++i) {
-        const Report& motion = motions[i];
-        figures.distance_counts += length_of(motion);
-        add(figures.net_x_counts, motion.dx);
-        add(figures.net_y_counts, motion.dy);
-        if (i > 0 && motion.time_us < motions[i - 1].time_us) in_order = false;
-    }
     // Touched only as far as it is filled.
-    if (samples == SpeedSamples::kept) figures.speeds.reserve(motions.size());
-    if (in_order) {
-        // The window's first report is found by a second walk over the
-        // stream, a few reports behind, so that nothing is kept per report.
-        add_speeds(MovingReports{stream}, MovingReports{stream}, window_ms, samples, figures);
-        return figures;
-    }
+    if (samples == SpeedSamples::kept) figures.speeds.reserve(stream.reports.size());
+    // The window's first report is found by a second walk over the stream,
+    // a few reports behind, so that nothing is kept per report.
+    MovingReports lead{stream, &figures};
+    MovingReports trail{stream, nullptr};
+    add_speeds(lead, trail, window_ms, samples, figures);
+    if (!lead.stepped_back()) return figures;
     // After a step back the reports are no longer in time order; the
     // window needs them so.
+    figures.speeds.clear();
+    figures.peak_counts_per_s.reset();
+    figures.mean_counts_per_s.reset();
     std::vector<MovingReport> moving;
-    for (MovingReports walk{stream}; const std::optional<MovingReport> next = walk.next();) {
+    for (MovingReports walk{stream, nullptr}; const std::optional<MovingReport> next = walk.next();) {
         moving.push_back(*next);
     }
     std::stable_sort(moving.begin(), moving.end(),
                      [](const MovingReport& a, const MovingReport& b) { return a.time_us < b.time_us; });
-    add_speeds(SortedReports{moving}, SortedReports{moving}, window_ms, samples, figures);
+    SortedReports sorted_lead{moving};
+    SortedReports sorted_trail{moving};
+    add_speeds(sorted_lead, sorted_trail, window_ms, samples, figures);
     return figures;
 }
 
