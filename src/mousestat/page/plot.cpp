@@ -7,6 +7,19 @@
 
 namespace mousewav {
 
+std::int64_t nearest_whole(double value) {
+    // Below 2^62 the part after the point is exact.
+    if (!(std::fabs(value) < 0x1p62)) return std::llround(value);
+    auto whole = static_cast<std::int64_t>(value);  // toward 0
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction >= 0.5) {
+        ++whole;
+    } else if (fraction <= -0.5) {
+        --whole;
+    }
+    return whole;
+}
+
 std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
     if (t <= span.first_us) return 0;
     if (t >= span.last_us) return columns - 1;
@@ -130,7 +143,10 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
     // a line to it stays short.
     const double reach = 4.0 * side;
     const auto cell_of = [reach](double at) {
-        return static_cast<std::int64_t>(std::floor(std::clamp(at, -reach, 1.25 * reach)));
+        const double kept = std::clamp(at, -reach, 1.25 * reach);
+        auto cell = static_cast<std::int64_t>(kept);  // toward 0, then down
+        if (static_cast<double>(cell) > kept) --cell;
+        return cell;
     };
     const auto mark = [&grid, n](std::int64_t column, std::int64_t row) {
         column = std::clamp<std::int64_t>(column, 0, n - 1);

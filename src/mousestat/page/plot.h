@@ -27,6 +27,10 @@ struct TimeSpan {
     std::int64_t last_us;
 };
 
+// value rounded to the nearest whole number, halves away from 0, as
+// std::llround gives it, without a call for each of the page's many values.
+std::int64_t nearest_whole(double value);
+
 // The column of time t when first to last share columns columns evenly:
 // (t - first) * columns / (last - first + 1), from 0 to columns - 1, and
 // clamped to them for a time outside.

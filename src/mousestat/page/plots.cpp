@@ -235,8 +235,8 @@ std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<T
         std::vector<ColumnBand> own(kPlotColumns);
         for (const SpeedSample& sample : input.movement.speeds) {
             add_to_band(own[column_of(sample.time_us, times[k].span, kPlotColumns)],
-                        std::llround(std::min(sample.counts_per_s / divisor * 1000,
-                                                  static_cast<double>(kFarthestAxisValue) * 1000)));
+                        nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
+                                                   static_cast<double>(kFarthestAxisValue) * 1000)));
         }
         bands.push_back(std::move(own));
         peak = std::max(peak, input.movement.peak_counts_per_s.value_or(0.0) / divisor);

@@ -11,25 +11,6 @@
 
 namespace mousewav {
 
-namespace {
-
-// value rounded to the nearest whole number, halves away from 0, as
-// std::llround, without its call: below 2^62 the part after the point is
-// exact.
-std::int64_t nearest_whole(double value) {
-    if (!(std::fabs(value) < 0x1p62)) return std::llround(value);
-    auto whole = static_cast<std::int64_t>(value);  // toward 0
-    const double fraction = value - static_cast<double>(whole);
-    if (fraction >= 0.5) {
-        ++whole;
-    } else if (fraction <= -0.5) {
-        --whole;
-    }
-    return whole;
-}
-
-}  // namespace
-
 // A coordinate to a tenth of a unit, "12.3" or "12": written by hand, since
 // the page holds thousands of them and printf's exact conversion of each
 // double would take most of the run.
