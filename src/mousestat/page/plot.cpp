@@ -149,8 +149,11 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
         return cell;
     };
     const auto mark = [&grid, n](std::int64_t column, std::int64_t row) {
-        column = std::clamp<std::int64_t>(column, 0, n - 1);
-        row = std::clamp<std::int64_t>(row, 0, n - 1);
+        const auto cells = static_cast<std::uint64_t>(n);
+        if (static_cast<std::uint64_t>(column) >= cells || static_cast<std::uint64_t>(row) >= cells) {
+            column = std::clamp<std::int64_t>(column, 0, n - 1);
+            row = std::clamp<std::int64_t>(row, 0, n - 1);
+        }
         grid.visited[static_cast<std::size_t>(row * n + column)] = 1;
     };
     double x = 0;
