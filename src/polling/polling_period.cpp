@@ -102,7 +102,10 @@ bool is_schedule(const Intervals& in, double schedule_us, double grid_us) {
     const double tolerance = kGridTolerance * grid_us;
     const double inverse = 1.0 / schedule_us;
     const auto off_by = [&](double total) {
-        const double k = std::max(1.0, std::floor(total * inverse + 0.5));
+        // The nearest multiple: total is positive, so truncation is the
+        // floor, without a call for each interval.
+        const double k = std::max(
+            1.0, static_cast<double>(static_cast<std::int64_t>(total * inverse + 0.5)));
         return std::fabs(total - k * schedule_us);
     };
     std::size_t off_count = 0;
