@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <span>
 
 #include "polling/polling_rules.h"
@@ -101,12 +102,12 @@ private:
 };
 
 // The speeds, the peak and the mean over the moving reports in time order,
-// which lead and trail each give from the first. A window's length and
-// time are differences of the sums before its last report and before its
-// first, each sum added up report by report from the first, so that
-// rounding does not build up along the stream.
+// as reports gives them. A window's length and time are differences of the
+// sums before its last report and before its first, each sum added up
+// report by report from the first, so that rounding does not build up
+// along the stream; the window keeps only its own reports.
 template <class Reports>
-void add_speeds(Reports& lead, Reports& trail, std::uint32_t window_ms, SpeedSamples samples,
+void add_speeds(Reports& reports, std::uint32_t window_ms, SpeedSamples samples,
                 MotionFigures& figures) {
     const std::int64_t window_us = std::int64_t{window_ms} * 1000;
     double length_to_last = 0.0;
@@ -114,18 +115,19 @@ void add_speeds(Reports& lead, Reports& trail, std::uint32_t window_ms, SpeedSam
     // At most 100 ms each, at most 2^31 of them: far inside 64 bits.
     std::int64_t time_to_last = 0;
     std::int64_t time_to_first = 0;
-    std::optional<MovingReport> first = trail.next();  // the first report inside the window
+    std::deque<MovingReport> window;  // from its first report to its last
     bool any = false;
     bool any_speed = false;
     double peak = 0.0;
-    while (const std::optional<MovingReport> last = lead.next()) {
+    while (const std::optional<MovingReport> last = reports.next()) {
         any = true;
         length_to_last += last->length;
         time_to_last += last->interval_us;
-        while (interval_between(first->time_us, last->time_us) >= window_us) {
-            length_to_first += first->length;
-            time_to_first += first->interval_us;
-            first = trail.next();
+        window.push_back(*last);
+        while (interval_between(window.front().time_us, last->time_us) >= window_us) {
+            length_to_first += window.front().length;
+            time_to_first += window.front().interval_us;
+            window.pop_front();
         }
         const std::int64_t time = time_to_last - time_to_first;
         if (time == 0) continue;  // reports sharing one stamp, as a batch does
@@ -154,26 +156,24 @@ MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
     figures.net_y_counts = 0;
     // Touched only as far as it is filled.
     if (samples == SpeedSamples::kept) figures.speeds.reserve(stream.reports.size());
-    // The window's first report is found by a second walk over the stream,
-    // a few reports behind, so that nothing is kept per report.
-    MovingReports lead{stream, &figures};
-    MovingReports trail{stream, nullptr};
-    add_speeds(lead, trail, window_ms, samples, figures);
-    if (!lead.stepped_back()) return figures;
+    // One walk over the stream, which keeps the reports of one window only
+    // (and, for the page, the speeds).
+    MovingReports walk{stream, &figures};
+    add_speeds(walk, window_ms, samples, figures);
+    if (!walk.stepped_back()) return figures;
     // After a step back the reports are no longer in time order; the
     // window needs them so.
     figures.speeds.clear();
     figures.peak_counts_per_s.reset();
     figures.mean_counts_per_s.reset();
     std::vector<MovingReport> moving;
-    for (MovingReports walk{stream, nullptr}; const std::optional<MovingReport> next = walk.next();) {
+    for (MovingReports again{stream, nullptr}; const std::optional<MovingReport> next = again.next();) {
         moving.push_back(*next);
     }
     std::stable_sort(moving.begin(), moving.end(),
                      [](const MovingReport& a, const MovingReport& b) { return a.time_us < b.time_us; });
-    SortedReports sorted_lead{moving};
-    SortedReports sorted_trail{moving};
-    add_speeds(sorted_lead, sorted_trail, window_ms, samples, figures);
+    SortedReports sorted{moving};
+    add_speeds(sorted, window_ms, samples, figures);
     return figures;
 }
 
