@@ -7,42 +7,6 @@
 
 namespace mousewav {
 
-std::int64_t nearest_whole(double value) {
-    // Below 2^62 the part after the point is exact.
-    if (!(std::fabs(value) < 0x1p62)) return std::llround(value);
-    auto whole = static_cast<std::int64_t>(value);  // toward 0
-    const double fraction = value - static_cast<double>(whole);
-    if (fraction >= 0.5) {
-        ++whole;
-    } else if (fraction <= -0.5) {
-        --whole;
-    }
-    return whole;
-}
-
-std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
-    if (t <= span.first_us) return 0;
-    if (t >= span.last_us) return columns - 1;
-    const std::int64_t width = interval_between(span.first_us, span.last_us);
-    if (width < (std::int64_t{1} << 40)) {
-        // Exactly, in whole numbers: at most 2^40 times the columns.
-        return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / (width + 1));
-    }
-    // Stamps far apart, as no recording has them: near enough.
-    const double share = (static_cast<double>(t) - static_cast<double>(span.first_us)) /
-                         (static_cast<double>(span.last_us) - static_cast<double>(span.first_us) + 1);
-    return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
-}
-
-void add_to_band(ColumnBand& band, std::int64_t value) {
-    if (!band.filled) {
-        band = ColumnBand{true, value, value};
-        return;
-    }
-    band.low = std::min(band.low, value);
-    band.high = std::max(band.high, value);
-}
-
 TimeSpan time_span(const std::vector<Report>& motions) {
     TimeSpan span{motions.front().time_us, motions.front().time_us};
     for (const Report& motion : motions) {

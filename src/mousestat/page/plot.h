@@ -5,10 +5,13 @@
 // does not grow with it.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "mouse_log/reports_file.h"
+#include "mousestat/stream.h"
 
 namespace mousewav {
 
@@ -29,15 +32,45 @@ struct TimeSpan {
 
 // value rounded to the nearest whole number, halves away from 0, as
 // std::llround gives it, without a call for each of the page's many values.
-std::int64_t nearest_whole(double value);
+inline std::int64_t nearest_whole(double value) {
+    // Below 2^62 the part after the point is exact.
+    if (!(std::fabs(value) < 0x1p62)) return std::llround(value);
+    auto whole = static_cast<std::int64_t>(value);  // toward 0
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction >= 0.5) {
+        ++whole;
+    } else if (fraction <= -0.5) {
+        --whole;
+    }
+    return whole;
+}
 
 // The column of time t when first to last share columns columns evenly:
 // (t - first) * columns / (last - first + 1), from 0 to columns - 1, and
 // clamped to them for a time outside.
-std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns);
+inline std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
+    if (t <= span.first_us) return 0;
+    if (t >= span.last_us) return columns - 1;
+    const std::int64_t width = interval_between(span.first_us, span.last_us);
+    if (width < (std::int64_t{1} << 40)) {
+        // Exactly, in whole numbers: at most 2^40 times the columns.
+        return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / (width + 1));
+    }
+    // Stamps far apart, as no recording has them: near enough.
+    const double share = (static_cast<double>(t) - static_cast<double>(span.first_us)) /
+                         (static_cast<double>(span.last_us) - static_cast<double>(span.first_us) + 1);
+    return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
+}
 
 // Adds value to its column's band.
-void add_to_band(ColumnBand& band, std::int64_t value);
+inline void add_to_band(ColumnBand& band, std::int64_t value) {
+    if (!band.filled) {
+        band = ColumnBand{true, value, value};
+        return;
+    }
+    band.low = std::min(band.low, value);
+    band.high = std::max(band.high, value);
+}
 
 // The least and the greatest time of motions, which holds at least one.
 TimeSpan time_span(const std::vector<Report>& motions);
