@@ -129,6 +129,12 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     EXPECT_EQ(extent.max_x, 100);
     EXPECT_EQ(extent.min_y, 0);
     EXPECT_EQ(extent.max_y, 100);
+    EXPECT_EQ(extent.end_x, 0);  // the square closes
+    EXPECT_EQ(extent.end_y, 0);
+    const PathExtent open = path_extent({{0, 3, -4}, {1000, 5, 1}});
+    EXPECT_EQ(open.end_x, 8);
+    EXPECT_EQ(open.end_y, -3);
+    EXPECT_EQ(open.min_y, -4);
     const PathGrid grid = path_grid(motions, 11, 20, 3.5, 3.5);
     std::string drawn;
     for (std::uint32_t row = 0; row < 11; ++row) {

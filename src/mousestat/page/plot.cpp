@@ -96,6 +96,8 @@ PathExtent path_extent(const std::vector<Report>& motions) {
         extent.min_y = std::min(extent.min_y, y);
         extent.max_y = std::max(extent.max_y, y);
     }
+    extent.end_x = x;
+    extent.end_y = y;
     return extent;
 }
 

@@ -121,12 +121,14 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
 PathGrid coarser(const PathGrid& grid);
 
 // The least and greatest cumulative position of motions, the start 0, 0
-// included.
+// included, and the last one, where the path ends.
 struct PathExtent {
     double min_x;
     double max_x;
     double min_y;
     double max_y;
+    double end_x;
+    double end_y;
 };
 PathExtent path_extent(const std::vector<Report>& motions);
 

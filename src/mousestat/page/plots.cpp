@@ -380,14 +380,8 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
                number(cell) + "\" fill=\"none\"/>\n";
         // The start, a ring, and the end, a square, each kept inside its
         // panel.
-        double end_x = 0;
-        double end_y = 0;
-        for (const Report& motion : inputs[k].input.motions) {
-            end_x += static_cast<double>(motion.dx);
-            end_y += static_cast<double>(motion.dy);
-        }
-        const double at_end_x = std::clamp(x.at(end_x), left + 4, left + side - 4);
-        const double at_end_y = std::clamp(y.at(end_y), top + 4, bottom - 4);
+        const double at_end_x = std::clamp(x.at(extent.end_x), left + 4, left + side - 4);
+        const double at_end_y = std::clamp(y.at(extent.end_y), top + 4, bottom - 4);
         svg += "<rect x=\"" + number(at_end_x - 3.5) + "\" y=\"" + number(at_end_y - 3.5) +
                "\" width=\"7\" height=\"7\" fill=\"#1d2330\"/>\n";
         svg += "<circle cx=\"" + number(x.at(0)) + "\" cy=\"" + number(y.at(0)) +
