@@ -71,7 +71,7 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     const TimeSpan span = time_span(motions);
     EXPECT_EQ(span.first_us, 0);
     EXPECT_EQ(span.last_us, 9);
-    const MovementBands bands = movement_bands(motions, span, 2);
+    const TimeBands bands = time_bands(motions, span, 2);
     ASSERT_EQ(bands.dx.size(), 2u);
     EXPECT_TRUE(bands.dx[0].filled);
     EXPECT_EQ(bands.dx[0].low, -7);
@@ -83,14 +83,14 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_EQ(bands.dy[1].low, -20);
     EXPECT_EQ(bands.dy[1].high, 5);
     // Intervals 2, 2, 5 (to 9), then a step back from 9 to 6.
-    const std::vector<ColumnBand> intervals = interval_bands(motions, span, 2);
+    const std::vector<ColumnBand>& intervals = bands.intervals;
     EXPECT_EQ(intervals[0].low, 2);
     EXPECT_EQ(intervals[0].high, 2);
     EXPECT_TRUE(intervals[1].filled);
     EXPECT_EQ(intervals[1].low, 5);
     EXPECT_EQ(intervals[1].high, 5);
     const std::vector<Report> far_apart{{0, 1, 1}, {100, 1, 1}};
-    const MovementBands sparse = movement_bands(far_apart, time_span(far_apart), 10);
+    const TimeBands sparse = time_bands(far_apart, time_span(far_apart), 10);
     EXPECT_TRUE(sparse.dx[0].filled);
     for (std::size_t c = 1; c < 9; ++c) EXPECT_FALSE(sparse.dx[c].filled) << c;
     EXPECT_TRUE(sparse.dx[9].filled);

@@ -16,24 +16,17 @@ TimeSpan time_span(const std::vector<Report>& motions) {
     return span;
 }
 
-MovementBands movement_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                             std::uint32_t columns) {
-    MovementBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns)};
-    for (const Report& motion : motions) {
-        const std::uint32_t column = column_of(motion.time_us, span, columns);
-        add_to_band(bands.dx[column], motion.dx);
-        add_to_band(bands.dy[column], motion.dy);
-    }
-    return bands;
-}
-
-std::vector<ColumnBand> interval_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                                       std::uint32_t columns) {
-    std::vector<ColumnBand> bands(columns);
-    for (std::size_t i = 1; i < motions.size(); ++i) {
+TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
+                     std::uint32_t columns) {
+    TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
+                    std::vector<ColumnBand>(columns)};
+    for (std::size_t i = 0; i < motions.size(); ++i) {
+        const std::uint32_t column = column_of(motions[i].time_us, span, columns);
+        add_to_band(bands.dx[column], motions[i].dx);
+        add_to_band(bands.dy[column], motions[i].dy);
+        if (i == 0) continue;
         const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
-        if (interval < 0) continue;  // a step back is not an interval
-        add_to_band(bands[column_of(motions[i].time_us, span, columns)], interval);
+        if (interval >= 0) add_to_band(bands.intervals[column], interval);  // a step back is none
     }
     return bands;
 }

@@ -75,19 +75,16 @@ inline void add_to_band(ColumnBand& band, std::int64_t value) {
 // The least and the greatest time of motions, which holds at least one.
 TimeSpan time_span(const std::vector<Report>& motions);
 
-struct MovementBands {
+// The bands of the plots over time, from one walk over the reports: each
+// report's dx and dy in the column of its time, and each interval t[i] -
+// t[i-1] in microseconds (steps back left out) in the column of t[i].
+struct TimeBands {
     std::vector<ColumnBand> dx;
     std::vector<ColumnBand> dy;
+    std::vector<ColumnBand> intervals;
 };
-
-// Each report's dx and dy in the column of its time.
-MovementBands movement_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                             std::uint32_t columns);
-
-// Each interval t[i] - t[i-1] in microseconds (steps back left out) in the
-// column of t[i].
-std::vector<ColumnBand> interval_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                                       std::uint32_t columns);
+TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
+                     std::uint32_t columns);
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the
