@@ -6,7 +6,8 @@
 
 namespace mousewav {
 
-std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms) {
+std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms,
+                                   SpeedSamples samples) {
     std::vector<InputView> views;
     views.reserve(inputs.size());
     // The shared bins: from the least to the greatest of the intervals'
@@ -17,7 +18,7 @@ std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t wind
     for (Input& input : inputs) {
         InputView view;
         view.figures = compute_figures(input);
-        view.movement = compute_movement(input.stream(), window_ms);
+        view.movement = compute_movement(input.stream(), window_ms, samples);
         view.input = std::move(input);
         const BinsFrom own = bins_from(view.figures);
         if (own.least_us) {

@@ -54,7 +54,9 @@ struct FormOptions {
     bool log_times_in_us = false;
 };
 
-// The views of the inputs, with speeds over window_ms.
-std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms);
+// The views of the inputs, with speeds over window_ms; the speed at each
+// report kept only where samples says so (for the page).
+std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms,
+                                   SpeedSamples samples = SpeedSamples::kept);
 
 }  // namespace mousewav

@@ -102,7 +102,10 @@ bool is_schedule(const Intervals& in, double schedule_us, double grid_us) {
     const double tolerance = kGridTolerance * grid_us;
     const double inverse = 1.0 / schedule_us;
     const auto off_by = [&](double total) {
-        const double k = std::max(1.0, std::floor(total * inverse + 0.5));
+        // The nearest multiple: total is positive, so truncation is the
+        // floor, without a call for each interval.
+        const double k = std::max(
+            1.0, static_cast<double>(static_cast<std::int64_t>(total * inverse + 0.5)));
         return std::fabs(total - k * schedule_us);
     };
     std::size_t off_count = 0;
@@ -394,6 +397,8 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     constexpr auto kLongestMs = static_cast<std::size_t>(kLongestMovingIntervalUs / 1000);
     std::vector<std::size_t> by_length(kLongestMs + 1, 0);  // moving intervals by ms
     Intervals in;
+    in.d.reserve(count);
+    in.joined.reserve(count);
     std::size_t one_poll_pairs = 0;
     bool one_before = false;
     bool joined = false;

@@ -394,6 +394,34 @@ TEST(ReportsFigures, HistogramBinsLaidOnThePeriod) {
 
 // An interval as long as the last bin's end is longer, one a microsecond
 // shorter in the last bin: with the shared stamp, every interval once.
+// The figures count the histogram from their own slots of moving
+// intervals where the rests all lie past the bins; it holds what a walk
+// over the stream counts into the same bins, for either kind of input.
+TEST(ReportsFigures, HistogramAsTheStreamCountsIt) {
+    // Intervals of 99 to 100 ms: bins past 100 ms, a rest of 100.005 ms in one.
+    std::vector<std::int64_t> slow{0};
+    for (std::int64_t k = 0; k < 60; ++k) slow.push_back(slow.back() + 99'000 + (k % 3) * 500);
+    slow.push_back(slow.back() + 100'005);
+    slow.push_back(slow.back() + 250'000);
+    const std::vector<Input> inputs = {
+        // 1, 2, 0, a rest, back, 15 and 16 ms, and 3 ms steps.
+        testing::log_input(at_times({0, 1, 3, 3, 200, 150, 165, 181, 184, 187, 190, 193})),
+        testing::log_input(at_times({5, 7, 9, 11, 13, 13, 15, 400, 402, 404})),
+        // Shared stamps, jitter, a rest and a step back at 1,000 Hz.
+        testing::reports_input(reports_at({0, 1003, 1998, 3000, 3000, 4001, 5002, 5002, 6000,
+                                           400'000, 401'000, 402'004, 2'000, 3'000, 403'000})),
+        testing::reports_input(reports_at(slow)),
+    };
+    for (const Input& input : inputs) {
+        const Figures f = compute_figures(input);
+        IntervalHistogram walked = f.histogram;
+        count_intervals(input.stream(), walked);
+        EXPECT_EQ(f.histogram.counts, walked.counts) << input.name;
+        EXPECT_EQ(f.histogram.longer, walked.longer) << input.name;
+        EXPECT_EQ(f.histogram.shared_stamps, walked.shared_stamps) << input.name;
+    }
+}
+
 TEST(ReportsFigures, HistogramEndIsLonger) {
     IntervalHistogram h{};
     h.start_us = 100;
@@ -495,6 +523,11 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
         // A step back: the reports are taken in time order for the window.
         {"step back", {{0, 1, 0}, {1000, 1, 0}, {2000, 1, 0}, {500, 1, 0}, {1500, 1, 0}}, 10, 5,
          1000.0, 1000.0, 5, 0},
+        // In time order the move of 9 at 1.5 ms comes second: 10 counts in
+        // 2 ms; in file order it would come last, 11 counts in 3 ms.
+        {"step back, then a longer move",
+         {{0, 1, 0}, {1000, 1, 0}, {2000, 1, 0}, {500, 1, 0}, {1500, 9, 0}}, 10, 13, 5000.0,
+         11.0 / 3000 * 1e6, 13, 0},
     };
     for (const Row& row : rows) {
         const MotionFigures figures = compute_movement(Stream{row.motions, kReportsResolutionUs}, row.window_ms);
@@ -513,6 +546,15 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
         for (const SpeedSample& sample : figures.speeds) {
             EXPECT_LE(sample.counts_per_s, figures.peak_counts_per_s.value_or(0) + 1e-9);
         }
+        // Without the speed at each report, the same figures to the last bit.
+        const MotionFigures dropped = compute_movement(Stream{row.motions, kReportsResolutionUs},
+                                                       row.window_ms, SpeedSamples::dropped);
+        EXPECT_TRUE(dropped.speeds.empty()) << row.what;
+        EXPECT_EQ(dropped.distance_counts, figures.distance_counts) << row.what;
+        EXPECT_EQ(dropped.peak_counts_per_s, figures.peak_counts_per_s) << row.what;
+        EXPECT_EQ(dropped.mean_counts_per_s, figures.mean_counts_per_s) << row.what;
+        EXPECT_EQ(dropped.net_x_counts, figures.net_x_counts) << row.what;
+        EXPECT_EQ(dropped.net_y_counts, figures.net_y_counts) << row.what;
     }
 }
 

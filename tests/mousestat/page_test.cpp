@@ -71,7 +71,7 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     const TimeSpan span = time_span(motions);
     EXPECT_EQ(span.first_us, 0);
     EXPECT_EQ(span.last_us, 9);
-    const MovementBands bands = movement_bands(motions, span, 2);
+    const TimeBands bands = time_bands(motions, span, 2);
     ASSERT_EQ(bands.dx.size(), 2u);
     EXPECT_TRUE(bands.dx[0].filled);
     EXPECT_EQ(bands.dx[0].low, -7);
@@ -83,14 +83,14 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_EQ(bands.dy[1].low, -20);
     EXPECT_EQ(bands.dy[1].high, 5);
     // Intervals 2, 2, 5 (to 9), then a step back from 9 to 6.
-    const std::vector<ColumnBand> intervals = interval_bands(motions, span, 2);
+    const std::vector<ColumnBand>& intervals = bands.intervals;
     EXPECT_EQ(intervals[0].low, 2);
     EXPECT_EQ(intervals[0].high, 2);
     EXPECT_TRUE(intervals[1].filled);
     EXPECT_EQ(intervals[1].low, 5);
     EXPECT_EQ(intervals[1].high, 5);
     const std::vector<Report> far_apart{{0, 1, 1}, {100, 1, 1}};
-    const MovementBands sparse = movement_bands(far_apart, time_span(far_apart), 10);
+    const TimeBands sparse = time_bands(far_apart, time_span(far_apart), 10);
     EXPECT_TRUE(sparse.dx[0].filled);
     for (std::size_t c = 1; c < 9; ++c) EXPECT_FALSE(sparse.dx[c].filled) << c;
     EXPECT_TRUE(sparse.dx[9].filled);
@@ -129,6 +129,12 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     EXPECT_EQ(extent.max_x, 100);
     EXPECT_EQ(extent.min_y, 0);
     EXPECT_EQ(extent.max_y, 100);
+    EXPECT_EQ(extent.end_x, 0);  // the square closes
+    EXPECT_EQ(extent.end_y, 0);
+    const PathExtent open = path_extent({{0, 3, -4}, {1000, 5, 1}});
+    EXPECT_EQ(open.end_x, 8);
+    EXPECT_EQ(open.end_y, -3);
+    EXPECT_EQ(open.min_y, -4);
     const PathGrid grid = path_grid(motions, 11, 20, 3.5, 3.5);
     std::string drawn;
     for (std::uint32_t row = 0; row < 11; ++row) {
@@ -202,6 +208,37 @@ TEST(MousestatPlot, FractionTicksStopAtTheFarthestValue) {
 }
 
 // A name keeps its start and its end, cut between whole UTF-8 sequences.
+TEST(MousestatSvg, CoordinatesToATenthHalvesAwayFromZero) {
+    struct Row {
+        double value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {12.34, "12.3"},
+        {12.0, "12"},
+        {0.05, "0.1"},    // 0.5 tenths: away from 0
+        {-0.05, "-0.1"},
+        {0.25, "0.3"},
+        {-0.25, "-0.3"},
+        {0.049999999999999996, "0"},  // just under half a tenth
+        {-0.049999999999999996, "0"},
+        {-0.04, "0"},
+        {1234567.85, "1234567.9"},
+        {-99.96, "-100"},
+        {1e15, "1000000000000000"},
+        {-1e14 - 0.5, "-100000000000000.5"},
+        {1e17, "100000000000000000"},  // tenths beyond 2^62: rounded by llround
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(number(row.value), row.text) << row.value;
+        std::string text = "M";
+        append_number(text, row.value);
+        EXPECT_EQ(text, std::string("M") + row.text) << row.value;
+    }
+}
+
 TEST(MousestatSvg, NamesShortenedInTheMiddle) {
     struct Row {
         std::string name;

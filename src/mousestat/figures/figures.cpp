@@ -92,7 +92,8 @@ std::optional<std::uint64_t> count_of(const std::string& text) {
 
 // A mouse log's stream as the records mousewav reads.
 std::unique_ptr<MouseLog> records_of(const Stream& stream) {
-    auto log = std::make_unique<MouseLog>();
+    // Only the first count records are read: the rest is left as it is.
+    auto log = std::make_unique_for_overwrite<MouseLog>();
     std::uint32_t count = 0;
     for (const Report& report : stream.reports) {
         log->records[count++] =
@@ -152,6 +153,10 @@ Figures compute_figures(const Input& input) {
     // Slot d counts the moving intervals of d ticks.
     std::vector<std::uint32_t> slots(static_cast<std::size_t>(kLongestMovingIntervalUs / tick) + 1,
                                      0);
+    // Whether every interval is a whole number of ticks, as a log's and a
+    // reports file's are: then the slots and the rests are the histogram's
+    // intervals too.
+    bool whole_ticks = true;
     figures.vx = start_axis(reports[0].dx);
     figures.vy = start_axis(reports[0].dy);
     for (std::size_t i = 1; i < reports.size(); ++i) {
@@ -162,8 +167,9 @@ Figures compute_figures(const Input& input) {
             ++figures.steps_back;
             continue;
         }
-        const std::uint64_t d =
-            length_between(before, reports[i].time_us) / static_cast<std::uint64_t>(tick);
+        const std::uint64_t length = length_between(before, reports[i].time_us);
+        const std::uint64_t d = length / static_cast<std::uint64_t>(tick);
+        whole_ticks = whole_ticks && d * static_cast<std::uint64_t>(tick) == length;
         ++figures.intervals;
         figures.longest_interval = std::max(figures.longest_interval, d);
         if (d == 0) ++figures.zero_intervals;
@@ -206,7 +212,18 @@ Figures compute_figures(const Input& input) {
         figures.polling = polling_of_reports(reports);
     }
     figures.histogram = histogram_bins(bins_from(figures), tick);
-    count_intervals(stream, figures.histogram);
+    // Every rest at or past the bins' end is longer: the slots hold the
+    // rest of the intervals, and the stream need not be walked again.
+    const auto first_rest_us = static_cast<std::int64_t>(slots.size()) * tick;
+    if (whole_ticks && figures.histogram.end_us() <= first_rest_us) {
+        figures.histogram.shared_stamps = figures.shared_stamps;
+        figures.histogram.longer = figures.rests;
+        for (std::size_t d = 0; d < slots.size(); ++d) {
+            if (slots[d] != 0) count_length(figures.histogram, d * static_cast<std::uint64_t>(tick), slots[d]);
+        }
+    } else {
+        count_intervals(stream, figures.histogram);
+    }
     if (input.kind == InputKind::reports_file) figures.jitter = jitter_histogram(stream, figures.polling);
     figures.dropped_gaps = count_of(input.metadata.value(kDroppedGapsKey));
     figures.batched = count_of(input.metadata.value(kBatchedKey));

@@ -153,7 +153,6 @@ void count_intervals(const Stream& stream, IntervalHistogram& histogram) {
     histogram.shared_stamps = 0;
     histogram.longer = 0;
     const bool zero_moves = is_moving_interval(0, stream.resolution_us);
-    const auto end = static_cast<std::uint64_t>(histogram.end_us());
     const std::span<const Report> reports = stream.reports;
     for (std::size_t i = 1; i < reports.size(); ++i) {
         const std::int64_t before = reports[i - 1].time_us;
@@ -161,16 +160,22 @@ void count_intervals(const Stream& stream, IntervalHistogram& histogram) {
         const std::uint64_t d = length_between(before, reports[i].time_us);
         if (d == 0 && !zero_moves) {
             ++histogram.shared_stamps;
-        } else if (d >= end) {
-            ++histogram.longer;
         } else {
-            // Below end, so inside 64 bits; never below start_us, which is
-            // at most the least moving interval.
-            const std::int64_t bin =
-                (static_cast<std::int64_t>(d) - histogram.start_us) / histogram.bin_width_us;
-            ++histogram.counts[static_cast<std::size_t>(std::max<std::int64_t>(bin, 0))];
+            count_length(histogram, d, 1);
         }
     }
+}
+
+void count_length(IntervalHistogram& histogram, std::uint64_t length_us, std::uint32_t count) {
+    if (length_us >= static_cast<std::uint64_t>(histogram.end_us())) {
+        histogram.longer += count;
+        return;
+    }
+    // Below end, so inside 64 bits; never below start_us, which is at most
+    // the least moving interval.
+    const std::int64_t bin =
+        (static_cast<std::int64_t>(length_us) - histogram.start_us) / histogram.bin_width_us;
+    histogram.counts[static_cast<std::size_t>(std::max<std::int64_t>(bin, 0))] += count;
 }
 
 }  // namespace mousewav

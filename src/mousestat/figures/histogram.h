@@ -76,4 +76,8 @@ std::int64_t round_up_125(std::int64_t value);
 // first).
 void count_intervals(const Stream& stream, IntervalHistogram& histogram);
 
+// Counts count intervals of length_us, none of them a shared stamp, into
+// their bin of histogram or as longer.
+void count_length(IntervalHistogram& histogram, std::uint64_t length_us, std::uint32_t count);
+
 }  // namespace mousewav

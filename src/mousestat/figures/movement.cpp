@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <span>
 
 #include "polling/polling_rules.h"
 
@@ -21,75 +23,157 @@ double length_of(const Report& motion) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// The reports of a stream that end a moving interval, one by one, in the
+// stream's order. With totals given, every report passed on the way (the
+// first too) adds its length to the distance and its counts to the net
+// movement, and a step back is noted.
+class MovingReports {
+public:
+    MovingReports(const Stream& stream, MotionFigures* totals)
+        : reports_(stream.reports), resolution_us_(stream.resolution_us), totals_(totals) {
+        if (totals_ != nullptr && !reports_.empty()) add_to_totals(reports_[0], length_of(reports_[0]));
+    }
+
+    std::optional<MovingReport> next() {
+        while (++at_ < reports_.size()) {
+            const Report& motion = reports_[at_];
+            const std::int64_t interval = interval_between(reports_[at_ - 1].time_us, motion.time_us);
+            if (interval < 0) stepped_back_ = true;
+            // A report sharing the stamp of the one before (a batch, or two
+            // records in one millisecond) moved in the same interval as it.
+            const bool ends_moving = interval == 0 ? after_moving_ : is_moving(interval);
+            after_moving_ = ends_moving;
+            if (totals_ == nullptr && !ends_moving) continue;
+            const double length = length_of(motion);
+            if (totals_ != nullptr) add_to_totals(motion, length);
+            if (ends_moving) return MovingReport{motion.time_us, interval, length};
+        }
+        return std::nullopt;
+    }
+
+    // Whether a report came before the one ahead of it.
+    bool stepped_back() const { return stepped_back_; }
+
+private:
+    // Whether an interval other than 0 is a moving one; the last answer is
+    // kept, since a steady mouse gives the same interval again and again.
+    bool is_moving(std::int64_t interval) {
+        if (interval != known_interval_) {
+            known_interval_ = interval;
+            known_moving_ =
+                interval > 0 && is_moving_interval(static_cast<std::uint64_t>(interval / resolution_us_),
+                                                   resolution_us_);
+        }
+        return known_moving_;
+    }
+
+    void add_to_totals(const Report& motion, double length) {
+        const auto add = [](std::optional<std::int64_t>& sum, std::int64_t value) {
+            if (sum && __builtin_add_overflow(*sum, value, &*sum)) sum.reset();
+        };
+        totals_->distance_counts += length;
+        add(totals_->net_x_counts, motion.dx);
+        add(totals_->net_y_counts, motion.dy);
+    }
+
+    std::span<const Report> reports_;
+    std::int64_t resolution_us_;
+    MotionFigures* totals_;
+    std::size_t at_ = 0;         // the report last looked at; the first ends no interval
+    bool after_moving_ = false;  // the report before ended a moving interval
+    bool stepped_back_ = false;
+    std::int64_t known_interval_ = 0;  // 0: none yet
+    bool known_moving_ = false;
+};
+
+// The same from a list of them in time order.
+class SortedReports {
+public:
+    explicit SortedReports(const std::vector<MovingReport>& reports) : reports_(reports) {}
+
+    std::optional<MovingReport> next() {
+        if (at_ == reports_.size()) return std::nullopt;
+        return reports_[at_++];
+    }
+
+private:
+    const std::vector<MovingReport>& reports_;
+    std::size_t at_ = 0;
+};
+
+// The speeds, the peak and the mean over the moving reports in time order,
+// as reports gives them. A window's length and time are differences of the
+// sums before its last report and before its first, each sum added up
+// report by report from the first, so that rounding does not build up
+// along the stream; the window keeps only its own reports.
+template <class Reports>
+void add_speeds(Reports& reports, std::uint32_t window_ms, SpeedSamples samples,
+                MotionFigures& figures) {
+    const std::int64_t window_us = std::int64_t{window_ms} * 1000;
+    double length_to_last = 0.0;
+    double length_to_first = 0.0;
+    // At most 100 ms each, at most 2^31 of them: far inside 64 bits.
+    std::int64_t time_to_last = 0;
+    std::int64_t time_to_first = 0;
+    std::deque<MovingReport> window;  // from its first report to its last
+    bool any = false;
+    bool any_speed = false;
+    double peak = 0.0;
+    while (const std::optional<MovingReport> last = reports.next()) {
+        any = true;
+        length_to_last += last->length;
+        time_to_last += last->interval_us;
+        window.push_back(*last);
+        while (interval_between(window.front().time_us, last->time_us) >= window_us) {
+            length_to_first += window.front().length;
+            time_to_first += window.front().interval_us;
+            window.pop_front();
+        }
+        const std::int64_t time = time_to_last - time_to_first;
+        if (time == 0) continue;  // reports sharing one stamp, as a batch does
+        const double speed = (length_to_last - length_to_first) * 1e6 / static_cast<double>(time);
+        if (samples == SpeedSamples::kept) figures.speeds.push_back({last->time_us, speed});
+        peak = std::max(peak, speed);
+        any_speed = true;
+    }
+    if (any_speed) figures.peak_counts_per_s = peak;
+    if (any && time_to_last > 0) {
+        figures.mean_counts_per_s = length_to_last * 1e6 / static_cast<double>(time_to_last);
+    }
+}
+
 }  // namespace
 
 double counts_to_metres(double counts, std::uint32_t cpi) {
     return counts / static_cast<double>(cpi) * kMetresPerInch;
 }
 
-MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms) {
-    const std::span<const Report> motions = stream.reports;
+MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
+                               SpeedSamples samples) {
     MotionFigures figures{};
     figures.window_ms = window_ms;
     figures.net_x_counts = 0;
     figures.net_y_counts = 0;
-    const auto add = [](std::optional<std::int64_t>& sum, std::int64_t value) {
-        if (sum && __builtin_add_overflow(*sum, value, &*sum)) sum.reset();
-    };
-    std::vector<MovingReport> moving;
-    moving.reserve(motions.size());
-    bool after_moving = false;  // the report before ended a moving interval
-    for (std::size_t i = 0; i < motions.size(); ++i) {
-        const Report& motion = motions[i];
-        const double length = length_of(motion);
-        figures.distance_counts += length;
-        add(figures.net_x_counts, motion.dx);
-        add(figures.net_y_counts, motion.dy);
-        if (i == 0) continue;
-        const std::int64_t interval = interval_between(motions[i - 1].time_us, motion.time_us);
-        // A report sharing the stamp of the one before (a batch, or two
-        // records in one millisecond) moved in the same interval as it.
-        const auto ticks = static_cast<std::uint64_t>(interval / stream.resolution_us);
-        const bool ends_moving =
-            interval == 0 ? after_moving
-                          : interval > 0 && is_moving_interval(ticks, stream.resolution_us);
-        after_moving = ends_moving;
-        if (ends_moving) moving.push_back({motion.time_us, interval, length});
-    }
+    // Touched only as far as it is filled.
+    if (samples == SpeedSamples::kept) figures.speeds.reserve(stream.reports.size());
+    // One walk over the stream, which keeps the reports of one window only
+    // (and, for the page, the speeds).
+    MovingReports walk{stream, &figures};
+    add_speeds(walk, window_ms, samples, figures);
+    if (!walk.stepped_back()) return figures;
     // After a step back the reports are no longer in time order; the
     // window needs them so.
-    const auto earlier = [](const MovingReport& a, const MovingReport& b) {
-        return a.time_us < b.time_us;
-    };
-    if (!std::is_sorted(moving.begin(), moving.end(), earlier)) {
-        std::stable_sort(moving.begin(), moving.end(), earlier);
+    figures.speeds.clear();
+    figures.peak_counts_per_s.reset();
+    figures.mean_counts_per_s.reset();
+    std::vector<MovingReport> moving;
+    for (MovingReports again{stream, nullptr}; const std::optional<MovingReport> next = again.next();) {
+        moving.push_back(*next);
     }
-
-    // Sums of lengths and intervals before each report, so that a window's
-    // sums are two differences and rounding does not build up along it.
-    std::vector<double> lengths_before(moving.size() + 1, 0.0);
-    std::vector<std::int64_t> intervals_before(moving.size() + 1, 0);
-    for (std::size_t k = 0; k < moving.size(); ++k) {
-        lengths_before[k + 1] = lengths_before[k] + moving[k].length;
-        // At most 100 ms each, at most 2^31 of them: far inside 64 bits.
-        intervals_before[k + 1] = intervals_before[k] + moving[k].interval_us;
-    }
-    const std::int64_t window_us = std::int64_t{window_ms} * 1000;
-    figures.speeds.reserve(moving.size());
-    std::size_t first = 0;  // the first report inside the window
-    for (std::size_t k = 0; k < moving.size(); ++k) {
-        while (interval_between(moving[first].time_us, moving[k].time_us) >= window_us) ++first;
-        const std::int64_t time = intervals_before[k + 1] - intervals_before[first];
-        if (time == 0) continue;  // reports sharing one stamp, as a batch does
-        const double speed =
-            (lengths_before[k + 1] - lengths_before[first]) * 1e6 / static_cast<double>(time);
-        figures.speeds.push_back({moving[k].time_us, speed});
-        figures.peak_counts_per_s = std::max(figures.peak_counts_per_s.value_or(0.0), speed);
-    }
-    if (!moving.empty() && intervals_before.back() > 0) {
-        figures.mean_counts_per_s =
-            lengths_before.back() * 1e6 / static_cast<double>(intervals_before.back());
-    }
+    std::stable_sort(moving.begin(), moving.end(),
+                     [](const MovingReport& a, const MovingReport& b) { return a.time_us < b.time_us; });
+    SortedReports sorted{moving};
+    add_speeds(sorted, window_ms, samples, figures);
     return figures;
 }
 

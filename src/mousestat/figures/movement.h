@@ -39,11 +39,16 @@ struct MotionFigures {
     std::optional<std::int64_t> net_x_counts;  // the sum of dx, right positive; empty
     std::optional<std::int64_t> net_y_counts;  // the sum of dy, down positive; when it
                                                // does not fit 64 bits
-    std::vector<SpeedSample> speeds;           // in time order
+    std::vector<SpeedSample> speeds;           // in time order, where kept
 };
 
+// Whether the speed at each report is kept, for the page's plot, or only
+// the peak and the mean, which the other forms show.
+enum class SpeedSamples { kept, dropped };
+
 // The figures of stream with a window of window_ms.
-MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms);
+MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
+                               SpeedSamples samples = SpeedSamples::kept);
 
 // counts at cpi counts per inch, in metres.
 double counts_to_metres(double counts, std::uint32_t cpi);

@@ -114,7 +114,7 @@ std::vector<ColumnBand> deviation_bands(const std::vector<Report>& motions, cons
         const std::optional<double> off =
             moving_deviation_us(motions[i - 1].time_us, motions[i].time_us, period_us);
         if (!off) continue;
-        add_to_band(bands[column_of(motions[i].time_us, span, kPlotColumns)], std::llround(*off * 10));
+        add_to_band(bands[column_of(motions[i].time_us, span, kPlotColumns)], nearest_whole(*off * 10));
     }
     return bands;
 }

@@ -7,29 +7,6 @@
 
 namespace mousewav {
 
-std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
-    if (t <= span.first_us) return 0;
-    if (t >= span.last_us) return columns - 1;
-    const std::int64_t width = interval_between(span.first_us, span.last_us);
-    if (width < (std::int64_t{1} << 40)) {
-        // Exactly, in whole numbers: at most 2^40 times the columns.
-        return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / (width + 1));
-    }
-    // Stamps far apart, as no recording has them: near enough.
-    const double share = (static_cast<double>(t) - static_cast<double>(span.first_us)) /
-                         (static_cast<double>(span.last_us) - static_cast<double>(span.first_us) + 1);
-    return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
-}
-
-void add_to_band(ColumnBand& band, std::int64_t value) {
-    if (!band.filled) {
-        band = ColumnBand{true, value, value};
-        return;
-    }
-    band.low = std::min(band.low, value);
-    band.high = std::max(band.high, value);
-}
-
 TimeSpan time_span(const std::vector<Report>& motions) {
     TimeSpan span{motions.front().time_us, motions.front().time_us};
     for (const Report& motion : motions) {
@@ -39,24 +16,17 @@ TimeSpan time_span(const std::vector<Report>& motions) {
     return span;
 }
 
-MovementBands movement_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                             std::uint32_t columns) {
-    MovementBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns)};
-    for (const Report& motion : motions) {
-        const std::uint32_t column = column_of(motion.time_us, span, columns);
-        add_to_band(bands.dx[column], motion.dx);
-        add_to_band(bands.dy[column], motion.dy);
-    }
-    return bands;
-}
-
-std::vector<ColumnBand> interval_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                                       std::uint32_t columns) {
-    std::vector<ColumnBand> bands(columns);
-    for (std::size_t i = 1; i < motions.size(); ++i) {
+TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
+                     std::uint32_t columns) {
+    TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
+                    std::vector<ColumnBand>(columns)};
+    for (std::size_t i = 0; i < motions.size(); ++i) {
+        const std::uint32_t column = column_of(motions[i].time_us, span, columns);
+        add_to_band(bands.dx[column], motions[i].dx);
+        add_to_band(bands.dy[column], motions[i].dy);
+        if (i == 0) continue;
         const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
-        if (interval < 0) continue;  // a step back is not an interval
-        add_to_band(bands[column_of(motions[i].time_us, span, columns)], interval);
+        if (interval >= 0) add_to_band(bands.intervals[column], interval);  // a step back is none
     }
     return bands;
 }
@@ -119,6 +89,8 @@ PathExtent path_extent(const std::vector<Report>& motions) {
         extent.min_y = std::min(extent.min_y, y);
         extent.max_y = std::max(extent.max_y, y);
     }
+    extent.end_x = x;
+    extent.end_y = y;
     return extent;
 }
 
@@ -130,11 +102,17 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
     // a line to it stays short.
     const double reach = 4.0 * side;
     const auto cell_of = [reach](double at) {
-        return static_cast<std::int64_t>(std::floor(std::clamp(at, -reach, 1.25 * reach)));
+        const double kept = std::clamp(at, -reach, 1.25 * reach);
+        auto cell = static_cast<std::int64_t>(kept);  // toward 0, then down
+        if (static_cast<double>(cell) > kept) --cell;
+        return cell;
     };
     const auto mark = [&grid, n](std::int64_t column, std::int64_t row) {
-        column = std::clamp<std::int64_t>(column, 0, n - 1);
-        row = std::clamp<std::int64_t>(row, 0, n - 1);
+        const auto cells = static_cast<std::uint64_t>(n);
+        if (static_cast<std::uint64_t>(column) >= cells || static_cast<std::uint64_t>(row) >= cells) {
+            column = std::clamp<std::int64_t>(column, 0, n - 1);
+            row = std::clamp<std::int64_t>(row, 0, n - 1);
+        }
         grid.visited[static_cast<std::size_t>(row * n + column)] = 1;
     };
     double x = 0;

@@ -5,10 +5,13 @@
 // does not grow with it.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "mouse_log/reports_file.h"
+#include "mousestat/stream.h"
 
 namespace mousewav {
 
@@ -27,30 +30,61 @@ struct TimeSpan {
     std::int64_t last_us;
 };
 
+// value rounded to the nearest whole number, halves away from 0, as
+// std::llround gives it, without a call for each of the page's many values.
+inline std::int64_t nearest_whole(double value) {
+    // Below 2^62 the part after the point is exact.
+    if (!(std::fabs(value) < 0x1p62)) return std::llround(value);
+    auto whole = static_cast<std::int64_t>(value);  // toward 0
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction >= 0.5) {
+        ++whole;
+    } else if (fraction <= -0.5) {
+        --whole;
+    }
+    return whole;
+}
+
 // The column of time t when first to last share columns columns evenly:
 // (t - first) * columns / (last - first + 1), from 0 to columns - 1, and
 // clamped to them for a time outside.
-std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns);
+inline std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
+    if (t <= span.first_us) return 0;
+    if (t >= span.last_us) return columns - 1;
+    const std::int64_t width = interval_between(span.first_us, span.last_us);
+    if (width < (std::int64_t{1} << 40)) {
+        // Exactly, in whole numbers: at most 2^40 times the columns.
+        return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / (width + 1));
+    }
+    // Stamps far apart, as no recording has them: near enough.
+    const double share = (static_cast<double>(t) - static_cast<double>(span.first_us)) /
+                         (static_cast<double>(span.last_us) - static_cast<double>(span.first_us) + 1);
+    return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
+}
 
 // Adds value to its column's band.
-void add_to_band(ColumnBand& band, std::int64_t value);
+inline void add_to_band(ColumnBand& band, std::int64_t value) {
+    if (!band.filled) {
+        band = ColumnBand{true, value, value};
+        return;
+    }
+    band.low = std::min(band.low, value);
+    band.high = std::max(band.high, value);
+}
 
 // The least and the greatest time of motions, which holds at least one.
 TimeSpan time_span(const std::vector<Report>& motions);
 
-struct MovementBands {
+// The bands of the plots over time, from one walk over the reports: each
+// report's dx and dy in the column of its time, and each interval t[i] -
+// t[i-1] in microseconds (steps back left out) in the column of t[i].
+struct TimeBands {
     std::vector<ColumnBand> dx;
     std::vector<ColumnBand> dy;
+    std::vector<ColumnBand> intervals;
 };
-
-// Each report's dx and dy in the column of its time.
-MovementBands movement_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                             std::uint32_t columns);
-
-// Each interval t[i] - t[i-1] in microseconds (steps back left out) in the
-// column of t[i].
-std::vector<ColumnBand> interval_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                                       std::uint32_t columns);
+TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
+                     std::uint32_t columns);
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the
@@ -84,12 +118,14 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
 PathGrid coarser(const PathGrid& grid);
 
 // The least and greatest cumulative position of motions, the start 0, 0
-// included.
+// included, and the last one, where the path ends.
 struct PathExtent {
     double min_x;
     double max_x;
     double min_y;
     double max_y;
+    double end_x;
+    double end_y;
 };
 PathExtent path_extent(const std::vector<Report>& motions);
 

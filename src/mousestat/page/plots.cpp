@@ -85,7 +85,7 @@ IntervalRange interval_range_us(const std::vector<InputView>& inputs, const Time
 }
 
 // The counts that a column's dx and dy both cover, where they meet.
-std::vector<ColumnBand> both_bands(const MovementBands& bands) {
+std::vector<ColumnBand> both_bands(const TimeBands& bands) {
     std::vector<ColumnBand> both(bands.dx.size());
     for (std::size_t column = 0; column < both.size(); ++column) {
         const ColumnBand& dx = bands.dx[column];
@@ -112,19 +112,16 @@ void add_held(ColumnsHeld& held, const std::vector<ColumnBand>& bands, std::size
     held.empty = held.empty || filled < bands.size();
 }
 
-std::string movement_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times) {
+std::string movement_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times,
+                          const std::vector<TimeBands>& bands) {
     std::int64_t low = 0;
     std::int64_t high = 0;
-    std::vector<MovementBands> bands;
     ColumnsHeld held;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        const std::vector<Report>& motions = inputs[k].input.motions;
-        bands.push_back(movement_bands(motions, times[k].span, kPlotColumns));
-        add_held(held, bands.back().dx, motions.size());
-        for (const Report& motion : motions) {
-            low = std::min({low, motion.dx, motion.dy});
-            high = std::max({high, motion.dx, motion.dy});
-        }
+        add_held(held, bands[k].dx, inputs[k].input.motions.size());
+        const Figures& figures = inputs[k].figures;
+        low = std::min({low, figures.vx.min, figures.vy.min});
+        high = std::max({high, figures.vx.max, figures.vy.max});
     }
     // A file's counts may be any 64-bit values; beyond this the axis
     // stops and they are drawn at its edge.
@@ -158,7 +155,8 @@ std::string movement_plot(const std::vector<InputView>& inputs, const std::vecto
     return figure("Movement over time", svg, caption + panels_text(inputs.size()));
 }
 
-std::string interval_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times) {
+std::string interval_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times,
+                          const std::vector<TimeBands>& bands) {
     const TimeUnit unit = interval_unit(inputs);
     const auto divisor = static_cast<double>(unit.us);
     const IntervalRange range = interval_range_us(inputs, unit);
@@ -169,12 +167,11 @@ std::string interval_plot(const std::vector<InputView>& inputs, const std::vecto
     const double floor_value = static_cast<double>(values.front());
     const double ceiling = static_cast<double>(values.back());
     const std::string cut_off = "longer than " + whole(values.back()) + " " + unit_text(unit);
-    std::vector<std::vector<ColumnBand>> bands;
     bool clipped = false;
     bool steps_back = false;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        bands.push_back(interval_bands(inputs[k].input.motions, times[k].span, kPlotColumns));
-        clipped = clipped || std::any_of(bands.back().begin(), bands.back().end(),
+        const std::vector<ColumnBand>& intervals = bands[k].intervals;
+        clipped = clipped || std::any_of(intervals.begin(), intervals.end(),
                                          [&](const ColumnBand& band) {
                                              return band.filled &&
                                                     static_cast<double>(band.high) / divisor > ceiling;
@@ -191,11 +188,12 @@ std::string interval_plot(const std::vector<InputView>& inputs, const std::vecto
         svg += axes(space, panels.top(k), panels.bottom(k), times[k].ticks, ticks_on(y, values),
                     std::string("interval (") + unit_text(unit) + ")");
         if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), panels.top(k));
-        svg += band_path(bands[k], y, colour_of(k), ceiling, 0.9, divisor);
+        const std::vector<ColumnBand>& intervals = bands[k].intervals;
+        svg += band_path(intervals, y, colour_of(k), ceiling, 0.9, divisor);
         std::string marks;
-        for (std::size_t column = 0; column < bands[k].size(); ++column) {
-            if (!bands[k][column].filled ||
-                static_cast<double>(bands[k][column].high) / divisor <= ceiling) {
+        for (std::size_t column = 0; column < intervals.size(); ++column) {
+            if (!intervals[column].filled ||
+                static_cast<double>(intervals[column].high) / divisor <= ceiling) {
                 continue;
             }
             add_stroke(marks, kLeft + static_cast<double>(column) + 0.5, panels.top(k) - 5,
@@ -235,8 +233,8 @@ std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<T
         std::vector<ColumnBand> own(kPlotColumns);
         for (const SpeedSample& sample : input.movement.speeds) {
             add_to_band(own[column_of(sample.time_us, times[k].span, kPlotColumns)],
-                        std::llround(std::min(sample.counts_per_s / divisor * 1000,
-                                                  static_cast<double>(kFarthestAxisValue) * 1000)));
+                        nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
+                                                   static_cast<double>(kFarthestAxisValue) * 1000)));
         }
         bands.push_back(std::move(own));
         peak = std::max(peak, input.movement.peak_counts_per_s.value_or(0.0) / divisor);
@@ -286,11 +284,11 @@ PathRuns path_runs(const PathGrid& grid, double left, double top, double cell) {
                 ++column;
             }
             runs.d += 'M';
-            runs.d += number(left + start * cell);
+            append_number(runs.d, left + start * cell);
             runs.d += ' ';
-            runs.d += number(top + (row + 0.5) * cell);
+            append_number(runs.d, top + (row + 0.5) * cell);
             runs.d += 'h';
-            runs.d += number((column - start) * cell);
+            append_number(runs.d, (column - start) * cell);
             ++runs.runs;
         }
     }
@@ -380,14 +378,8 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
                number(cell) + "\" fill=\"none\"/>\n";
         // The start, a ring, and the end, a square, each kept inside its
         // panel.
-        double end_x = 0;
-        double end_y = 0;
-        for (const Report& motion : inputs[k].input.motions) {
-            end_x += static_cast<double>(motion.dx);
-            end_y += static_cast<double>(motion.dy);
-        }
-        const double at_end_x = std::clamp(x.at(end_x), left + 4, left + side - 4);
-        const double at_end_y = std::clamp(y.at(end_y), top + 4, bottom - 4);
+        const double at_end_x = std::clamp(x.at(extent.end_x), left + 4, left + side - 4);
+        const double at_end_y = std::clamp(y.at(extent.end_y), top + 4, bottom - 4);
         svg += "<rect x=\"" + number(at_end_x - 3.5) + "\" y=\"" + number(at_end_y - 3.5) +
                "\" width=\"7\" height=\"7\" fill=\"#1d2330\"/>\n";
         svg += "<circle cx=\"" + number(x.at(0)) + "\" cy=\"" + number(y.at(0)) +
@@ -425,7 +417,11 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
 
 std::string page_plots(const std::vector<InputView>& inputs, const FormOptions& options) {
     const std::vector<TimeAxis> times = time_axes(inputs, options.stretch);
-    return movement_plot(inputs, times) + interval_plot(inputs, times) +
+    std::vector<TimeBands> bands;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        bands.push_back(time_bands(inputs[k].input.motions, times[k].span, kPlotColumns));
+    }
+    return movement_plot(inputs, times, bands) + interval_plot(inputs, times, bands) +
            speed_plot(inputs, times, options) + histogram_plot(inputs) +
            jitter_plot(inputs, times) + path_plot(inputs, options);
 }

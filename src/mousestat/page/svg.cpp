@@ -1,6 +1,7 @@
 #include "mousestat/page/svg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <string_view>
@@ -13,15 +14,24 @@ namespace mousewav {
 // A coordinate to a tenth of a unit, "12.3" or "12": written by hand, since
 // the page holds thousands of them and printf's exact conversion of each
 // double would take most of the run.
-std::string number(double value) {
-    const auto tenths = static_cast<std::int64_t>(std::llround(value * 10));
-    const std::int64_t magnitude = tenths < 0 ? -tenths : tenths;
-    std::string text = tenths < 0 ? "-" : "";
-    text += std::to_string(magnitude / 10);
+void append_number(std::string& text, double value) {
+    const std::int64_t tenths = nearest_whole(value * 10);
+    const std::uint64_t magnitude =
+        tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
+    char digits[24];
+    char* end = digits;
+    if (tenths < 0) *end++ = '-';
+    end = std::to_chars(end, digits + sizeof digits, magnitude / 10).ptr;
     if (magnitude % 10 != 0) {
-        text += '.';
-        text += static_cast<char>('0' + magnitude % 10);
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + magnitude % 10);
     }
+    text.append(digits, end);
+}
+
+std::string number(double value) {
+    std::string text;
+    append_number(text, value);
     return text;
 }
 
@@ -250,11 +260,11 @@ std::string legend(LabelSpace& space, const std::vector<LegendEntry>& entries, d
 // Adds a vertical stroke at x from top to bottom to the path data d.
 void add_stroke(std::string& d, double x, double top, double bottom) {
     d += 'M';
-    d += number(x);
+    append_number(d, x);
     d += ' ';
-    d += number(top);
+    append_number(d, top);
     d += 'V';
-    d += number(bottom);
+    append_number(d, bottom);
 }
 
 // One vertical stroke per filled column, from its low to its high value
@@ -291,8 +301,15 @@ std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, cons
     std::string svg;
     for (const auto& [d, width] : {std::pair{&dense, "1"}, std::pair{&sparse, "4"}}) {
         if (d->empty()) continue;
-        svg += "<path d=\"" + *d + "\" stroke=\"" + colour + "\" stroke-width=\"" + width +
-               "\" stroke-opacity=\"" + number(opacity) + "\" fill=\"none\"/>\n";
+        svg += "<path d=\"";
+        svg += *d;
+        svg += "\" stroke=\"";
+        svg += colour;
+        svg += "\" stroke-width=\"";
+        svg += width;
+        svg += "\" stroke-opacity=\"";
+        append_number(svg, opacity);
+        svg += "\" fill=\"none\"/>\n";
     }
     return svg;
 }

@@ -34,6 +34,8 @@ inline constexpr const char* kInputColours[] = {"#0072B2", "#D55E00", "#009E73",
 
 // A coordinate to a tenth of a unit, "12.3" or "12".
 std::string number(double value);
+// The same appended to text.
+void append_number(std::string& text, double value);
 
 std::string whole(std::int64_t value);
 
