@@ -66,13 +66,6 @@ enum class Existing { replace, keep };
 // after, so that a crash or power loss cannot leave a half file.
 enum class Durability { normal, synced };
 
-// Closes the output and puts it in place under name: keep_output and then
-// place_output. False when the close, the flush or the replace fails, or
-// when name exists and is to be kept; the temporary file is then removed
-// and a previous file called name is left as it was.
-bool finish_output(OutputFile& file, Existing existing = Existing::replace,
-                   Durability durability = Durability::normal);
-
 // The first step of finish_output: makes the temporary's bytes durable
 // (when synced), gives it a lasting name of its own beside name, in
 // temp_name, and closes it. False when that fails; the temporary is then gone.
@@ -87,6 +80,18 @@ bool place_output(OutputFile& file, Existing existing, Durability durability);
 // Closes the output when it is open and removes its temporary file, at any
 // stage; name is not touched. Nothing to do for one already put in place.
 void discard_output(OutputFile& file);
+
+// Closes the output and puts it in place under name: keep_output and then
+// place_output. False when the close, the flush or the replace fails, or
+// when name exists and is to be kept; the temporary file is then removed
+// and a previous file called name is left as it was.
+inline bool finish_output(OutputFile& file, Existing existing = Existing::replace,
+                          Durability durability = Durability::normal) {
+    if (!keep_output(file, durability)) return false;
+    if (place_output(file, existing, durability)) return true;
+    discard_output(file);
+    return false;
+}
 
 // False when something called name exists that a finished output could
 // not replace now: a folder, or a file that another program holds open

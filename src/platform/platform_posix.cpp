@@ -279,15 +279,6 @@ bool place_output(OutputFile& file, Existing existing, Durability durability) {
     return durability == Durability::normal || sync_folder_of(file.name);
 }
 
-bool finish_output(OutputFile& file, Existing existing, Durability durability) {
-    // Kept under a temporary name of its own, then put in place; a name
-    // that cannot be taken leaves nothing of the output behind.
-    if (!keep_output(file, durability)) return false;
-    if (place_output(file, existing, durability)) return true;
-    remove_temporary(file);
-    return false;
-}
-
 void discard_output(OutputFile& file) {
     if (file.handle >= 0) ::close(fd_of(file.handle));
     file.handle = -1;

@@ -162,13 +162,6 @@ bool place_output(OutputFile& file, Existing existing, Durability durability) {
     return true;
 }
 
-bool finish_output(OutputFile& file, Existing existing, Durability durability) {
-    if (!keep_output(file, durability)) return false;
-    if (place_output(file, existing, durability)) return true;
-    discard_output(file);
-    return false;
-}
-
 void discard_output(OutputFile& file) {
     const HANDLE h = handle_of(file.handle);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);

@@ -196,13 +196,6 @@ bool place_output(OutputFile& file, Existing existing, Durability) {
     return true;
 }
 
-bool finish_output(OutputFile& file, Existing existing, Durability durability) {
-    if (!keep_output(file, durability)) return false;
-    if (place_output(file, existing, durability)) return true;
-    discard_output(file);
-    return false;
-}
-
 void discard_output(OutputFile& file) {
     if (file.handle >= 0) g_temps[index_of(file)].exists = false;
     if (file.temp_name[0] != '\0') g_temps[file.temp_name[0] - '0'].exists = false;
