@@ -88,6 +88,12 @@ bool writes_standard_output(const PreparedOutputs& prepared) {
            (prepared.has_reports && prepared.reports.way == OutputWay::standard_output);
 }
 
+void drop_reports(PreparedOutputs& prepared) {
+    if (!prepared.has_reports) return;
+    discard_outputs({&prepared.reports});
+    prepared.has_reports = false;
+}
+
 void abandon_outputs(PreparedOutputs& prepared) { discard_outputs(outputs_of(prepared)); }
 
 }  // namespace mousewav::record

@@ -65,6 +65,10 @@ struct SaveResult {
 // turn with any other mouserec placing its own in the log's folder, so two
 // runs on the same names leave one run's pair; the later one replaces the
 // earlier, with force, and says so in the notice.
+// Gives up the reports file before saving, where its text could not be
+// made: its temporary is removed, and only the log is saved.
+void drop_reports(PreparedOutputs& prepared);
+
 SaveResult save_outputs(const Recording& recording, const std::string& reports_text,
                         PreparedOutputs& prepared, bool force);
 

@@ -83,6 +83,7 @@ int run_mouserec(int argc, const char* const* argv) {
     // Memory that runs out while the input is recorded is a failure of the
     // input, named as any other; nothing is kept.
     std::string reports_text;
+    std::string reports_name = names.reports;
     try {
         prepare_capture();
         const bool has_reports = !names.reports.empty();
@@ -100,8 +101,20 @@ int run_mouserec(int argc, const char* const* argv) {
             abandon_outputs(g_outputs);
             return fail(kNothingMovedText);
         }
-        if (has_reports) reports_text = reports_file_text(g_recording, g_trail, reports_facts(capture));
         device_name = capture.device_name;
+        if (has_reports) {
+            // The log is kept whole where the reports file's text cannot be
+            // made: the trail is let go and the log saved alone.
+            try {
+                reports_text = reports_file_text(g_recording, g_trail, reports_facts(capture));
+            } catch (const std::bad_alloc&) {
+                g_trail = ReportTrail{};
+                drop_reports(g_outputs);
+                show_warning(printable(names.reports) +
+                             ": not enough memory to write it; the log is saved without it");
+                reports_name.clear();
+            }
+        }
     } catch (const std::bad_alloc&) {
         abandon_outputs(g_outputs);
         g_trail = ReportTrail{};
@@ -114,8 +127,8 @@ int run_mouserec(int argc, const char* const* argv) {
     // Standard output that carries a file carries nothing else.
     const SummaryPlace place = writes_standard_output(g_outputs) ? SummaryPlace::standard_error
                                                                  : SummaryPlace::standard_output;
-    return show_summary(summary_text(g_recording, device_name, names.log, names.reports, forms.summary),
-                        names, place);
+    return show_summary(summary_text(g_recording, device_name, names.log, reports_name, forms.summary),
+                        OutputNames{names.log, reports_name}, place);
 }
 
 }  // namespace mousewav::record

@@ -280,6 +280,43 @@ class Recording(unittest.TestCase):
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(folder.read("mouse.bin"), mouselog.encode(expected_log(reports)))
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "AddressSanitizer needs more address space")
+    def test_memory_that_runs_out_after_recording_keeps_the_log(self):
+        # 262,144 reports fill the merged log; their reports file's text
+        # takes about 4 MB more than the recording. Over a sweep of limits
+        # each run either records nothing, or keeps the log alone with a
+        # warning, or keeps both; never a recording lost.
+        folder = Folder(self)
+        folder.write("fast.dump", b"".join(report(1_000_000 + 125 * i, 1 + i % 3, -1)
+                                           for i in range(270_000)))
+        outcomes = set()
+        for megabytes in range(40, 84, 2):
+            def limit_memory(limit=megabytes << 20):
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+            for name in folder.names():
+                if name != "fast.dump":
+                    os.remove(folder.file(name))
+            code, out, err = run_recorder(folder, "--merge", "--device", "fast.dump",
+                                          preexec_fn=limit_memory)
+            kept = [name for name in folder.names() if name != "fast.dump"]
+            with self.subTest(megabytes=megabytes):
+                if code == 1:
+                    self.assertEqual(err, "mouserec: fast.dump: not enough memory to record it\n")
+                    self.assertEqual(kept, [])
+                    outcomes.add("nothing recorded")
+                elif err:
+                    self.assertEqual((code, kept), (0, ["mouse.bin"]))
+                    self.assertEqual(err, "mouserec: warning: mouse.reports.csv: not enough "
+                                          "memory to write it; the log is saved without it\n")
+                    self.assertEqual(len(folder.read("mouse.bin")), 262_144)
+                    self.assertNotIn(b"mouse.reports.csv", out)
+                    outcomes.add("the log alone")
+                else:
+                    self.assertEqual((code, kept), (0, ["mouse.bin", "mouse.reports.csv"]))
+                    outcomes.add("both")
+        self.assertEqual(outcomes, {"nothing recorded", "the log alone", "both"})
+
     @unittest.skipUnless(REPORTER, "mousestat reads the reports file back")
     def test_more_gaps_than_a_reports_file_holds_still_give_a_file_mousestat_reads(self):
         # Each SYN_DROPPED that a SYN_REPORT ends is a gap of its own; the
