@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "polling/polling_search.h"
@@ -505,6 +506,54 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     return period;
 }
 
+// The estimate over count report times in microseconds that stamp_at(i)
+// gives.
+template <class StampAt>
+PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
+    bool whole_milliseconds = count >= 2;
+    for (std::size_t i = 0; i < count && whole_milliseconds; ++i) {
+        whole_milliseconds = stamp_at(i) % 1000 == 0;
+    }
+    if (whole_milliseconds) {
+        PollingPeriod period =
+            estimate_from_milliseconds(count, [&stamp_at](std::size_t i) { return stamp_at(i) / 1000; });
+        if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
+        return period;
+    }
+
+    Intervals in;
+    in.d.reserve(count);
+    in.joined.reserve(count);
+    std::vector<std::size_t> by_length(static_cast<std::size_t>(kLongestMovingIntervalUs) + 1, 0);
+    bool joined = false;
+    bool shared_before = false;  // the stamp before this interval's start is the same
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::int64_t from = stamp_at(i - 1);
+        const std::int64_t to = stamp_at(i);
+        const bool batch_before = shared_before;
+        shared_before = to == from;
+        // Any two stamps of 64 bits, without overflow.
+        if (to < from) {
+            joined = false;
+            continue;
+        }
+        const std::uint64_t d = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
+        if (d == 0) ++in.shared;
+        const bool batch_after = i + 1 < count && stamp_at(i + 1) == to;
+        if (!is_moving_interval(d, 1) || batch_before || batch_after) {  // 1 us stamps
+            joined = false;
+            continue;
+        }
+        in.d.push_back(static_cast<std::int32_t>(d));
+        in.joined.push_back(joined ? 1 : 0);
+        ++by_length[d];
+        joined = true;
+    }
+    in.lengths = search::lengths_from_counts(by_length, 1);
+    return estimate_from_intervals(in, 1);
+}
+
 }  // namespace
 
 const char* period_verdict_name(PeriodVerdict verdict) {
@@ -525,45 +574,13 @@ double period_deviation_us(std::int32_t d_us, double period_us) {
 }
 
 PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t count) {
-    bool whole_milliseconds = count >= 2;
-    for (std::size_t i = 0; i < count && whole_milliseconds; ++i) {
-        whole_milliseconds = times_us[i] % 1000 == 0;
-    }
-    if (whole_milliseconds) {
-        PollingPeriod period =
-            estimate_from_milliseconds(count, [times_us](std::size_t i) { return times_us[i] / 1000; });
-        if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
-        return period;
-    }
+    return estimate_from_microseconds(count, [times_us](std::size_t i) { return times_us[i]; });
+}
 
-    Intervals in;
-    in.d.reserve(count);
-    in.joined.reserve(count);
-    std::vector<std::size_t> by_length(static_cast<std::size_t>(kLongestMovingIntervalUs) + 1, 0);
-    bool joined = false;
-    for (std::size_t i = 1; i < count; ++i) {
-        // Any two stamps of 64 bits, without overflow.
-        if (times_us[i] < times_us[i - 1]) {
-            joined = false;
-            continue;
-        }
-        const std::uint64_t d =
-            static_cast<std::uint64_t>(times_us[i]) - static_cast<std::uint64_t>(times_us[i - 1]);
-        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
-        if (d == 0) ++in.shared;
-        const bool batch_before = i >= 2 && times_us[i - 1] == times_us[i - 2];
-        const bool batch_after = i + 1 < count && times_us[i + 1] == times_us[i];
-        if (!is_moving_interval(d, 1) || batch_before || batch_after) {  // 1 us stamps
-            joined = false;
-            continue;
-        }
-        in.d.push_back(static_cast<std::int32_t>(d));
-        in.joined.push_back(joined ? 1 : 0);
-        ++by_length[d];
-        joined = true;
-    }
-    in.lengths = search::lengths_from_counts(by_length, 1);
-    return estimate_from_intervals(in, 1);
+PollingPeriod estimate_polling_period(std::span<const Report> reports) {
+    const Report* first = reports.data();
+    return estimate_from_microseconds(reports.size(),
+                                      [first](std::size_t i) { return first[i].time_us; });
 }
 
 PollingPeriod estimate_polling_period(const MouseLog& log) {
