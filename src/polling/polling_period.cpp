@@ -547,7 +547,7 @@ PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
         }
         in.d.push_back(static_cast<std::int32_t>(d));
         in.joined.push_back(joined ? 1 : 0);
-        ++by_length[d];
+        ++by_length[static_cast<std::size_t>(d)];  // at most kLongestMovingIntervalUs
         joined = true;
     }
     in.lengths = search::lengths_from_counts(by_length, 1);
