@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "polling/polling_search.h"
@@ -14,15 +15,17 @@ static_assert(kFitTolerance > 0.0 && kFitTolerance < 0.5,
               "the ranges of P that fit one interval stay apart for each multiple");
 static_assert(kGridTolerance < kFitTolerance, "a grid is finer than the jitter a period allows");
 
+using search::Lengths;
 using search::nearest_multiple;
 using search::tally_fit;
 
 // Moving intervals in microseconds, in the order they came; joined[i] says
 // that interval i begins where interval i - 1 ends (no rest, batch or step
-// back between them).
+// back between them). lengths holds the same intervals by length.
 struct Intervals {
     std::vector<std::int32_t> d;
     std::vector<std::uint8_t> joined;
+    Lengths lengths;
     std::size_t shared = 0;  // intervals of 0 us: reports sharing a stamp
     std::size_t all = 0;     // every interval up to the longest moving one, 0 us ones too
 };
@@ -67,12 +70,12 @@ double share(std::size_t part, std::size_t whole) {
 // fit within kGridTolerance, given way to a step a few times finer where
 // the rest fall on that (a host polling at 8,000 Hz under a 4,000 Hz
 // mouse); empty where no step holds them that closely.
-std::optional<double> find_grid(const std::vector<std::int32_t>& intervals,
-                                const std::vector<std::int32_t>& sample, double shortest_us) {
-    // Searched, given way and checked on the sample, which is spread over
-    // the whole stream; refined on every interval.
+std::optional<double> find_grid(const Lengths& intervals, const Lengths& sample,
+                                std::size_t sampled, double shortest_us) {
+    // Searched, given way and checked on the sample of sampled intervals,
+    // which is spread over the whole stream; refined on every interval.
     const auto need =
-        static_cast<std::size_t>(std::ceil(kGridMinFit * static_cast<double>(sample.size())));
+        static_cast<std::size_t>(std::ceil(kGridMinFit * static_cast<double>(sampled)));
     const std::optional<double> found =
         search::longest_fitting_period(sample, need, kGridTolerance, shortest_us);
     if (!found) return std::nullopt;
@@ -85,7 +88,7 @@ std::optional<double> find_grid(const std::vector<std::int32_t>& intervals,
         grid = *finer;
     }
     const std::size_t fitting = tally_fit(sample, grid, kGridTolerance * grid).fitting;
-    if (share(fitting, sample.size()) < kGridMinFit) return std::nullopt;
+    if (share(fitting, sampled) < kGridMinFit) return std::nullopt;
     return search::refine(intervals, grid, 1, kGridTolerance);
 }
 
@@ -134,23 +137,22 @@ bool is_schedule(const Intervals& in, double schedule_us, double grid_us) {
 // The longest schedule on the grid that the intervals follow, of the most
 // common interval (in grid steps, from the sample) and its whole parts of
 // two steps or more; empty when they follow none.
-std::optional<double> find_schedule(const Intervals& in, const std::vector<std::int32_t>& sample,
-                                    double grid_us) {
-    // The most common length in grid steps among the sorted sample.
+std::optional<double> find_schedule(const Intervals& in, const Lengths& sample, double grid_us) {
+    // The most common length in grid steps among the sample, shortest
+    // first: the lengths of one count of steps come in a row.
+    const auto steps_of = [grid_us](std::int32_t d) {
+        return static_cast<std::int64_t>(std::floor(d / grid_us + 0.5));
+    };
     std::int64_t modal = 0;
     std::size_t modal_count = 0;
     for (std::size_t i = 0; i < sample.size();) {
-        const auto steps = static_cast<std::int64_t>(std::floor(sample[i] / grid_us + 0.5));
-        std::size_t j = i;
-        while (j < sample.size() &&
-               static_cast<std::int64_t>(std::floor(sample[j] / grid_us + 0.5)) == steps) {
-            ++j;
-        }
-        if (j - i > modal_count) {
+        const std::int64_t steps = steps_of(sample[i].us);
+        std::size_t count = 0;
+        for (; i < sample.size() && steps_of(sample[i].us) == steps; ++i) count += sample[i].count;
+        if (count > modal_count) {
             modal = steps;
-            modal_count = j - i;
+            modal_count = count;
         }
-        i = j;
     }
     for (std::int64_t parts = 1; parts <= modal / 2; ++parts) {
         if (modal % parts != 0) continue;
@@ -196,20 +198,27 @@ Residuals residuals(const std::vector<std::int32_t>& intervals, double period_us
 // A standard deviation of d - k P over the intervals within tolerance_us
 // of a multiple, from their median absolute deviation (1.4826 times it for
 // a normal spread), which a few stray intervals do not move; taken on the
-// sample spread over the stream.
-double robust_spread(const std::vector<std::int32_t>& intervals, double period_us,
-                     double tolerance_us) {
+// sample spread over the stream. The median is the one at the middle
+// place, counted from 0, of all the fitting intervals by their |d - k P|.
+double robust_spread(const Lengths& intervals, double period_us, double tolerance_us) {
     const double inverse = 1.0 / period_us;
-    std::vector<double> offs;
+    std::vector<std::pair<double, std::size_t>> offs;  // |d - k P|, how many intervals
     offs.reserve(intervals.size());
-    for (const std::int32_t d : intervals) {
-        const search::Multiple m = nearest_multiple(d, period_us, inverse, tolerance_us);
-        if (m.fits) offs.push_back(std::fabs(m.off_us));
+    std::size_t fitting = 0;
+    for (const search::Length& length : intervals) {
+        const search::Multiple m = nearest_multiple(length.us, period_us, inverse, tolerance_us);
+        if (!m.fits) continue;
+        offs.emplace_back(std::fabs(m.off_us), length.count);
+        fitting += length.count;
     }
     if (offs.empty()) return 0.0;
-    const auto middle = offs.begin() + static_cast<std::ptrdiff_t>(offs.size() / 2);
-    std::nth_element(offs.begin(), middle, offs.end());
-    return 1.4826 * *middle;
+    std::sort(offs.begin(), offs.end());
+    std::size_t before = 0;  // intervals of the lengths ahead
+    for (const auto& [off, count] : offs) {
+        if (before + count > fitting / 2) return 1.4826 * off;
+        before += count;
+    }
+    return 1.4826 * offs.back().first;  // never: the counts add up to fitting
 }
 
 // The band of P = (total time) / (total multiples) over the fitting
@@ -230,13 +239,15 @@ PollingPeriod with_band(double period_us, double fit, std::uint32_t intervals, d
 // reports file (1 us, the grid found in the stamps) or from a log's whole
 // milliseconds (the grid 1 ms, no jitter given).
 PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resolution_us) {
-    const std::vector<std::int32_t>& intervals = in.d;
-    const std::uint32_t n = clamp_count(intervals.size());
+    const Lengths& intervals = in.lengths;
+    const std::size_t count = in.d.size();
+    const std::uint32_t n = clamp_count(count);
     const bool log = resolution_us >= 1000;
     if (n < kMinIntervals) return verdict_only(PeriodVerdict::too_few, n);
 
-    const std::vector<std::int32_t> sample = search::spread_sample(intervals);
-    const auto need = static_cast<std::size_t>(std::ceil(kMinFit * static_cast<double>(sample.size())));
+    const Lengths sample = search::spread_sample(in.d);
+    const std::size_t sampled = std::min<std::size_t>(count, kSampleSize);
+    const auto need = static_cast<std::size_t>(std::ceil(kMinFit * static_cast<double>(sampled)));
     const std::optional<double> found =
         search::longest_fitting_period(sample, need, kFitTolerance, kShortestPeriodUs);
     const std::optional<double> log_grid =
@@ -246,7 +257,7 @@ PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resoluti
     // log's grid is its milliseconds; a coarser one its stamps show (a
     // receiver's 2 ms polls) still holds a schedule.
     std::optional<double> grid =
-        find_grid(intervals, sample, std::max(kShortestPeriodUs, *found / kMostGridSteps));
+        find_grid(intervals, sample, sampled, std::max(kShortestPeriodUs, *found / kMostGridSteps));
     if (log) grid = std::max(grid.value_or(0.0), static_cast<double>(resolution_us));
     const std::optional<double> shown_grid = log ? log_grid : grid;
 
@@ -280,7 +291,7 @@ PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resoluti
     // The verdict by the search's tolerance (a schedule's), before it is
     // widened for the jitter: widening lets any spread of intervals fit.
     if (schedule) fitting = tally_fit(intervals, period_us, tolerance).fitting;
-    if (share(fitting, intervals.size()) < kMinFit) {
+    if (share(fitting, count) < kMinFit) {
         return verdict_only(PeriodVerdict::no_fit, n, shown_grid);
     }
     if (grid && share(in.shared, in.all) >= kCoarseClockSharedShare &&
@@ -300,12 +311,12 @@ PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resoluti
     const double most = kMostFitTolerance * period_us;
     tolerance = std::clamp(kJitterSpan * robust_spread(sample, period_us, tolerance), least, most);
     if (!schedule) period_us = search::refine(intervals, period_us, 1, tolerance / period_us);
-    Residuals r = residuals(intervals, period_us, tolerance);
+    Residuals r = residuals(in.d, period_us, tolerance);
     for (int round = 0; round < 4 && kJitterSpan * r.stdev > tolerance && tolerance < most; ++round) {
         tolerance = std::min(kJitterSpan * r.stdev, most);
-        r = residuals(intervals, period_us, tolerance);
+        r = residuals(in.d, period_us, tolerance);
     }
-    PollingPeriod result = with_band(period_us, share(r.fitting, intervals.size()), n, r.stdev,
+    PollingPeriod result = with_band(period_us, share(r.fitting, count), n, r.stdev,
                                      r.fitting, r.total_multiples, resolution_us);
     result.grid_us = shown_grid;
     result.fit_tolerance_us = tolerance;
@@ -432,6 +443,7 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     }
 
     // A period of 3 ms or more shows through a millisecond of rounding.
+    in.lengths = search::lengths_from_counts(by_length, 1000);
     PollingPeriod loose = estimate_from_intervals(in, 1000);
     if (loose.verdict == PeriodVerdict::measured && *loose.period_us >= kLogShortestLoosePeriodUs) {
         loose.intervals = n;
@@ -494,6 +506,54 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     return period;
 }
 
+// The estimate over count report times in microseconds that stamp_at(i)
+// gives.
+template <class StampAt>
+PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
+    bool whole_milliseconds = count >= 2;
+    for (std::size_t i = 0; i < count && whole_milliseconds; ++i) {
+        whole_milliseconds = stamp_at(i) % 1000 == 0;
+    }
+    if (whole_milliseconds) {
+        PollingPeriod period =
+            estimate_from_milliseconds(count, [&stamp_at](std::size_t i) { return stamp_at(i) / 1000; });
+        if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
+        return period;
+    }
+
+    Intervals in;
+    in.d.reserve(count);
+    in.joined.reserve(count);
+    std::vector<std::size_t> by_length(static_cast<std::size_t>(kLongestMovingIntervalUs) + 1, 0);
+    bool joined = false;
+    bool shared_before = false;  // the stamp before this interval's start is the same
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::int64_t from = stamp_at(i - 1);
+        const std::int64_t to = stamp_at(i);
+        const bool batch_before = shared_before;
+        shared_before = to == from;
+        // Any two stamps of 64 bits, without overflow.
+        if (to < from) {
+            joined = false;
+            continue;
+        }
+        const std::uint64_t d = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
+        if (d == 0) ++in.shared;
+        const bool batch_after = i + 1 < count && stamp_at(i + 1) == to;
+        if (!is_moving_interval(d, 1) || batch_before || batch_after) {  // 1 us stamps
+            joined = false;
+            continue;
+        }
+        in.d.push_back(static_cast<std::int32_t>(d));
+        in.joined.push_back(joined ? 1 : 0);
+        ++by_length[static_cast<std::size_t>(d)];  // at most kLongestMovingIntervalUs
+        joined = true;
+    }
+    in.lengths = search::lengths_from_counts(by_length, 1);
+    return estimate_from_intervals(in, 1);
+}
+
 }  // namespace
 
 const char* period_verdict_name(PeriodVerdict verdict) {
@@ -514,42 +574,13 @@ double period_deviation_us(std::int32_t d_us, double period_us) {
 }
 
 PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t count) {
-    bool whole_milliseconds = count >= 2;
-    for (std::size_t i = 0; i < count && whole_milliseconds; ++i) {
-        whole_milliseconds = times_us[i] % 1000 == 0;
-    }
-    if (whole_milliseconds) {
-        PollingPeriod period =
-            estimate_from_milliseconds(count, [times_us](std::size_t i) { return times_us[i] / 1000; });
-        if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
-        return period;
-    }
+    return estimate_from_microseconds(count, [times_us](std::size_t i) { return times_us[i]; });
+}
 
-    Intervals in;
-    in.d.reserve(count);
-    in.joined.reserve(count);
-    bool joined = false;
-    for (std::size_t i = 1; i < count; ++i) {
-        // Any two stamps of 64 bits, without overflow.
-        if (times_us[i] < times_us[i - 1]) {
-            joined = false;
-            continue;
-        }
-        const std::uint64_t d =
-            static_cast<std::uint64_t>(times_us[i]) - static_cast<std::uint64_t>(times_us[i - 1]);
-        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
-        if (d == 0) ++in.shared;
-        const bool batch_before = i >= 2 && times_us[i - 1] == times_us[i - 2];
-        const bool batch_after = i + 1 < count && times_us[i + 1] == times_us[i];
-        if (!is_moving_interval(d, 1) || batch_before || batch_after) {  // 1 us stamps
-            joined = false;
-            continue;
-        }
-        in.d.push_back(static_cast<std::int32_t>(d));
-        in.joined.push_back(joined ? 1 : 0);
-        joined = true;
-    }
-    return estimate_from_intervals(in, 1);
+PollingPeriod estimate_polling_period(std::span<const Report> reports) {
+    const Report* first = reports.data();
+    return estimate_from_microseconds(reports.size(),
+                                      [first](std::size_t i) { return first[i].time_us; });
 }
 
 PollingPeriod estimate_polling_period(const MouseLog& log) {

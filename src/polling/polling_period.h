@@ -97,8 +97,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "mouse_log/mouse_log.h"
+#include "mouse_log/reports_file.h"
 #include "polling/polling_rules.h"
 
 namespace mousewav {
@@ -248,6 +250,8 @@ double period_deviation_us(std::int32_t d_us, double period_us);
 // interval of the mouse and are left out too, with the intervals into and
 // out of such a batch).
 PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t count);
+// The same over the times of a reports file's reports.
+PollingPeriod estimate_polling_period(std::span<const Report> reports);
 
 // What the whole milliseconds of a mouse log can tell of the period:
 // whole-millisecond periods up to 1,000 Hz, and above that the rate from

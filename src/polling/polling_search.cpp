@@ -10,22 +10,22 @@
 
 namespace mousewav::search {
 
-Tally tally_fit(const std::vector<std::int32_t>& intervals, double period_us, double tolerance_us) {
+Tally tally_fit(const Lengths& intervals, double period_us, double tolerance_us) {
     const double inverse = 1.0 / period_us;
     Tally tally;
-    for (const std::int32_t d : intervals) {
-        const Multiple m = nearest_multiple(d, period_us, inverse, tolerance_us);
+    for (const Length& length : intervals) {
+        const Multiple m = nearest_multiple(length.us, period_us, inverse, tolerance_us);
         if (m.fits) {
-            ++tally.fitting;
-            tally.total_us += d;
-            tally.total_multiples += m.k;
+            const auto count = static_cast<std::int64_t>(length.count);
+            tally.fitting += length.count;
+            tally.total_us += count * length.us;
+            tally.total_multiples += count * m.k;
         }
     }
     return tally;
 }
 
-double refine(const std::vector<std::int32_t>& intervals, double period_us, int rounds,
-              double share) {
+double refine(const Lengths& intervals, double period_us, int rounds, double share) {
     for (int round = 0; round < rounds; ++round) {
         const Tally tally = tally_fit(intervals, period_us, share * period_us);
         if (tally.total_multiples == 0) break;
@@ -37,46 +37,57 @@ double refine(const std::vector<std::int32_t>& intervals, double period_us, int 
     return period_us;
 }
 
-// Swept down over the range of P that each interval fits with each
-// multiple k, [d / (k + share), d / (k - share)].
-std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sample,
-                                             std::size_t need, double share,
-                                             double shortest_us) {
-    // At least need intervals must be one period long or more.
-    const double longest = std::min(
-        kLongestPeriodUs, static_cast<double>(sample[sample.size() - need]) / (1.0 - share));
+// Swept down over the range of P that each length fits with each multiple
+// k, [d / (k + share), d / (k - share)]. The intervals of one length meet
+// P at the same points, so they go in and out together; where several
+// lengths meet P at one point, the longer goes first.
+std::optional<double> longest_fitting_period(const Lengths& sample, std::size_t need,
+                                             double share, double shortest_us) {
+    // At least need intervals must be one period long or more: the length
+    // of the need-th longest.
+    std::size_t from_longest = 0;
+    std::size_t at_need = sample.size();
+    while (from_longest < need) from_longest += sample[--at_need].count;
+    const double longest =
+        std::min(kLongestPeriodUs, static_cast<double>(sample[at_need].us) / (1.0 - share));
     struct State {
         std::uint32_t k;
         bool inside;
     };
     std::vector<State> states(sample.size());
-    using Event = std::pair<double, std::uint32_t>;  // where P meets it, which interval
+    using Event = std::pair<double, std::uint32_t>;  // where P meets it, which length
     std::priority_queue<Event> events;
+    std::size_t waiting = 0;  // intervals with an event ahead
     for (std::uint32_t i = 0; i < sample.size(); ++i) {
-        const double d = static_cast<double>(sample[i]);
+        const double d = static_cast<double>(sample[i].us);
         const double first = std::max(1.0, std::ceil(d / longest - share));
         if (first > kMaxSearchMultiple) continue;
         states[i] = State{static_cast<std::uint32_t>(first), false};
         events.emplace(d / (first - share), i);
+        waiting += sample[i].count;
     }
     // Once fewer than need intervals have multiples left to try, no shorter
     // P can be fitted by enough of them.
     std::size_t inside = 0;
-    while (events.size() >= need) {
+    while (waiting >= need) {
         const auto [at, i] = events.top();
         if (at < shortest_us) break;
         events.pop();
         State& state = states[i];
-        const double d = static_cast<double>(sample[i]);
+        const double d = static_cast<double>(sample[i].us);
         if (!state.inside) {
             state.inside = true;
-            ++inside;
+            inside += sample[i].count;
             if (at <= longest && inside >= need) return at;
             events.emplace(d / (state.k + share), i);
         } else {
             state.inside = false;
-            --inside;
-            if (++state.k <= kMaxSearchMultiple) events.emplace(d / (state.k - share), i);
+            inside -= sample[i].count;
+            if (++state.k <= kMaxSearchMultiple) {
+                events.emplace(d / (state.k - share), i);
+            } else {
+                waiting -= sample[i].count;
+            }
         }
     }
     return std::nullopt;
@@ -102,18 +113,21 @@ double chance_on_sub_multiple(std::uint32_t m, double share) {
 
 }  // namespace
 
-std::optional<double> sub_multiple_period(const std::vector<std::int32_t>& intervals,
-                                          double period_us, std::size_t fitting, double share) {
+std::optional<double> sub_multiple_period(const Lengths& intervals, double period_us,
+                                          std::size_t fitting, double share) {
     static constexpr std::uint32_t kDivisors[] = {2, 3, 4, 5};
     constexpr std::size_t kCount = std::size(kDivisors);
     std::size_t missing = 0;
     std::size_t on_divisor[kCount] = {};
-    for (const std::int32_t d : intervals) {
+    for (const Length& length : intervals) {
+        const std::int32_t d = length.us;
         if (nearest_multiple(d, period_us, 1.0 / period_us, share * period_us).fits) continue;
-        ++missing;
+        missing += length.count;
         for (std::size_t s = 0; s < kCount; ++s) {
             const double part = period_us / kDivisors[s];
-            if (nearest_multiple(d, part, 1.0 / part, share * part).fits) ++on_divisor[s];
+            if (nearest_multiple(d, part, 1.0 / part, share * part).fits) {
+                on_divisor[s] += length.count;
+            }
         }
     }
     if (missing == 0) return std::nullopt;
@@ -138,7 +152,7 @@ std::optional<double> sub_multiple_period(const std::vector<std::int32_t>& inter
     return best;
 }
 
-std::vector<std::int32_t> spread_sample(const std::vector<std::int32_t>& intervals) {
+Lengths spread_sample(const std::vector<std::int32_t>& intervals) {
     std::vector<std::int32_t> sample;
     const std::size_t sampled = std::min<std::size_t>(intervals.size(), kSampleSize);
     sample.reserve(sampled);
@@ -147,7 +161,23 @@ std::vector<std::int32_t> spread_sample(const std::vector<std::int32_t>& interva
             static_cast<std::uint64_t>(j) * intervals.size() / sampled)]);
     }
     std::sort(sample.begin(), sample.end());
-    return sample;
+    Lengths lengths;
+    for (const std::int32_t d : sample) {
+        if (lengths.empty() || lengths.back().us != d) {
+            lengths.push_back(Length{d, 1});
+        } else {
+            ++lengths.back().count;
+        }
+    }
+    return lengths;
+}
+
+Lengths lengths_from_counts(const std::vector<std::size_t>& by_ticks, std::int32_t tick_us) {
+    Lengths lengths;
+    for (std::size_t t = 1; t < by_ticks.size(); ++t) {
+        if (by_ticks[t] != 0) lengths.push_back(Length{static_cast<std::int32_t>(t) * tick_us, by_ticks[t]});
+    }
+    return lengths;
 }
 
 }  // namespace mousewav::search

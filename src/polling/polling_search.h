@@ -2,7 +2,10 @@
 // whole microseconds: which periods the intervals fit as whole multiples,
 // within a tolerance given as a share of the period. The estimate uses them
 // twice: with a quarter of the period for the mouse's period, and with a
-// narrow share for the grid on which the stamps fall.
+// narrow share for the grid on which the stamps fall. Each takes the
+// intervals as their distinct lengths with their counts, shortest first:
+// what they find depends only on which lengths occur and how often (every
+// sum is of whole numbers), and a stream has few distinct lengths.
 #pragma once
 
 #include <cmath>
@@ -12,6 +15,14 @@
 #include <vector>
 
 namespace mousewav::search {
+
+// count moving intervals of us microseconds each.
+struct Length {
+    std::int32_t us;
+    std::size_t count;
+};
+// Distinct lengths, shortest first.
+using Lengths = std::vector<Length>;
 
 // The intervals that fit P, their total length and their total multiples.
 struct Tally {
@@ -41,17 +52,17 @@ inline Multiple nearest_multiple(std::int32_t d, double period_us, double invers
     return Multiple{k, off, k >= 1 && std::fabs(off) <= tolerance_us};
 }
 
-Tally tally_fit(const std::vector<std::int32_t>& intervals, double period_us, double tolerance_us);
+Tally tally_fit(const Lengths& intervals, double period_us, double tolerance_us);
 
 // Moves period_us to the total time of the intervals it fits (within share
 // of it) over their total multiples, a few times over, or until it stands
 // still.
-double refine(const std::vector<std::int32_t>& intervals, double period_us, int rounds,
+double refine(const Lengths& intervals, double period_us, int rounds,
               double share);
 
 // The longest period from shortest_us to kLongestPeriodUs that at least
-// need of the sorted sample fit within share of it; empty when none does.
-std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sample,
+// need of the sample fit within share of it; empty when none does.
+std::optional<double> longest_fitting_period(const Lengths& sample,
                                              std::size_t need, double share,
                                              double shortest_us);
 
@@ -59,10 +70,15 @@ std::optional<double> longest_fitting_period(const std::vector<std::int32_t>& sa
 // multiples far more often than chance (kSubMultipleSigmas above it) and
 // P / m, refined, fits at least as many as the fitting ones of P; empty
 // otherwise.
-std::optional<double> sub_multiple_period(const std::vector<std::int32_t>& intervals,
+std::optional<double> sub_multiple_period(const Lengths& intervals,
                                           double period_us, std::size_t fitting, double share);
 
-// The intervals spread evenly over the stream, at most kSampleSize, sorted.
-std::vector<std::int32_t> spread_sample(const std::vector<std::int32_t>& intervals);
+// The intervals spread evenly over the stream, at most kSampleSize, by
+// length.
+Lengths spread_sample(const std::vector<std::int32_t>& intervals);
+
+// The lengths of intervals counted by length in ticks of tick_us
+// (by_ticks[t] intervals of t ticks; those of 0 left out).
+Lengths lengths_from_counts(const std::vector<std::size_t>& by_ticks, std::int32_t tick_us);
 
 }  // namespace mousewav::search

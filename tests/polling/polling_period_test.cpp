@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,39 @@ TEST(PollingPeriod, BehavioursToKeep) {
         SCOPED_TRACE(c.name);
         check(estimate_polling_period(c.times_us.data(), c.times_us.size()), c.want, false);
     }
+}
+
+// The fit's tolerance from the median of |d - k P|, counted over every
+// interval, not over each length once: half of 200 intervals on the
+// period and half 7 us off it either way put the median on the first of
+// those off it, 7 us, and the tolerance at kJitterSpan times 1.4826 times
+// that (within it the jitter is 7 / sqrt(2), too little to widen it). The
+// times read from a reports file's reports give the same figures.
+TEST(PollingPeriod, ToleranceFromTheMedianDeviation) {
+    std::vector<std::int64_t> times{300};
+    for (int i = 0; i < 200; ++i) {
+        const int off = i % 2 == 0 ? 0 : (i % 4 == 1 ? 7 : -7);
+        times.push_back(times.back() + 1000 + off);
+    }
+    const PollingPeriod got = estimate_polling_period(times.data(), times.size());
+    ASSERT_EQ(got.verdict, kMeasured);
+    EXPECT_EQ(got.period_us, std::optional<double>(1000.0));
+    EXPECT_EQ(got.fit_tolerance_us, std::optional<double>(kJitterSpan * (1.4826 * 7.0)));
+    EXPECT_EQ(got.jitter_us, std::optional<double>(std::sqrt(49.0 / 2.0)));
+
+    std::vector<Report> reports;
+    for (const std::int64_t t : times) reports.push_back(Report{t, 1, -1});
+    const PollingPeriod from_reports = estimate_polling_period(std::span<const Report>(reports));
+    EXPECT_EQ(from_reports.verdict, got.verdict);
+    EXPECT_EQ(from_reports.period_us, got.period_us);
+    EXPECT_EQ(from_reports.period_low_us, got.period_low_us);
+    EXPECT_EQ(from_reports.period_high_us, got.period_high_us);
+    EXPECT_EQ(from_reports.fit, got.fit);
+    EXPECT_EQ(from_reports.fit_tolerance_us, got.fit_tolerance_us);
+    EXPECT_EQ(from_reports.jitter_us, got.jitter_us);
+    EXPECT_EQ(from_reports.jitter_max_us, got.jitter_max_us);
+    EXPECT_EQ(from_reports.grid_us, got.grid_us);
+    EXPECT_EQ(from_reports.intervals, got.intervals);
 }
 
 // Inputs with nothing or little to measure, and stamps that step back.

@@ -105,10 +105,7 @@ std::unique_ptr<MouseLog> records_of(const Stream& stream) {
 }
 
 PollingPeriod polling_of_reports(std::span<const Report> reports) {
-    std::vector<std::int64_t> times;
-    times.reserve(reports.size());
-    for (const Report& report : reports) times.push_back(report.time_us);
-    return estimate_polling_period(times.data(), times.size());
+    return estimate_polling_period(reports);
 }
 
 }  // namespace
