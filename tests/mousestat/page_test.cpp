@@ -65,6 +65,48 @@ TEST(MousestatPlot, ColumnsShareTheTimeEvenly) {
     }
 }
 
+// The cursor finds the column column_of finds, for times in order, back
+// and forth across the span, outside it, on spans narrower than the
+// columns, and at the ends of 64 bits.
+TEST(MousestatPlot, CursorFindsTheColumnOfEveryTime) {
+    struct Row {
+        TimeSpan span;
+        std::uint32_t columns;
+    };
+    const Row rows[] = {
+        {{0, 0}, 760},          {{0, 2}, 760},          {{1000, 1019}, 10},
+        {{-20, -1}, 10},        {{0, 65535}, 760},      {{5, 3004}, 1},
+        {{7, 761}, 760},        {{INT64_MAX - 50, INT64_MAX}, 7},  {{INT64_MAX - 2, INT64_MAX}, 760},
+        {{INT64_MIN, INT64_MIN + 40}, 3},               {{INT64_MIN, INT64_MAX}, 760},
+    };
+    for (const Row& row : rows) {
+        ColumnCursor cursor{row.span, row.columns};
+        const auto check = [&](std::int64_t t) {
+            EXPECT_EQ(cursor(t), column_of(t, row.span, row.columns))
+                << t << " of " << row.span.first_us << " to " << row.span.last_us;
+        };
+        // Every time near the span's ends and a step through it, in order
+        // and then back.
+        std::vector<std::int64_t> times;
+        const auto near = [&](std::int64_t t) {
+            for (std::int64_t d = -3; d <= 3; ++d) {
+                std::int64_t at = 0;
+                if (!__builtin_add_overflow(t, d, &at)) times.push_back(at);
+            }
+        };
+        near(row.span.first_us);
+        const std::uint64_t width = length_between(row.span.first_us, row.span.last_us);
+        const std::uint64_t step = std::max<std::uint64_t>(width / 997, 1);
+        for (std::uint64_t u = 0; u <= width && u <= 4000 * step; u += step) {
+            times.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(row.span.first_us) + u));
+        }
+        near(row.span.last_us);
+        for (const std::int64_t t : times) check(t);
+        for (auto t = times.rbegin(); t != times.rend(); ++t) check(*t);
+        for (std::size_t i = 0; i < times.size(); ++i) check(times[(i * 7919) % times.size()]);
+    }
+}
+
 TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     // Times 0 to 9 us over 2 columns: 0-4 in the first, 5-9 in the second.
     const std::vector<Report> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5}};

@@ -62,6 +62,28 @@ inline std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32
     return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
 }
 
+// column_of for times that mostly come in time order, as a stream's do:
+// the times of the last column found are kept, and a time among them takes
+// two comparisons instead of a division.
+class ColumnCursor {
+public:
+    ColumnCursor(const TimeSpan& span, std::uint32_t columns) : span_(span), columns_(columns) {}
+
+    std::uint32_t operator()(std::int64_t t) {
+        if (t >= from_ && t < to_) return column_;
+        return find(t);
+    }
+
+private:
+    std::uint32_t find(std::int64_t t);
+
+    TimeSpan span_;
+    std::uint32_t columns_;
+    std::uint32_t column_ = 0;
+    std::int64_t from_ = 0;  // [from_, to_): times of column_; none yet
+    std::int64_t to_ = 0;
+};
+
 // Adds value to its column's band.
 inline void add_to_band(ColumnBand& band, std::int64_t value) {
     if (!band.filled) {

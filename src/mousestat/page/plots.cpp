@@ -231,8 +231,9 @@ std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<T
         // Bands of whole units of 1/1000 of the shown unit, so that a speed
         // below 1 m/s keeps its digits.
         std::vector<ColumnBand> own(kPlotColumns);
+        ColumnCursor column_at{times[k].span, kPlotColumns};
         for (const SpeedSample& sample : input.movement.speeds) {
-            add_to_band(own[column_of(sample.time_us, times[k].span, kPlotColumns)],
+            add_to_band(own[column_at(sample.time_us)],
                         nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
                                                    static_cast<double>(kFarthestAxisValue) * 1000)));
         }
