@@ -166,14 +166,15 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     // The square of side 100 from the middle of a grid of 11 cells at 20
     // counts a cell: its outline, and nothing inside it.
     const std::vector<Report> motions = square();
-    const PathExtent extent = path_extent(motions);
+    const PathExtent extent = time_bands(motions, time_span(motions), kPlotColumns).extent;
     EXPECT_EQ(extent.min_x, 0);
     EXPECT_EQ(extent.max_x, 100);
     EXPECT_EQ(extent.min_y, 0);
     EXPECT_EQ(extent.max_y, 100);
     EXPECT_EQ(extent.end_x, 0);  // the square closes
     EXPECT_EQ(extent.end_y, 0);
-    const PathExtent open = path_extent({{0, 3, -4}, {1000, 5, 1}});
+    const std::vector<Report> open_path{{0, 3, -4}, {1000, 5, 1}};
+    const PathExtent open = time_bands(open_path, time_span(open_path), kPlotColumns).extent;
     EXPECT_EQ(open.end_x, 8);
     EXPECT_EQ(open.end_y, -3);
     EXPECT_EQ(open.min_y, -4);

@@ -43,16 +43,29 @@ std::uint32_t ColumnCursor::find(std::int64_t t) {
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
                      std::uint32_t columns) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
-                    std::vector<ColumnBand>(columns)};
+                    std::vector<ColumnBand>(columns), PathExtent{}};
     ColumnCursor column_at{span, columns};
+    // The path's position in doubles: a file's counts may add up beyond 64
+    // bits.
+    PathExtent& extent = bands.extent;
+    double x = 0;
+    double y = 0;
     for (std::size_t i = 0; i < motions.size(); ++i) {
         const std::uint32_t column = column_at(motions[i].time_us);
         add_to_band(bands.dx[column], motions[i].dx);
         add_to_band(bands.dy[column], motions[i].dy);
+        x += static_cast<double>(motions[i].dx);
+        y += static_cast<double>(motions[i].dy);
+        extent.min_x = std::min(extent.min_x, x);
+        extent.max_x = std::max(extent.max_x, x);
+        extent.min_y = std::min(extent.min_y, y);
+        extent.max_y = std::max(extent.max_y, y);
         if (i == 0) continue;
         const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
         if (interval >= 0) add_to_band(bands.intervals[column], interval);  // a step back is none
     }
+    extent.end_x = x;
+    extent.end_y = y;
     return bands;
 }
 
@@ -99,24 +112,6 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
     FractionTicks ticks{{}, decimals};
     for (std::int64_t value : whole) ticks.values.push_back(static_cast<double>(value) / scale);
     return ticks;
-}
-
-PathExtent path_extent(const std::vector<Report>& motions) {
-    // In doubles: a file's counts may add up beyond 64 bits.
-    PathExtent extent{};
-    double x = 0;
-    double y = 0;
-    for (const Report& motion : motions) {
-        x += static_cast<double>(motion.dx);
-        y += static_cast<double>(motion.dy);
-        extent.min_x = std::min(extent.min_x, x);
-        extent.max_x = std::max(extent.max_x, x);
-        extent.min_y = std::min(extent.min_y, y);
-        extent.max_y = std::max(extent.max_y, y);
-    }
-    extent.end_x = x;
-    extent.end_y = y;
-    return extent;
 }
 
 PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,

@@ -97,13 +97,26 @@ inline void add_to_band(ColumnBand& band, std::int64_t value) {
 // The least and the greatest time of motions, which holds at least one.
 TimeSpan time_span(const std::vector<Report>& motions);
 
+// The least and greatest cumulative position of the reports, the start 0, 0
+// included, and the last one, where the path ends.
+struct PathExtent {
+    double min_x;
+    double max_x;
+    double min_y;
+    double max_y;
+    double end_x;
+    double end_y;
+};
+
 // The bands of the plots over time, from one walk over the reports: each
 // report's dx and dy in the column of its time, and each interval t[i] -
-// t[i-1] in microseconds (steps back left out) in the column of t[i].
+// t[i-1] in microseconds (steps back left out) in the column of t[i]; and
+// on the way the path's extent.
 struct TimeBands {
     std::vector<ColumnBand> dx;
     std::vector<ColumnBand> dy;
     std::vector<ColumnBand> intervals;
+    PathExtent extent;
 };
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
                      std::uint32_t columns);
@@ -139,16 +152,5 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
 // The grid of cells twice as large: each visited when any of its four was.
 PathGrid coarser(const PathGrid& grid);
 
-// The least and greatest cumulative position of motions, the start 0, 0
-// included, and the last one, where the path ends.
-struct PathExtent {
-    double min_x;
-    double max_x;
-    double min_y;
-    double max_y;
-    double end_x;
-    double end_y;
-};
-PathExtent path_extent(const std::vector<Report>& motions);
 
 }  // namespace mousewav
