@@ -108,15 +108,17 @@ TEST(MousestatPlot, CursorFindsTheColumnOfEveryTime) {
 }
 
 TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
-    // Times 0 to 9 us over 2 columns: 0-4 in the first, 5-9 in the second.
-    const std::vector<Report> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5}};
+    // Times 0 to 9 us over 2 columns: 0-4 in the first, 5-9 in the second,
+    // and back to the first at the end.
+    const std::vector<Report> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5},
+                                      {1, -9, 2}};
     const TimeSpan span = time_span(motions);
     EXPECT_EQ(span.first_us, 0);
     EXPECT_EQ(span.last_us, 9);
     const TimeBands bands = time_bands(motions, span, 2);
     ASSERT_EQ(bands.dx.size(), 2u);
     EXPECT_TRUE(bands.dx[0].filled);
-    EXPECT_EQ(bands.dx[0].low, -7);
+    EXPECT_EQ(bands.dx[0].low, -9);
     EXPECT_EQ(bands.dx[0].high, 3);
     EXPECT_EQ(bands.dy[0].low, -1);
     EXPECT_EQ(bands.dy[0].high, 4);
@@ -124,7 +126,7 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_EQ(bands.dx[1].high, 20);
     EXPECT_EQ(bands.dy[1].low, -20);
     EXPECT_EQ(bands.dy[1].high, 5);
-    // Intervals 2, 2, 5 (to 9), then a step back from 9 to 6.
+    // Intervals 2, 2, 5 (to 9), then steps back from 9 to 6 and to 1.
     const std::vector<ColumnBand>& intervals = bands.intervals;
     EXPECT_EQ(intervals[0].low, 2);
     EXPECT_EQ(intervals[0].high, 2);

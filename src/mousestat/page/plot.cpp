@@ -45,15 +45,32 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
                     std::vector<ColumnBand>(columns), PathExtent{}};
     ColumnCursor column_at{span, columns};
+    // The bands of the column at hand are kept aside, and added to their
+    // column's when a report falls in another: the reports of one column
+    // mostly come together.
+    std::uint32_t at = 0;
+    ColumnBand dx{};
+    ColumnBand dy{};
+    ColumnBand intervals{};
+    const auto put_aside = [&] {
+        add_band(bands.dx[at], dx);
+        add_band(bands.dy[at], dy);
+        add_band(bands.intervals[at], intervals);
+        dx = dy = intervals = ColumnBand{};
+    };
     // The path's position in doubles: a file's counts may add up beyond 64
     // bits.
-    PathExtent& extent = bands.extent;
     double x = 0;
     double y = 0;
+    PathExtent extent{};
     for (std::size_t i = 0; i < motions.size(); ++i) {
         const std::uint32_t column = column_at(motions[i].time_us);
-        add_to_band(bands.dx[column], motions[i].dx);
-        add_to_band(bands.dy[column], motions[i].dy);
+        if (column != at) {
+            put_aside();
+            at = column;
+        }
+        add_to_band(dx, motions[i].dx);
+        add_to_band(dy, motions[i].dy);
         x += static_cast<double>(motions[i].dx);
         y += static_cast<double>(motions[i].dy);
         extent.min_x = std::min(extent.min_x, x);
@@ -62,10 +79,12 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
         extent.max_y = std::max(extent.max_y, y);
         if (i == 0) continue;
         const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
-        if (interval >= 0) add_to_band(bands.intervals[column], interval);  // a step back is none
+        if (interval >= 0) add_to_band(intervals, interval);  // a step back is none
     }
+    put_aside();
     extent.end_x = x;
     extent.end_y = y;
+    bands.extent = extent;
     return bands;
 }
 

@@ -94,6 +94,13 @@ inline void add_to_band(ColumnBand& band, std::int64_t value) {
     band.high = std::max(band.high, value);
 }
 
+// Adds the values of band, where it holds any, to into.
+inline void add_band(ColumnBand& into, const ColumnBand& band) {
+    if (!band.filled) return;
+    add_to_band(into, band.low);
+    add_to_band(into, band.high);
+}
+
 // The least and the greatest time of motions, which holds at least one.
 TimeSpan time_span(const std::vector<Report>& motions);
 
