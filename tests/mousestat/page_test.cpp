@@ -424,6 +424,19 @@ TEST(MousestatPage, PathFromItsStartToItsEndWithItsCounts) {
     EXPECT_NE(plots.find("Each report is a mark at its time"), std::string::npos);
 }
 
+// The time axis reaches the greatest stamp, also where a step back puts a
+// smaller one last.
+TEST(MousestatPage, TimeAxisReachesTheGreatestStampAfterAStepBack) {
+    std::vector<std::int64_t> times = testing::every_us(10'000, 0, 300'000);
+    times.push_back(3'000);
+    const std::string page =
+        format_html(testing::views_of(testing::reports_input(testing::reports_at(times))), {});
+    const std::size_t start = page.find("<h2>");
+    ASSERT_NE(start, std::string::npos);
+    const std::string first_plot = page.substr(start, page.find("</svg>", start) - start);
+    EXPECT_NE(first_plot.find(">300</text>"), std::string::npos) << first_plot;
+}
+
 TEST(MousestatPage, PagesOfTinyLogsHaveFiniteCoordinates) {
     const std::vector<std::vector<Rec>> logs = {
         {{7, -5, 9}},

@@ -31,7 +31,12 @@ constexpr std::size_t kPathRunBudget = 4000;
 // 0 (or an earlier stamp), to the input's own last stamp, so that each
 // input's panel spans its own recording.
 TimeAxis time_axis(const InputView& input, const Stretch& stretch) {
-    TimeSpan span = time_span(input.input.motions);
+    // Without a step back the stamps are in order: the first and the last
+    // are the least and the greatest.
+    const std::vector<Report>& motions = input.input.motions;
+    TimeSpan span = input.figures.steps_back == 0
+                        ? TimeSpan{motions.front().time_us, motions.back().time_us}
+                        : time_span(motions);
     // From time 0, where every recording starts, unless a stamp is earlier.
     span.first_us = std::min<std::int64_t>(span.first_us, 0);
     if (stretch.from_ms) span.first_us = *stretch.from_ms * 1000;
