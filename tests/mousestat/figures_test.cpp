@@ -437,27 +437,28 @@ TEST(ReportsFigures, HistogramEndIsLonger) {
 
 // Each moving interval off its nearest multiple of the period, in bins of
 // 1 us centred on 0 out to the largest deviation that fits (3 us): the short
-// interval off P itself below them, one off 2P by 8 us above; steps back and
-// shared stamps in none.
+// interval off P itself below them, one off 2P by 8 us above. Every interval
+// of one length counts in its bin.
 TEST(ReportsFigures, JitterInBinsCentredOnZero) {
     PollingPeriod polling = testing::polling_of(PeriodVerdict::measured, 6, 1000.0, 1.0, 1000);
     polling.jitter_max_us = 3.0;
-    // 1003, 997, 1000, 2, 2008, 0 (shared), back, 1000.
-    const std::vector<Report> reports = reports_at({0, 1003, 2000, 3000, 3002, 5010, 5010, 4000, 5000});
-    const std::optional<JitterHistogram> jitter =
-        jitter_histogram(Stream{reports, kReportsResolutionUs}, polling);
+    // The moving intervals of stamps 0, 1003, 2000, 3000, 3002, 5010, 5010
+    // (shared), 4000 (back), 5000, 6000, 7000.
+    std::vector<std::uint32_t> slots(kLongestMovingIntervalUs + 1, 0);
+    for (const std::uint32_t d : {1003u, 997u, 1000u, 2u, 2008u, 1000u, 1000u}) ++slots[d];
+    const std::optional<JitterHistogram> jitter = jitter_histogram(slots, kReportsResolutionUs, polling);
     ASSERT_TRUE(jitter.has_value());
     EXPECT_EQ(jitter->bin_width_us, 1);
     EXPECT_DOUBLE_EQ(jitter->start_us, -3.5);
-    EXPECT_EQ(jitter->counts, (std::vector<std::uint32_t>{1, 0, 0, 2, 0, 0, 1}));
+    EXPECT_EQ(jitter->counts, (std::vector<std::uint32_t>{1, 0, 0, 3, 0, 0, 1}));
     EXPECT_EQ(jitter->below, 1u);
     EXPECT_EQ(jitter->above, 1u);
     // The rule is the polling estimate's own.
     EXPECT_DOUBLE_EQ(period_deviation_us(2008, 1000.0), 8.0);
     EXPECT_DOUBLE_EQ(period_deviation_us(2, 1000.0), -998.0);
     // A log, or no period: none.
-    EXPECT_FALSE(jitter_histogram(Stream{reports, kLogResolutionUs}, polling));
-    EXPECT_FALSE(jitter_histogram(Stream{reports, kReportsResolutionUs},
+    EXPECT_FALSE(jitter_histogram(slots, kLogResolutionUs, polling));
+    EXPECT_FALSE(jitter_histogram(slots, kReportsResolutionUs,
                                   testing::polling_of(PeriodVerdict::no_fit, 6)));
 }
 

@@ -65,16 +65,60 @@ TEST(MousestatPlot, ColumnsShareTheTimeEvenly) {
     }
 }
 
+// The cursor finds the column column_of finds, for times in order, back
+// and forth across the span, outside it, on spans narrower than the
+// columns, and at the ends of 64 bits.
+TEST(MousestatPlot, CursorFindsTheColumnOfEveryTime) {
+    struct Row {
+        TimeSpan span;
+        std::uint32_t columns;
+    };
+    const Row rows[] = {
+        {{0, 0}, 760},          {{0, 2}, 760},          {{1000, 1019}, 10},
+        {{-20, -1}, 10},        {{0, 65535}, 760},      {{5, 3004}, 1},
+        {{7, 761}, 760},        {{INT64_MAX - 50, INT64_MAX}, 7},  {{INT64_MAX - 2, INT64_MAX}, 760},
+        {{INT64_MIN, INT64_MIN + 40}, 3},               {{INT64_MIN, INT64_MAX}, 760},
+    };
+    for (const Row& row : rows) {
+        ColumnCursor cursor{row.span, row.columns};
+        const auto check = [&](std::int64_t t) {
+            EXPECT_EQ(cursor(t), column_of(t, row.span, row.columns))
+                << t << " of " << row.span.first_us << " to " << row.span.last_us;
+        };
+        // Every time near the span's ends and a step through it, in order
+        // and then back.
+        std::vector<std::int64_t> times;
+        const auto near = [&](std::int64_t t) {
+            for (std::int64_t d = -3; d <= 3; ++d) {
+                std::int64_t at = 0;
+                if (!__builtin_add_overflow(t, d, &at)) times.push_back(at);
+            }
+        };
+        near(row.span.first_us);
+        const std::uint64_t width = length_between(row.span.first_us, row.span.last_us);
+        const std::uint64_t step = std::max<std::uint64_t>(width / 997, 1);
+        for (std::uint64_t u = 0; u <= width && u <= 4000 * step; u += step) {
+            times.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(row.span.first_us) + u));
+        }
+        near(row.span.last_us);
+        for (const std::int64_t t : times) check(t);
+        for (auto t = times.rbegin(); t != times.rend(); ++t) check(*t);
+        for (std::size_t i = 0; i < times.size(); ++i) check(times[(i * 7919) % times.size()]);
+    }
+}
+
 TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
-    // Times 0 to 9 us over 2 columns: 0-4 in the first, 5-9 in the second.
-    const std::vector<Report> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5}};
+    // Times 0 to 9 us over 2 columns: 0-4 in the first, 5-9 in the second,
+    // and back to the first at the end.
+    const std::vector<Report> motions{{0, 3, -1}, {2, -7, 4}, {4, 1, 0}, {9, 20, -20}, {6, 5, 5},
+                                      {1, -9, 2}};
     const TimeSpan span = time_span(motions);
     EXPECT_EQ(span.first_us, 0);
     EXPECT_EQ(span.last_us, 9);
     const TimeBands bands = time_bands(motions, span, 2);
     ASSERT_EQ(bands.dx.size(), 2u);
     EXPECT_TRUE(bands.dx[0].filled);
-    EXPECT_EQ(bands.dx[0].low, -7);
+    EXPECT_EQ(bands.dx[0].low, -9);
     EXPECT_EQ(bands.dx[0].high, 3);
     EXPECT_EQ(bands.dy[0].low, -1);
     EXPECT_EQ(bands.dy[0].high, 4);
@@ -82,7 +126,7 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_EQ(bands.dx[1].high, 20);
     EXPECT_EQ(bands.dy[1].low, -20);
     EXPECT_EQ(bands.dy[1].high, 5);
-    // Intervals 2, 2, 5 (to 9), then a step back from 9 to 6.
+    // Intervals 2, 2, 5 (to 9), then steps back from 9 to 6 and to 1.
     const std::vector<ColumnBand>& intervals = bands.intervals;
     EXPECT_EQ(intervals[0].low, 2);
     EXPECT_EQ(intervals[0].high, 2);
@@ -124,14 +168,15 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     // The square of side 100 from the middle of a grid of 11 cells at 20
     // counts a cell: its outline, and nothing inside it.
     const std::vector<Report> motions = square();
-    const PathExtent extent = path_extent(motions);
+    const PathExtent extent = time_bands(motions, time_span(motions), kPlotColumns).extent;
     EXPECT_EQ(extent.min_x, 0);
     EXPECT_EQ(extent.max_x, 100);
     EXPECT_EQ(extent.min_y, 0);
     EXPECT_EQ(extent.max_y, 100);
     EXPECT_EQ(extent.end_x, 0);  // the square closes
     EXPECT_EQ(extent.end_y, 0);
-    const PathExtent open = path_extent({{0, 3, -4}, {1000, 5, 1}});
+    const std::vector<Report> open_path{{0, 3, -4}, {1000, 5, 1}};
+    const PathExtent open = time_bands(open_path, time_span(open_path), kPlotColumns).extent;
     EXPECT_EQ(open.end_x, 8);
     EXPECT_EQ(open.end_y, -3);
     EXPECT_EQ(open.min_y, -4);
@@ -377,6 +422,19 @@ TEST(MousestatPage, PathFromItsStartToItsEndWithItsCounts) {
         EXPECT_EQ(plots.find(not_here), std::string::npos) << not_here;
     }
     EXPECT_NE(plots.find("Each report is a mark at its time"), std::string::npos);
+}
+
+// The time axis reaches the greatest stamp, also where a step back puts a
+// smaller one last.
+TEST(MousestatPage, TimeAxisReachesTheGreatestStampAfterAStepBack) {
+    std::vector<std::int64_t> times = testing::every_us(10'000, 0, 300'000);
+    times.push_back(3'000);
+    const std::string page =
+        format_html(testing::views_of(testing::reports_input(testing::reports_at(times))), {});
+    const std::size_t start = page.find("<h2>");
+    ASSERT_NE(start, std::string::npos);
+    const std::string first_plot = page.substr(start, page.find("</svg>", start) - start);
+    EXPECT_NE(first_plot.find(">300</text>"), std::string::npos) << first_plot;
 }
 
 TEST(MousestatPage, PagesOfTinyLogsHaveFiniteCoordinates) {

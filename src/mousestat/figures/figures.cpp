@@ -221,7 +221,9 @@ Figures compute_figures(const Input& input) {
     } else {
         count_intervals(stream, figures.histogram);
     }
-    if (input.kind == InputKind::reports_file) figures.jitter = jitter_histogram(stream, figures.polling);
+    if (input.kind == InputKind::reports_file) {
+        figures.jitter = jitter_histogram(slots, tick, figures.polling);
+    }
     figures.dropped_gaps = count_of(input.metadata.value(kDroppedGapsKey));
     figures.batched = count_of(input.metadata.value(kBatchedKey));
     return figures;

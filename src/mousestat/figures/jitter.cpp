@@ -14,8 +14,10 @@ std::optional<double> moving_deviation_us(std::int64_t before, std::int64_t next
     return period_deviation_us(static_cast<std::int32_t>(d), period_us);
 }
 
-std::optional<JitterHistogram> jitter_histogram(const Stream& stream, const PollingPeriod& polling) {
-    if (stream.resolution_us >= kLogResolutionUs || !has_period(polling) || !polling.jitter_max_us) {
+std::optional<JitterHistogram> jitter_histogram(std::span<const std::uint32_t> moving_slots,
+                                                std::int64_t resolution_us,
+                                                const PollingPeriod& polling) {
+    if (resolution_us >= kLogResolutionUs || !has_period(polling) || !polling.jitter_max_us) {
         return std::nullopt;
     }
     JitterHistogram jitter{};
@@ -26,18 +28,19 @@ std::optional<JitterHistogram> jitter_histogram(const Stream& stream, const Poll
     const auto side = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(reach / width - 0.5)));
     jitter.start_us = -(static_cast<double>(side) + 0.5) * width;
     jitter.counts.assign(static_cast<std::size_t>(2 * side + 1), 0);
-    const std::span<const Report> reports = stream.reports;
-    for (std::size_t i = 1; i < reports.size(); ++i) {
-        const std::optional<double> off =
-            moving_deviation_us(reports[i - 1].time_us, reports[i].time_us, jitter.period_us);
+    for (std::size_t d = 1; d < moving_slots.size(); ++d) {
+        const std::uint32_t count = moving_slots[d];
+        if (count == 0) continue;
+        const auto d_us = static_cast<std::int64_t>(d) * resolution_us;
+        const std::optional<double> off = moving_deviation_us(0, d_us, jitter.period_us);
         if (!off) continue;
         const double bin = std::floor((*off - jitter.start_us) / width);
         if (bin < 0) {
-            ++jitter.below;
+            jitter.below += count;
         } else if (bin >= static_cast<double>(jitter.counts.size())) {
-            ++jitter.above;
+            jitter.above += count;
         } else {
-            ++jitter.counts[static_cast<std::size_t>(bin)];
+            jitter.counts[static_cast<std::size_t>(bin)] += count;
         }
     }
     return jitter;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "mousestat/stream.h"
@@ -40,8 +41,12 @@ struct JitterHistogram {
 // What the jitter histogram counts and the page draws over time.
 std::optional<double> moving_deviation_us(std::int64_t before, std::int64_t next, double period_us);
 
-// The jitter of a stream of finer stamps than a millisecond whose polling
-// estimate has a period with its jitter; empty otherwise.
-std::optional<JitterHistogram> jitter_histogram(const Stream& stream, const PollingPeriod& polling);
+// The jitter of a stream of finer stamps than a millisecond (resolution_us)
+// whose polling estimate has a period with its jitter, from its moving
+// intervals by length (slot d counts those of d ticks; a slot of 0 ticks
+// is none); empty otherwise. Each length's deviation is worked out once.
+std::optional<JitterHistogram> jitter_histogram(std::span<const std::uint32_t> moving_slots,
+                                                std::int64_t resolution_us,
+                                                const PollingPeriod& polling);
 
 }  // namespace mousewav

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <span>
+#include <vector>
 
 #include "polling/polling_rules.h"
 
@@ -30,7 +30,14 @@ double length_of(const Report& motion) {
 class MovingReports {
 public:
     MovingReports(const Stream& stream, MotionFigures* totals)
-        : reports_(stream.reports), resolution_us_(stream.resolution_us), totals_(totals) {
+        : reports_(stream.reports),
+          resolution_us_(stream.resolution_us),
+          // The moving intervals of more than 0 us, by is_moving_interval:
+          // those of 0 ticks where it moves them, and those of 1 tick up to
+          // the first past the longest.
+          zero_ticks_moving_(is_moving_interval(0, resolution_us_)),
+          moving_below_us_((kLongestMovingIntervalUs / resolution_us_ + 1) * resolution_us_),
+          totals_(totals) {
         if (totals_ != nullptr && !reports_.empty()) add_to_totals(reports_[0], length_of(reports_[0]));
     }
 
@@ -55,16 +62,10 @@ public:
     bool stepped_back() const { return stepped_back_; }
 
 private:
-    // Whether an interval other than 0 is a moving one; the last answer is
-    // kept, since a steady mouse gives the same interval again and again.
-    bool is_moving(std::int64_t interval) {
-        if (interval != known_interval_) {
-            known_interval_ = interval;
-            known_moving_ =
-                interval > 0 && is_moving_interval(static_cast<std::uint64_t>(interval / resolution_us_),
-                                                   resolution_us_);
-        }
-        return known_moving_;
+    // Whether an interval other than 0 is a moving one.
+    bool is_moving(std::int64_t interval) const {
+        if (interval <= 0) return false;
+        return interval < resolution_us_ ? zero_ticks_moving_ : interval < moving_below_us_;
     }
 
     void add_to_totals(const Report& motion, double length) {
@@ -78,12 +79,12 @@ private:
 
     std::span<const Report> reports_;
     std::int64_t resolution_us_;
+    bool zero_ticks_moving_;
+    std::int64_t moving_below_us_;
     MotionFigures* totals_;
     std::size_t at_ = 0;         // the report last looked at; the first ends no interval
     bool after_moving_ = false;  // the report before ended a moving interval
     bool stepped_back_ = false;
-    std::int64_t known_interval_ = 0;  // 0: none yet
-    bool known_moving_ = false;
 };
 
 // The same from a list of them in time order.
@@ -101,6 +102,34 @@ private:
     std::size_t at_ = 0;
 };
 
+// The moving reports of one window, from its first to its last, in a ring
+// that grows to the most a window has held: no allocation for each report.
+class Window {
+public:
+    void push_back(const MovingReport& report) {
+        if (size_ == ring_.size()) grow();
+        ring_[(first_ + size_) & (ring_.size() - 1)] = report;
+        ++size_;
+    }
+    const MovingReport& front() const { return ring_[first_]; }
+    void pop_front() {
+        first_ = (first_ + 1) & (ring_.size() - 1);
+        --size_;
+    }
+
+private:
+    void grow() {
+        std::vector<MovingReport> larger(std::max<std::size_t>(16, 2 * ring_.size()));
+        for (std::size_t i = 0; i < size_; ++i) larger[i] = ring_[(first_ + i) & (ring_.size() - 1)];
+        ring_ = std::move(larger);
+        first_ = 0;
+    }
+
+    std::vector<MovingReport> ring_;  // a power of two long
+    std::size_t first_ = 0;
+    std::size_t size_ = 0;
+};
+
 // The speeds, the peak and the mean over the moving reports in time order,
 // as reports gives them. A window's length and time are differences of the
 // sums before its last report and before its first, each sum added up
@@ -115,7 +144,7 @@ void add_speeds(Reports& reports, std::uint32_t window_ms, SpeedSamples samples,
     // At most 100 ms each, at most 2^31 of them: far inside 64 bits.
     std::int64_t time_to_last = 0;
     std::int64_t time_to_first = 0;
-    std::deque<MovingReport> window;  // from its first report to its last
+    Window window;
     bool any = false;
     bool any_speed = false;
     double peak = 0.0;

@@ -1,6 +1,7 @@
 #include "mousestat/page/interval_plots.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string_view>
 
@@ -106,15 +107,30 @@ std::string period_marks(const std::vector<InputView>& inputs, const Scale& x, d
 }
 
 // Each moving interval's deviation from period_us, in tenths of a
-// microsecond, in the column of the time it ends.
+// microsecond, in the column of the time it ends; each length's deviation
+// worked out once, for lengths of moving.min to moving.max.
 std::vector<ColumnBand> deviation_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                                        double period_us) {
+                                        const MovingIntervals& moving, double period_us) {
     std::vector<ColumnBand> bands(kPlotColumns);
+    if (!moving.min || !moving.max) return bands;
+    constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
+    const auto least = static_cast<std::uint64_t>(*moving.min);
+    const auto most = static_cast<std::uint64_t>(*moving.max);
+    std::vector<std::int64_t> tenths(static_cast<std::size_t>(most - least) + 1, kUnknown);
+    ColumnCursor column_at{span, kPlotColumns};
     for (std::size_t i = 1; i < motions.size(); ++i) {
-        const std::optional<double> off =
-            moving_deviation_us(motions[i - 1].time_us, motions[i].time_us, period_us);
-        if (!off) continue;
-        add_to_band(bands[column_of(motions[i].time_us, span, kPlotColumns)], nearest_whole(*off * 10));
+        const std::int64_t before = motions[i - 1].time_us;
+        const std::int64_t next = motions[i].time_us;
+        if (next < before) continue;  // a step back
+        const std::uint64_t d = length_between(before, next);
+        if (d < least || d > most) continue;  // no moving interval
+        std::int64_t& off = tenths[static_cast<std::size_t>(d - least)];
+        if (off == kUnknown) {
+            const std::optional<double> deviation = moving_deviation_us(before, next, period_us);
+            if (!deviation) continue;
+            off = nearest_whole(*deviation * 10);
+        }
+        add_to_band(bands[column_at(next)], off);
     }
     return bands;
 }
@@ -309,7 +325,8 @@ std::string jitter_plot(const std::vector<InputView>& inputs, const std::vector<
         over_time += "<line x1=\"" + number(kLeft) + "\" y1=\"" + number(y.at(0)) + "\" x2=\"" +
                      number(kLeft + kPlotColumns) + "\" y2=\"" + number(y.at(0)) +
                      "\" stroke=\"#1d2330\" stroke-width=\"1\" stroke-dasharray=\"2 2\"/>\n";
-        over_time += band_path(deviation_bands(inputs[k].input.motions, times[k].span, jitter.period_us),
+        over_time += band_path(deviation_bands(inputs[k].input.motions, times[k].span,
+                                               inputs[k].figures.moving, jitter.period_us),
                                y, colour_of(k), farthest, 0.9, 10);
         over_time += "</g>\n";
 

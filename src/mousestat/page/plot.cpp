@@ -1,6 +1,7 @@
 #include "mousestat/page/plot.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "mousestat/stream.h"
@@ -16,18 +17,74 @@ TimeSpan time_span(const std::vector<Report>& motions) {
     return span;
 }
 
+std::uint32_t ColumnCursor::find(std::int64_t t) {
+    column_ = column_of(t, span_, columns_);
+    from_ = to_ = 0;
+    const std::int64_t width = interval_between(span_.first_us, span_.last_us);
+    // The times of a column, where the span has two times or more, and
+    // column_of counts in whole numbers whose products stay inside 64 bits;
+    // else every time is looked up.
+    if (width <= 0 || width >= (std::int64_t{1} << 40) || columns_ > (1u << 20)) return column_;
+    const std::int64_t columns = columns_;
+    // The times first + u, 0 < u < width, with u * columns / (width + 1) ==
+    // column are those with ceil(column (width + 1) / columns) <= u <
+    // ceil((column + 1) (width + 1) / columns); the first column also takes
+    // the times before the span, the last those after it. Each bound is kept
+    // at most last, where column_of takes the last column, so that no sum
+    // passes 64 bits.
+    const auto least = [&](std::int64_t column) {
+        return span_.first_us + std::min((column * (width + 1) + columns - 1) / columns, width);
+    };
+    from_ = column_ == 0 ? INT64_MIN : least(column_);
+    to_ = column_ + 1 == columns_ ? INT64_MAX : least(column_ + 1);
+    return column_;
+}
+
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
                      std::uint32_t columns) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
-                    std::vector<ColumnBand>(columns)};
+                    std::vector<ColumnBand>(columns), PathExtent{}};
+    ColumnCursor column_at{span, columns};
+    // The bands of the column at hand are kept aside, and added to their
+    // column's when a report falls in another: the reports of one column
+    // mostly come together.
+    std::uint32_t at = 0;
+    ColumnBand dx{};
+    ColumnBand dy{};
+    ColumnBand intervals{};
+    const auto put_aside = [&] {
+        add_band(bands.dx[at], dx);
+        add_band(bands.dy[at], dy);
+        add_band(bands.intervals[at], intervals);
+        dx = dy = intervals = ColumnBand{};
+    };
+    // The path's position in doubles: a file's counts may add up beyond 64
+    // bits.
+    double x = 0;
+    double y = 0;
+    PathExtent extent{};
     for (std::size_t i = 0; i < motions.size(); ++i) {
-        const std::uint32_t column = column_of(motions[i].time_us, span, columns);
-        add_to_band(bands.dx[column], motions[i].dx);
-        add_to_band(bands.dy[column], motions[i].dy);
+        const std::uint32_t column = column_at(motions[i].time_us);
+        if (column != at) {
+            put_aside();
+            at = column;
+        }
+        add_to_band(dx, motions[i].dx);
+        add_to_band(dy, motions[i].dy);
+        x += static_cast<double>(motions[i].dx);
+        y += static_cast<double>(motions[i].dy);
+        extent.min_x = std::min(extent.min_x, x);
+        extent.max_x = std::max(extent.max_x, x);
+        extent.min_y = std::min(extent.min_y, y);
+        extent.max_y = std::max(extent.max_y, y);
         if (i == 0) continue;
         const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
-        if (interval >= 0) add_to_band(bands.intervals[column], interval);  // a step back is none
+        if (interval >= 0) add_to_band(intervals, interval);  // a step back is none
     }
+    put_aside();
+    extent.end_x = x;
+    extent.end_y = y;
+    bands.extent = extent;
     return bands;
 }
 
@@ -74,24 +131,6 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
     FractionTicks ticks{{}, decimals};
     for (std::int64_t value : whole) ticks.values.push_back(static_cast<double>(value) / scale);
     return ticks;
-}
-
-PathExtent path_extent(const std::vector<Report>& motions) {
-    // In doubles: a file's counts may add up beyond 64 bits.
-    PathExtent extent{};
-    double x = 0;
-    double y = 0;
-    for (const Report& motion : motions) {
-        x += static_cast<double>(motion.dx);
-        y += static_cast<double>(motion.dy);
-        extent.min_x = std::min(extent.min_x, x);
-        extent.max_x = std::max(extent.max_x, x);
-        extent.min_y = std::min(extent.min_y, y);
-        extent.max_y = std::max(extent.max_y, y);
-    }
-    extent.end_x = x;
-    extent.end_y = y;
-    return extent;
 }
 
 PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,

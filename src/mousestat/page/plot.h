@@ -62,6 +62,28 @@ inline std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32
     return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
 }
 
+// column_of for times that mostly come in time order, as a stream's do:
+// the times of the last column found are kept, and a time among them takes
+// two comparisons instead of a division.
+class ColumnCursor {
+public:
+    ColumnCursor(const TimeSpan& span, std::uint32_t columns) : span_(span), columns_(columns) {}
+
+    std::uint32_t operator()(std::int64_t t) {
+        if (t >= from_ && t < to_) return column_;
+        return find(t);
+    }
+
+private:
+    std::uint32_t find(std::int64_t t);
+
+    TimeSpan span_;
+    std::uint32_t columns_;
+    std::uint32_t column_ = 0;
+    std::int64_t from_ = 0;  // [from_, to_): times of column_; none yet
+    std::int64_t to_ = 0;
+};
+
 // Adds value to its column's band.
 inline void add_to_band(ColumnBand& band, std::int64_t value) {
     if (!band.filled) {
@@ -72,16 +94,36 @@ inline void add_to_band(ColumnBand& band, std::int64_t value) {
     band.high = std::max(band.high, value);
 }
 
+// Adds the values of band, where it holds any, to into.
+inline void add_band(ColumnBand& into, const ColumnBand& band) {
+    if (!band.filled) return;
+    add_to_band(into, band.low);
+    add_to_band(into, band.high);
+}
+
 // The least and the greatest time of motions, which holds at least one.
 TimeSpan time_span(const std::vector<Report>& motions);
 
+// The least and greatest cumulative position of the reports, the start 0, 0
+// included, and the last one, where the path ends.
+struct PathExtent {
+    double min_x;
+    double max_x;
+    double min_y;
+    double max_y;
+    double end_x;
+    double end_y;
+};
+
 // The bands of the plots over time, from one walk over the reports: each
 // report's dx and dy in the column of its time, and each interval t[i] -
-// t[i-1] in microseconds (steps back left out) in the column of t[i].
+// t[i-1] in microseconds (steps back left out) in the column of t[i]; and
+// on the way the path's extent.
 struct TimeBands {
     std::vector<ColumnBand> dx;
     std::vector<ColumnBand> dy;
     std::vector<ColumnBand> intervals;
+    PathExtent extent;
 };
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
                      std::uint32_t columns);
@@ -117,16 +159,5 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
 // The grid of cells twice as large: each visited when any of its four was.
 PathGrid coarser(const PathGrid& grid);
 
-// The least and greatest cumulative position of motions, the start 0, 0
-// included, and the last one, where the path ends.
-struct PathExtent {
-    double min_x;
-    double max_x;
-    double min_y;
-    double max_y;
-    double end_x;
-    double end_y;
-};
-PathExtent path_extent(const std::vector<Report>& motions);
 
 }  // namespace mousewav

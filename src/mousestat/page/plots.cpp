@@ -31,7 +31,12 @@ constexpr std::size_t kPathRunBudget = 4000;
 // 0 (or an earlier stamp), to the input's own last stamp, so that each
 // input's panel spans its own recording.
 TimeAxis time_axis(const InputView& input, const Stretch& stretch) {
-    TimeSpan span = time_span(input.input.motions);
+    // Without a step back the stamps are in order: the first and the last
+    // are the least and the greatest.
+    const std::vector<Report>& motions = input.input.motions;
+    TimeSpan span = input.figures.steps_back == 0
+                        ? TimeSpan{motions.front().time_us, motions.back().time_us}
+                        : time_span(motions);
     // From time 0, where every recording starts, unless a stamp is earlier.
     span.first_us = std::min<std::int64_t>(span.first_us, 0);
     if (stretch.from_ms) span.first_us = *stretch.from_ms * 1000;
@@ -231,8 +236,9 @@ std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<T
         // Bands of whole units of 1/1000 of the shown unit, so that a speed
         // below 1 m/s keeps its digits.
         std::vector<ColumnBand> own(kPlotColumns);
+        ColumnCursor column_at{times[k].span, kPlotColumns};
         for (const SpeedSample& sample : input.movement.speeds) {
-            add_to_band(own[column_of(sample.time_us, times[k].span, kPlotColumns)],
+            add_to_band(own[column_at(sample.time_us)],
                         nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
                                                    static_cast<double>(kFarthestAxisValue) * 1000)));
         }
@@ -310,19 +316,18 @@ std::vector<Tick> path_ticks(double low, double high, const Scale& scale) {
     return ticks;
 }
 
-std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& options) {
+std::string path_plot(const std::vector<InputView>& inputs, const std::vector<TimeBands>& bands,
+                      const FormOptions& options) {
     // One square panel per input, side by side, all on one scale: the
     // largest extent of any input fills a panel. Between panels, room for
     // the counts of the next one's vertical axis.
     const auto count = static_cast<double>(inputs.size());
     const double gap = 64;
     const double side = std::min(300.0, std::floor((kPlotColumns - gap * (count - 1)) / count));
-    std::vector<PathExtent> extents;
     double span = 1;
-    for (const InputView& input : inputs) {
-        extents.push_back(path_extent(input.input.motions));
-        span = std::max({span, extents.back().max_x - extents.back().min_x,
-                         extents.back().max_y - extents.back().min_y});
+    for (const TimeBands& walked : bands) {
+        const PathExtent& extent = walked.extent;
+        span = std::max({span, extent.max_x - extent.min_x, extent.max_y - extent.min_y});
     }
     const double top = kTop;
     const double bottom = top + side;
@@ -332,7 +337,7 @@ std::string path_plot(const std::vector<InputView>& inputs, const FormOptions& o
     double largest_cell_counts = 1;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const double left = kLeft + static_cast<double>(k) * (side + gap);
-        const PathExtent& extent = extents[k];
+        const PathExtent& extent = bands[k].extent;
         // Cells of one unit, or of one count where the largest extent is
         // smaller than the panel (a finer cell shows nothing more), made
         // coarser while the outline takes too many runs.
@@ -423,7 +428,7 @@ std::string page_plots(const std::vector<InputView>& inputs, const FormOptions& 
     }
     return movement_plot(inputs, times, bands) + interval_plot(inputs, times, bands) +
            speed_plot(inputs, times, options) + histogram_plot(inputs) +
-           jitter_plot(inputs, times) + path_plot(inputs, options);
+           jitter_plot(inputs, times) + path_plot(inputs, bands, options);
 }
 
 }  // namespace mousewav
