@@ -24,12 +24,13 @@ PAGE = "page.html"
 # user space, under callgrind: a count over its budget fails the run.
 # (program, input, budget, why that budget)
 BUDGETS = [
-    ("mousestat --html", "largest log", 40_600_000,
-     "measured 36.9 M: the figures, the movement and the page's plots; plus 10 %"),
-    ("mousestat (text)", "largest log", 21_300_000,
-     "measured 19.4 M: the figures and the movement; plus 10 %"),
-    ("mousestat --json", "largest log", 21_200_000,
-     "measured 19.3 M: the figures and the movement; plus 10 %"),
+    ("mousestat --html", "largest log", 27_700_000,
+     "measured 25.2 M: start-up, the figures, the movement and the page's plots; plus 10 %"),
+    ("mousestat (text)", "largest log", 14_700_000,
+     "measured 13.3 M: start-up, the figures (3.0 M of them the polling estimate) "
+     "and the movement; plus 10 %"),
+    ("mousestat --json", "largest log", 14_600_000,
+     "measured 13.2 M: as the text, with the JSON instead; plus 10 %"),
 ]
 
 # Each form's wall time over mousewav's: the targets printed beside them.

@@ -32,12 +32,12 @@ SCALING_ROWS = (262_144, 2_097_152)
 # whole process, user space, under callgrind: a count over its budget fails
 # the run. (program, input, budget, why that budget)
 BUDGETS = [
-    ("mousestat --html", "reports file, 524,288 rows", 724_000_000,
-     "measured 658 M: reading, the figures and the page's plots; plus 10 %"),
-    ("mousestat (text)", "reports file, 524,288 rows", 446_000_000,
-     "measured 405 M: reading, the figures and the movement; plus 10 %"),
-    ("mousestat --json", "reports file, 524,288 rows", 446_000_000,
-     "measured 405 M: reading, the figures and the movement; plus 10 %"),
+    ("mousestat --html", "reports file, 524,288 rows", 470_000_000,
+     "measured 427 M: reading, the figures and the page's plots; plus 10 %"),
+    ("mousestat (text)", "reports file, 524,288 rows", 311_000_000,
+     "measured 282 M: reading (134 M), the figures and the movement; plus 10 %"),
+    ("mousestat --json", "reports file, 524,288 rows", 311_000_000,
+     "measured 282 M: as the text, with the JSON instead; plus 10 %"),
 ]
 
 # Each form's wall time over `wc -l`'s: the targets printed beside them.
