@@ -352,10 +352,9 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
 
 
 # What the README's "Install" says the Linux programs need, and all they may
-# load: the C library, the C++ runtime and libevdev; mousewav the C library
-# alone.
-NEEDED_LIBRARIES = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1",
-                    "libevdev.so.2"}
+# load: the C library and its loader, and libevdev (the C++ runtime is
+# linked in); mousewav the C library alone.
+NEEDED_LIBRARIES = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2", "libevdev.so.2"}
 
 
 class Tarball(unittest.TestCase):
