@@ -205,6 +205,12 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     const PathGrid far = path_grid({{0, 1000, 0}}, 5, 100, 0.5, 0.5);
     EXPECT_EQ(std::vector<std::uint8_t>(far.visited.begin(), far.visited.begin() + 5),
               std::vector<std::uint8_t>(5, 1));
+    // Off the grid and back, at one count a cell: the part off it drawn at
+    // its edge, the line back on it cell by cell, then a neighbouring cell.
+    const PathGrid back = path_grid({{0, 2, 0}, {1, 10, 0}, {2, -10, 3}, {3, -1, 1}}, 6, 1, 0.5, 0.5);
+    std::string returned;
+    for (std::uint8_t cell : back.visited) returned += cell != 0 ? '#' : '.';
+    EXPECT_EQ(returned, "######" ".....#" "....##" "..##.." ".#...." "......");
     // Twice as coarse: 6 cells a side, each visited where one of its four was.
     const PathGrid large = coarser(grid);
     EXPECT_EQ(large.side, 6u);

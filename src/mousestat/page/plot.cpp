@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "mousestat/stream.h"
 
@@ -40,6 +41,29 @@ std::uint32_t ColumnCursor::find(std::int64_t t) {
     return column_;
 }
 
+namespace {
+
+// The least and greatest value of the column at hand, kept without a flag
+// so that adding a value takes no branch: empty while low > high.
+struct RunningBand {
+    std::int64_t low = INT64_MAX;
+    std::int64_t high = INT64_MIN;
+    void add(std::int64_t value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    // Adds what it holds to into, and empties it.
+    void put_into(ColumnBand& into) {
+        if (low <= high) {
+            add_to_band(into, low);
+            add_to_band(into, high);
+        }
+        *this = RunningBand{};
+    }
+};
+
+}  // namespace
+
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
                      std::uint32_t columns) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
@@ -49,39 +73,41 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
     // column's when a report falls in another: the reports of one column
     // mostly come together.
     std::uint32_t at = 0;
-    ColumnBand dx{};
-    ColumnBand dy{};
-    ColumnBand intervals{};
-    const auto put_aside = [&] {
-        add_band(bands.dx[at], dx);
-        add_band(bands.dy[at], dy);
-        add_band(bands.intervals[at], intervals);
-        dx = dy = intervals = ColumnBand{};
-    };
+    RunningBand dx;
+    RunningBand dy;
+    RunningBand intervals;
     // The path's position in doubles: a file's counts may add up beyond 64
     // bits.
     double x = 0;
     double y = 0;
     PathExtent extent{};
-    for (std::size_t i = 0; i < motions.size(); ++i) {
-        const std::uint32_t column = column_at(motions[i].time_us);
+    // The time of the report before; the first report ends no interval.
+    std::int64_t before = 0;
+    bool first = true;
+    for (const Report& motion : motions) {
+        const std::uint32_t column = column_at(motion.time_us);
         if (column != at) {
-            put_aside();
+            dx.put_into(bands.dx[at]);
+            dy.put_into(bands.dy[at]);
+            intervals.put_into(bands.intervals[at]);
             at = column;
         }
-        add_to_band(dx, motions[i].dx);
-        add_to_band(dy, motions[i].dy);
-        x += static_cast<double>(motions[i].dx);
-        y += static_cast<double>(motions[i].dy);
+        dx.add(motion.dx);
+        dy.add(motion.dy);
+        x += static_cast<double>(motion.dx);
+        y += static_cast<double>(motion.dy);
         extent.min_x = std::min(extent.min_x, x);
         extent.max_x = std::max(extent.max_x, x);
         extent.min_y = std::min(extent.min_y, y);
         extent.max_y = std::max(extent.max_y, y);
-        if (i == 0) continue;
-        const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
-        if (interval >= 0) add_to_band(intervals, interval);  // a step back is none
+        const std::int64_t interval = interval_between(before, motion.time_us);
+        before = motion.time_us;
+        if (interval >= 0 && !first) intervals.add(interval);  // a step back is none
+        first = false;
     }
-    put_aside();
+    dx.put_into(bands.dx[at]);
+    dy.put_into(bands.dy[at]);
+    intervals.put_into(bands.intervals[at]);
     extent.end_x = x;
     extent.end_y = y;
     bands.extent = extent;
@@ -146,31 +172,48 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
         if (static_cast<double>(cell) > kept) --cell;
         return cell;
     };
-    const auto mark = [&grid, n](std::int64_t column, std::int64_t row) {
+    // The cells through a pointer of its own: a byte stored through the
+    // vector could, for all the compiler knows, change the vector itself,
+    // which would then be read again at every cell.
+    std::uint8_t* const visited = grid.visited.data();
+    const auto mark = [visited, n](std::int64_t column, std::int64_t row) {
         const auto cells = static_cast<std::uint64_t>(n);
         if (static_cast<std::uint64_t>(column) >= cells || static_cast<std::uint64_t>(row) >= cells) {
             column = std::clamp<std::int64_t>(column, 0, n - 1);
             row = std::clamp<std::int64_t>(row, 0, n - 1);
         }
-        grid.visited[static_cast<std::size_t>(row * n + column)] = 1;
+        visited[static_cast<std::size_t>(row * n + column)] = 1;
     };
     double x = 0;
     double y = 0;
     std::int64_t column = cell_of(origin_x);
     std::int64_t row = cell_of(origin_y);
     mark(column, row);
+    // Whether a position lies on the grid as found, unclamped: the page
+    // centres each path on its grid, so nearly every position does. The
+    // cell of such a position is its whole part, and a line between two of
+    // them crosses only cells of the grid, which need no clamping.
+    const auto on_grid = [n](double at) { return at >= 0 && at < static_cast<double>(n); };
+    bool was_on_grid = on_grid(origin_x) && on_grid(origin_y);
     for (const Report& motion : motions) {
         x += static_cast<double>(motion.dx);
         y += static_cast<double>(motion.dy);
-        const std::int64_t to_column = cell_of(origin_x + x / counts_per_cell);
-        const std::int64_t to_row = cell_of(origin_y + y / counts_per_cell);
+        const double at_x = origin_x + x / counts_per_cell;
+        const double at_y = origin_y + y / counts_per_cell;
+        const bool is_on_grid = on_grid(at_x) && on_grid(at_y);
+        const std::int64_t to_column = is_on_grid ? static_cast<std::int64_t>(at_x) : cell_of(at_x);
+        const std::int64_t to_row = is_on_grid ? static_cast<std::int64_t>(at_y) : cell_of(at_y);
+        const bool unclamped = is_on_grid && was_on_grid;
+        was_on_grid = is_on_grid;
         // The cells between, as a line is drawn on a screen (Bresenham).
         const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
         const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
         const std::int64_t step_x = column < to_column ? 1 : -1;
         const std::int64_t step_y = row < to_row ? 1 : -1;
         std::int64_t error = dx + dy;
-        while (column != to_column || row != to_row) {
+        // Each step moves along the longer axis, and on the other where the
+        // error says so: as many steps as the longer axis has cells.
+        for (std::int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
             const std::int64_t twice = 2 * error;
             if (twice >= dy) {
                 error += dy;
@@ -180,7 +223,11 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
                 error += dx;
                 row += step_y;
             }
-            mark(column, row);
+            if (unclamped) {
+                visited[static_cast<std::size_t>(row * n + column)] = 1;
+            } else {
+                mark(column, row);
+            }
         }
     }
     return grid;

@@ -14,19 +14,23 @@ namespace mousewav {
 // A coordinate to a tenth of a unit, "12.3" or "12": written by hand, since
 // the page holds thousands of them and printf's exact conversion of each
 // double would take most of the run.
-void append_number(std::string& text, double value) {
+char* put_number(char* at, double value) {
     const std::int64_t tenths = nearest_whole(value * 10);
     const std::uint64_t magnitude =
         tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
-    char digits[24];
-    char* end = digits;
-    if (tenths < 0) *end++ = '-';
-    end = std::to_chars(end, digits + sizeof digits, magnitude / 10).ptr;
+    char* const end = at + kNumberChars;
+    if (tenths < 0) *at++ = '-';
+    at = std::to_chars(at, end, magnitude / 10).ptr;
     if (magnitude % 10 != 0) {
-        *end++ = '.';
-        *end++ = static_cast<char>('0' + magnitude % 10);
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + magnitude % 10);
     }
-    text.append(digits, end);
+    return at;
+}
+
+void append_number(std::string& text, double value) {
+    char digits[kNumberChars];
+    text.append(digits, put_number(digits, value));
 }
 
 std::string number(double value) {
@@ -259,12 +263,18 @@ std::string legend(LabelSpace& space, const std::vector<LegendEntry>& entries, d
 
 // Adds a vertical stroke at x from top to bottom to the path data d.
 void add_stroke(std::string& d, double x, double top, double bottom) {
-    d += 'M';
-    append_number(d, x);
-    d += ' ';
-    append_number(d, top);
-    d += 'V';
-    append_number(d, bottom);
+    // Written whole into a buffer and appended once: the page holds
+    // thousands of strokes, and each append of a piece costs as much as
+    // writing it.
+    char stroke[3 + 3 * kNumberChars];
+    char* at = stroke;
+    *at++ = 'M';
+    at = put_number(at, x);
+    *at++ = ' ';
+    at = put_number(at, top);
+    *at++ = 'V';
+    at = put_number(at, bottom);
+    d.append(stroke, at);
 }
 
 // One vertical stroke per filled column, from its low to its high value
@@ -278,6 +288,9 @@ std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, cons
                       const std::vector<ColumnBand>* held) {
     std::string dense;
     std::string sparse;
+    // About a stroke's characters ("M80.5 12.3V45.6") in each column, so
+    // that it seldom grows on the way.
+    dense.reserve(bands.size() * 20);
     const std::vector<ColumnBand>& columns = held != nullptr ? *held : bands;
     const auto filled = [&columns](std::size_t column) {
         return column < columns.size() && columns[column].filled;
@@ -299,6 +312,7 @@ std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, cons
         add_stroke(alone ? sparse : dense, kLeft + static_cast<double>(column) + 0.5, top, bottom);
     }
     std::string svg;
+    svg.reserve(dense.size() + sparse.size() + 200);
     for (const auto& [d, width] : {std::pair{&dense, "1"}, std::pair{&sparse, "4"}}) {
         if (d->empty()) continue;
         svg += "<path d=\"";

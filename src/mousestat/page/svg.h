@@ -36,6 +36,10 @@ inline constexpr const char* kInputColours[] = {"#0072B2", "#D55E00", "#009E73",
 std::string number(double value);
 // The same appended to text.
 void append_number(std::string& text, double value);
+// The same written at at, which has room for kNumberChars characters;
+// returns the end of what it wrote.
+inline constexpr std::size_t kNumberChars = 24;  // "-" and 20 digits, ".", 1 digit
+char* put_number(char* at, double value);
 
 std::string whole(std::int64_t value);
 
