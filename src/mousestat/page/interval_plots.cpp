@@ -118,6 +118,7 @@ std::vector<ColumnBand> deviation_bands(const std::vector<Report>& motions, cons
     const auto most = static_cast<std::uint64_t>(*moving.max);
     std::vector<std::int64_t> tenths(static_cast<std::size_t>(most - least) + 1, kUnknown);
     ColumnCursor column_at{span, kPlotColumns};
+    BandFiller filler{bands};
     for (std::size_t i = 1; i < motions.size(); ++i) {
         const std::int64_t before = motions[i - 1].time_us;
         const std::int64_t next = motions[i].time_us;
@@ -130,8 +131,9 @@ std::vector<ColumnBand> deviation_bands(const std::vector<Report>& motions, cons
             if (!deviation) continue;
             off = nearest_whole(*deviation * 10);
         }
-        add_to_band(bands[column_at(next)], off);
+        filler.add(column_at(next), off);
     }
+    filler.finish();
     return bands;
 }
 

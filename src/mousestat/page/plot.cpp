@@ -41,41 +41,16 @@ std::uint32_t ColumnCursor::find(std::int64_t t) {
     return column_;
 }
 
-namespace {
-
-// The least and greatest value of the column at hand, kept without a flag
-// so that adding a value takes no branch: empty while low > high.
-struct RunningBand {
-    std::int64_t low = INT64_MAX;
-    std::int64_t high = INT64_MIN;
-    void add(std::int64_t value) {
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-    // Adds what it holds to into, and empties it.
-    void put_into(ColumnBand& into) {
-        if (low <= high) {
-            add_to_band(into, low);
-            add_to_band(into, high);
-        }
-        *this = RunningBand{};
-    }
-};
-
-}  // namespace
-
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
                      std::uint32_t columns) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
                     std::vector<ColumnBand>(columns), PathExtent{}};
     ColumnCursor column_at{span, columns};
-    // The bands of the column at hand are kept aside, and added to their
-    // column's when a report falls in another: the reports of one column
-    // mostly come together.
+    BandFiller dx{bands.dx};
+    BandFiller dy{bands.dy};
+    BandFiller intervals{bands.intervals};
+    // The three share the column of each report: it is compared once.
     std::uint32_t at = 0;
-    RunningBand dx;
-    RunningBand dy;
-    RunningBand intervals;
     // The path's position in doubles: a file's counts may add up beyond 64
     // bits.
     double x = 0;
@@ -87,9 +62,9 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
     for (const Report& motion : motions) {
         const std::uint32_t column = column_at(motion.time_us);
         if (column != at) {
-            dx.put_into(bands.dx[at]);
-            dy.put_into(bands.dy[at]);
-            intervals.put_into(bands.intervals[at]);
+            dx.move_to(column);
+            dy.move_to(column);
+            intervals.move_to(column);
             at = column;
         }
         dx.add(motion.dx);
@@ -105,9 +80,9 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
         if (interval >= 0 && !first) intervals.add(interval);  // a step back is none
         first = false;
     }
-    dx.put_into(bands.dx[at]);
-    dy.put_into(bands.dy[at]);
-    intervals.put_into(bands.intervals[at]);
+    dx.finish();
+    dy.finish();
+    intervals.finish();
     extent.end_x = x;
     extent.end_y = y;
     bands.extent = extent;

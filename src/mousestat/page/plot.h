@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -100,6 +101,50 @@ inline void add_band(ColumnBand& into, const ColumnBand& band) {
     add_to_band(into, band.low);
     add_to_band(into, band.high);
 }
+
+// Fills bands from values that mostly come column by column, as a stream's
+// do: the least and greatest value of the column at hand are kept aside,
+// without a flag so that adding one takes no branch, and added to their
+// column's band when the values move to another column and at finish().
+class BandFiller {
+public:
+    explicit BandFiller(std::vector<ColumnBand>& bands) : bands_(bands) {}
+
+    // The column of the values from now on.
+    void move_to(std::uint32_t column) {
+        if (column != at_) {
+            finish();
+            at_ = column;
+        }
+    }
+
+    // A value of the column at hand.
+    void add(std::int64_t value) {
+        low_ = std::min(low_, value);
+        high_ = std::max(high_, value);
+    }
+
+    void add(std::uint32_t column, std::int64_t value) {
+        move_to(column);
+        add(value);
+    }
+
+    // Adds the values kept aside to their column's band.
+    void finish() {
+        if (low_ <= high_) {  // else none was added
+            add_to_band(bands_[at_], low_);
+            add_to_band(bands_[at_], high_);
+        }
+        low_ = INT64_MAX;
+        high_ = INT64_MIN;
+    }
+
+private:
+    std::vector<ColumnBand>& bands_;
+    std::uint32_t at_ = 0;
+    std::int64_t low_ = INT64_MAX;
+    std::int64_t high_ = INT64_MIN;
+};
 
 // The least and the greatest time of motions, which holds at least one.
 TimeSpan time_span(const std::vector<Report>& motions);

@@ -237,11 +237,13 @@ std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<T
         // below 1 m/s keeps its digits.
         std::vector<ColumnBand> own(kPlotColumns);
         ColumnCursor column_at{times[k].span, kPlotColumns};
+        BandFiller filler{own};
         for (const SpeedSample& sample : input.movement.speeds) {
-            add_to_band(own[column_at(sample.time_us)],
-                        nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
-                                                   static_cast<double>(kFarthestAxisValue) * 1000)));
+            filler.add(column_at(sample.time_us),
+                       nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
+                                              static_cast<double>(kFarthestAxisValue) * 1000)));
         }
+        filler.finish();
         bands.push_back(std::move(own));
         peak = std::max(peak, input.movement.peak_counts_per_s.value_or(0.0) / divisor);
     }
