@@ -283,14 +283,26 @@ void add_stroke(std::string& d, double x, double top, double bottom) {
 // sparse reports stay in sight. Values above ceiling are drawn at it. The
 // neighbours are those of held where given (the columns that hold reports,
 // where bands holds only some of them), else of bands.
-std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, const char* colour,
-                      double ceiling, double opacity, double divisor,
-                      const std::vector<ColumnBand>* held) {
-    std::string dense;
+void add_band_path(std::string& svg, const std::vector<ColumnBand>& bands, const Scale& y,
+                   const char* colour, double ceiling, double opacity, double divisor,
+                   const std::vector<ColumnBand>* held) {
+    // The dense strokes are written straight into svg after their path's
+    // opening, which is taken back where none follows; the sparse ones,
+    // drawn after them, are few and kept aside.
+    const auto open_path = [&svg] { svg += "<path d=\""; };
+    const auto close_path = [&svg, colour, opacity](const char* width) {
+        svg += "\" stroke=\"";
+        svg += colour;
+        svg += "\" stroke-width=\"";
+        svg += width;
+        svg += "\" stroke-opacity=\"";
+        append_number(svg, opacity);
+        svg += "\" fill=\"none\"/>\n";
+    };
+    const std::size_t before = svg.size();
+    open_path();
+    const std::size_t opened = svg.size();
     std::string sparse;
-    // About a stroke's characters ("M80.5 12.3V45.6") in each column, so
-    // that it seldom grows on the way.
-    dense.reserve(bands.size() * 20);
     const std::vector<ColumnBand>& columns = held != nullptr ? *held : bands;
     const auto filled = [&columns](std::size_t column) {
         return column < columns.size() && columns[column].filled;
@@ -309,28 +321,30 @@ std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, cons
             top = middle - reach;
             bottom = middle + reach;
         }
-        add_stroke(alone ? sparse : dense, kLeft + static_cast<double>(column) + 0.5, top, bottom);
+        add_stroke(alone ? sparse : svg, kLeft + static_cast<double>(column) + 0.5, top, bottom);
     }
-    std::string svg;
-    svg.reserve(dense.size() + sparse.size() + 200);
-    for (const auto& [d, width] : {std::pair{&dense, "1"}, std::pair{&sparse, "4"}}) {
-        if (d->empty()) continue;
-        svg += "<path d=\"";
-        svg += *d;
-        svg += "\" stroke=\"";
-        svg += colour;
-        svg += "\" stroke-width=\"";
-        svg += width;
-        svg += "\" stroke-opacity=\"";
-        append_number(svg, opacity);
-        svg += "\" fill=\"none\"/>\n";
+    if (svg.size() == opened) {
+        svg.resize(before);
+    } else {
+        close_path("1");
     }
-    return svg;
+    if (!sparse.empty()) {
+        open_path();
+        svg += sparse;
+        close_path("4");
+    }
 }
 
-std::string figure(const std::string& title, const std::string& svg, const std::string& caption) {
-    return "<h2>" + escape_html(title) + "</h2>\n<figure>\n" + svg + "</svg>\n<figcaption>" +
-           escape_html(caption) + "</figcaption>\n</figure>\n";
+void open_figure(std::string& page, const std::string& title) {
+    page += "<h2>";
+    page += escape_html(title);
+    page += "</h2>\n<figure>\n";
+}
+
+void close_figure(std::string& page, const std::string& caption) {
+    page += "</svg>\n<figcaption>";
+    page += escape_html(caption);
+    page += "</figcaption>\n</figure>\n";
 }
 
 }  // namespace mousewav
