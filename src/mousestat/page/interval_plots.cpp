@@ -106,37 +106,6 @@ std::string period_marks(const std::vector<InputView>& inputs, const Scale& x, d
            "), as the summary gives it.";
 }
 
-// Each moving interval's deviation from period_us, in tenths of a
-// microsecond, in the column of the time it ends; each length's deviation
-// worked out once, for lengths of moving.min to moving.max.
-std::vector<ColumnBand> deviation_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                                        const MovingIntervals& moving, double period_us) {
-    std::vector<ColumnBand> bands(kPlotColumns);
-    if (!moving.min || !moving.max) return bands;
-    constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
-    const auto least = static_cast<std::uint64_t>(*moving.min);
-    const auto most = static_cast<std::uint64_t>(*moving.max);
-    std::vector<std::int64_t> tenths(static_cast<std::size_t>(most - least) + 1, kUnknown);
-    ColumnCursor column_at{span, kPlotColumns};
-    BandFiller filler{bands};
-    for (std::size_t i = 1; i < motions.size(); ++i) {
-        const std::int64_t before = motions[i - 1].time_us;
-        const std::int64_t next = motions[i].time_us;
-        if (next < before) continue;  // a step back
-        const std::uint64_t d = length_between(before, next);
-        if (d < least || d > most) continue;  // no moving interval
-        std::int64_t& off = tenths[static_cast<std::size_t>(d - least)];
-        if (off == kUnknown) {
-            const std::optional<double> deviation = moving_deviation_us(before, next, period_us);
-            if (!deviation) continue;
-            off = nearest_whole(*deviation * 10);
-        }
-        filler.add(column_at(next), off);
-    }
-    filler.finish();
-    return bands;
-}
-
 // What the intervals of the histogram leave out, where an input has it: "
 // (steps back left out)", or nothing.
 std::string left_out_text(const std::vector<InputView>& inputs) {
@@ -153,6 +122,13 @@ std::string left_out_text(const std::vector<InputView>& inputs) {
 }
 
 }  // namespace
+
+std::optional<DeviationRule> jitter_rule(const InputView& input) {
+    const MovingIntervals& moving = input.figures.moving;
+    if (!input.figures.jitter || !moving.min || !moving.max) return std::nullopt;
+    return DeviationRule{static_cast<std::uint64_t>(*moving.min),
+                         static_cast<std::uint64_t>(*moving.max), input.figures.jitter->period_us};
+}
 
 TimeUnit interval_unit(const std::vector<InputView>& inputs) {
     std::int64_t finest_us = inputs.front().figures.resolution_us;
@@ -299,7 +275,7 @@ void histogram_plot(std::string& page, const std::vector<InputView>& inputs) {
 }
 
 void jitter_plot(std::string& page, const std::vector<InputView>& inputs,
-                 const std::vector<TimeAxis>& times) {
+                 const std::vector<TimeAxis>& times, const std::vector<TimeBands>& bands) {
     std::vector<std::size_t> shown;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         if (inputs[k].figures.jitter) shown.push_back(k);
@@ -332,10 +308,7 @@ void jitter_plot(std::string& page, const std::vector<InputView>& inputs,
         over_time += "<line x1=\"" + number(kLeft) + "\" y1=\"" + number(y.at(0)) + "\" x2=\"" +
                      number(kLeft + kPlotColumns) + "\" y2=\"" + number(y.at(0)) +
                      "\" stroke=\"#1d2330\" stroke-width=\"1\" stroke-dasharray=\"2 2\"/>\n";
-        add_band_path(over_time,
-                      deviation_bands(inputs[k].input.motions, times[k].span,
-                                      inputs[k].figures.moving, jitter.period_us),
-                      y, colour_of(k), farthest, 0.9, 10);
+        add_band_path(over_time, bands[k].deviations, y, colour_of(k), farthest, 0.9, 10);
         over_time += "</g>\n";
 
         const Scale x{jitter.start_us, jitter.end_us(), kLeft, kLeft + kPlotColumns};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "mousestat/figures/jitter.h"
 #include "mousestat/stream.h"
 
 namespace mousewav {
@@ -42,20 +43,29 @@ std::uint32_t ColumnCursor::find(std::int64_t t) {
 }
 
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                     std::uint32_t columns) {
+                     std::uint32_t columns, const std::optional<DeviationRule>& rule) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
-                    std::vector<ColumnBand>(columns), PathExtent{}};
+                    std::vector<ColumnBand>(columns),
+                    std::vector<ColumnBand>(rule ? columns : 0), PathExtent{}};
     ColumnCursor column_at{span, columns};
     BandFiller dx{bands.dx};
     BandFiller dy{bands.dy};
     BandFiller intervals{bands.intervals};
-    // The three share the column of each report: it is compared once.
+    BandFiller deviations{bands.deviations};
+    // The bands share the column of each report: it is compared once.
     std::uint32_t at = 0;
+    // Each length's deviation worked out once, for lengths of least to most.
+    constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
+    std::vector<std::int64_t> tenths(rule ? static_cast<std::size_t>(rule->most - rule->least) + 1 : 0,
+                                     kUnknown);
     // The path's position in doubles: a file's counts may add up beyond 64
     // bits.
     double x = 0;
     double y = 0;
-    PathExtent extent{};
+    double min_x = 0;
+    double max_x = 0;
+    double min_y = 0;
+    double max_y = 0;
     // The time of the report before; the first report ends no interval.
     std::int64_t before = 0;
     bool first = true;
@@ -65,27 +75,43 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
             dx.move_to(column);
             dy.move_to(column);
             intervals.move_to(column);
+            if (rule) deviations.move_to(column);
             at = column;
         }
         dx.add(motion.dx);
         dy.add(motion.dy);
         x += static_cast<double>(motion.dx);
         y += static_cast<double>(motion.dy);
-        extent.min_x = std::min(extent.min_x, x);
-        extent.max_x = std::max(extent.max_x, x);
-        extent.min_y = std::min(extent.min_y, y);
-        extent.max_y = std::max(extent.max_y, y);
-        const std::int64_t interval = interval_between(before, motion.time_us);
-        before = motion.time_us;
-        if (interval >= 0 && !first) intervals.add(interval);  // a step back is none
-        first = false;
+        min_x = std::min(min_x, x);
+        max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y);
+        max_y = std::max(max_y, y);
+        const std::int64_t next = motion.time_us;
+        const std::int64_t from = before;
+        before = next;
+        if (first || next < from) {  // a step back is no interval
+            first = false;
+            continue;
+        }
+        // The interval as interval_between gives it, which past 64 bits
+        // stops at their end.
+        const std::uint64_t d = length_between(from, next);
+        intervals.add(static_cast<std::int64_t>(std::min<std::uint64_t>(d, INT64_MAX)));
+        if (!rule) continue;
+        if (d < rule->least || d > rule->most) continue;  // no moving interval
+        std::int64_t& off = tenths[static_cast<std::size_t>(d - rule->least)];
+        if (off == kUnknown) {
+            const std::optional<double> deviation = moving_deviation_us(from, next, rule->period_us);
+            if (!deviation) continue;
+            off = nearest_whole(*deviation * 10);
+        }
+        deviations.add(off);
     }
     dx.finish();
     dy.finish();
     intervals.finish();
-    extent.end_x = x;
-    extent.end_y = y;
-    bands.extent = extent;
+    if (rule) deviations.finish();
+    bands.extent = PathExtent{min_x, max_x, min_y, max_y, x, y};
     return bands;
 }
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "mouse_log/reports_file.h"
@@ -160,18 +161,28 @@ struct PathExtent {
     double end_y;
 };
 
+// Which intervals the jitter plot draws, and from what: each moving
+// interval of least to most microseconds, as its deviation from period_us in
+// tenths of a microsecond.
+struct DeviationRule {
+    std::uint64_t least;
+    std::uint64_t most;
+    double period_us;
+};
+
 // The bands of the plots over time, from one walk over the reports: each
 // report's dx and dy in the column of its time, and each interval t[i] -
-// t[i-1] in microseconds (steps back left out) in the column of t[i]; and
-// on the way the path's extent.
+// t[i-1] in microseconds (steps back left out) in the column of t[i], and
+// where a rule is given its deviation; and on the way the path's extent.
 struct TimeBands {
     std::vector<ColumnBand> dx;
     std::vector<ColumnBand> dy;
     std::vector<ColumnBand> intervals;
+    std::vector<ColumnBand> deviations;  // empty without a rule
     PathExtent extent;
 };
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                     std::uint32_t columns);
+                     std::uint32_t columns, const std::optional<DeviationRule>& rule = {});
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the

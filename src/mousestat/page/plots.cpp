@@ -468,13 +468,14 @@ void add_page_plots(std::string& page, const std::vector<InputView>& inputs,
     const std::vector<TimeAxis> times = time_axes(inputs, options.stretch);
     std::vector<TimeBands> bands;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        bands.push_back(time_bands(inputs[k].input.motions, times[k].span, kPlotColumns));
+        bands.push_back(
+            time_bands(inputs[k].input.motions, times[k].span, kPlotColumns, jitter_rule(inputs[k])));
     }
     movement_plot(page, inputs, times, bands);
     interval_plot(page, inputs, times, bands);
     speed_plot(page, inputs, times, options);
     histogram_plot(page, inputs);
-    jitter_plot(page, inputs, times);
+    jitter_plot(page, inputs, times, bands);
     path_plot(page, inputs, bands, options);
 }
 
