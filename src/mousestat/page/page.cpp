@@ -120,9 +120,9 @@ std::string format_html(const std::vector<InputView>& inputs, const FormOptions&
     std::string page;
     page.reserve(estimate);
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>mousestat: " + escape_html(names) + "</title>\n<style>" + kStyle +
-                       "</style>\n</head>\n<body>\n";
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>mousestat: " + escape_html(names) + "</title>\n<style>" + kStyle +
+            "</style>\n</head>\n<body>\n";
     // The polling headline as the text gives it, in the page's UTF-8.
     const auto headline = [](const InputView& input) {
         return escape_html(

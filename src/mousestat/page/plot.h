@@ -96,13 +96,6 @@ inline void add_to_band(ColumnBand& band, std::int64_t value) {
     band.high = std::max(band.high, value);
 }
 
-// Adds the values of band, where it holds any, to into.
-inline void add_band(ColumnBand& into, const ColumnBand& band) {
-    if (!band.filled) return;
-    add_to_band(into, band.low);
-    add_to_band(into, band.high);
-}
-
 // Fills bands from values that mostly come column by column, as a stream's
 // do: the least and greatest value of the column at hand are kept aside,
 // without a flag so that adding one takes no branch, and added to their

@@ -269,13 +269,12 @@ void speed_plot(std::string& page, const std::vector<InputView>& inputs,
     }
     svg += x_title(space, "time (ms)", panels.bottom(inputs.size() - 1));
     const std::string window = whole(inputs.front().movement.window_ms);
-    close_figure(page,
-                  "The length moved by the reports of the last " + window +
-                      " ms over the time their intervals took, at each report that ends a moving "
-                      "interval; rests are left out." +
-                      (options.cpi ? " At " + whole(*options.cpi) + " CPI."
-                                   : " In counts of the sensor: give --cpi N for m/s.") +
-                      panels_text(inputs.size()));
+    close_figure(page, "The length moved by the reports of the last " + window +
+                           " ms over the time their intervals took, at each report that ends a "
+                           "moving interval; rests are left out." +
+                           (options.cpi ? " At " + whole(*options.cpi) + " CPI."
+                                        : " In counts of the sensor: give --cpi N for m/s.") +
+                           panels_text(inputs.size()));
 }
 
 // The visited cells of a row as horizontal runs: calls run(row, start,
