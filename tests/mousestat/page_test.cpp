@@ -133,6 +133,20 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_TRUE(intervals[1].filled);
     EXPECT_EQ(intervals[1].low, 5);
     EXPECT_EQ(intervals[1].high, 5);
+    EXPECT_TRUE(bands.deviations.empty());  // no rule, no deviations
+    // With a rule, in the same walk: each moving interval's deviation from
+    // the period in tenths of a microsecond, in the column where it ends.
+    // Intervals 124 and 126 end in the first column, 250 (longer than the
+    // most) and 127 in the second, and 600 is a step back.
+    const std::vector<Report> stamps{{0, 0, 0},   {124, 0, 0}, {250, 0, 0},
+                                     {500, 0, 0}, {627, 0, 0}, {600, 0, 0}};
+    const TimeBands off = time_bands(stamps, time_span(stamps), 2, DeviationRule{100, 200, 125.0});
+    ASSERT_EQ(off.deviations.size(), 2u);
+    EXPECT_EQ(off.deviations[0].low, -10);
+    EXPECT_EQ(off.deviations[0].high, 10);
+    EXPECT_TRUE(off.deviations[1].filled);
+    EXPECT_EQ(off.deviations[1].low, 20);
+    EXPECT_EQ(off.deviations[1].high, 20);
     const std::vector<Report> far_apart{{0, 1, 1}, {100, 1, 1}};
     const TimeBands sparse = time_bands(far_apart, time_span(far_apart), 10);
     EXPECT_TRUE(sparse.dx[0].filled);
@@ -205,6 +219,12 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     const PathGrid far = path_grid({{0, 1000, 0}}, 5, 100, 0.5, 0.5);
     EXPECT_EQ(std::vector<std::uint8_t>(far.visited.begin(), far.visited.begin() + 5),
               std::vector<std::uint8_t>(5, 1));
+    // Off the grid and back, at one count a cell: the part off it drawn at
+    // its edge, the line back on it cell by cell, then a neighbouring cell.
+    const PathGrid back = path_grid({{0, 2, 0}, {1, 10, 0}, {2, -10, 3}, {3, -1, 1}}, 6, 1, 0.5, 0.5);
+    std::string returned;
+    for (std::uint8_t cell : back.visited) returned += cell != 0 ? '#' : '.';
+    EXPECT_EQ(returned, "######" ".....#" "....##" "..##.." ".#...." "......");
     // Twice as coarse: 6 cells a side, each visited where one of its four was.
     const PathGrid large = coarser(grid);
     EXPECT_EQ(large.side, 6u);

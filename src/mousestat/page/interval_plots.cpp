@@ -106,35 +106,6 @@ std::string period_marks(const std::vector<InputView>& inputs, const Scale& x, d
            "), as the summary gives it.";
 }
 
-// Each moving interval's deviation from period_us, in tenths of a
-// microsecond, in the column of the time it ends; each length's deviation
-// worked out once, for lengths of moving.min to moving.max.
-std::vector<ColumnBand> deviation_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                                        const MovingIntervals& moving, double period_us) {
-    std::vector<ColumnBand> bands(kPlotColumns);
-    if (!moving.min || !moving.max) return bands;
-    constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
-    const auto least = static_cast<std::uint64_t>(*moving.min);
-    const auto most = static_cast<std::uint64_t>(*moving.max);
-    std::vector<std::int64_t> tenths(static_cast<std::size_t>(most - least) + 1, kUnknown);
-    ColumnCursor column_at{span, kPlotColumns};
-    for (std::size_t i = 1; i < motions.size(); ++i) {
-        const std::int64_t before = motions[i - 1].time_us;
-        const std::int64_t next = motions[i].time_us;
-        if (next < before) continue;  // a step back
-        const std::uint64_t d = length_between(before, next);
-        if (d < least || d > most) continue;  // no moving interval
-        std::int64_t& off = tenths[static_cast<std::size_t>(d - least)];
-        if (off == kUnknown) {
-            const std::optional<double> deviation = moving_deviation_us(before, next, period_us);
-            if (!deviation) continue;
-            off = nearest_whole(*deviation * 10);
-        }
-        add_to_band(bands[column_at(next)], off);
-    }
-    return bands;
-}
-
 // What the intervals of the histogram leave out, where an input has it: "
 // (steps back left out)", or nothing.
 std::string left_out_text(const std::vector<InputView>& inputs) {
@@ -152,6 +123,13 @@ std::string left_out_text(const std::vector<InputView>& inputs) {
 
 }  // namespace
 
+std::optional<DeviationRule> jitter_rule(const InputView& input) {
+    const MovingIntervals& moving = input.figures.moving;
+    if (!input.figures.jitter || !moving.min || !moving.max) return std::nullopt;
+    return DeviationRule{static_cast<std::uint64_t>(*moving.min),
+                         static_cast<std::uint64_t>(*moving.max), input.figures.jitter->period_us};
+}
+
 TimeUnit interval_unit(const std::vector<InputView>& inputs) {
     std::int64_t finest_us = inputs.front().figures.resolution_us;
     for (const InputView& input : inputs) finest_us = std::min(finest_us, input.figures.resolution_us);
@@ -161,7 +139,7 @@ TimeUnit interval_unit(const std::vector<InputView>& inputs) {
 // The shares of each input's intervals in the bins that every input shares
 // (its own where they are the same), as the figures count them; the last
 // bar holds every longer interval.
-std::string histogram_plot(const std::vector<InputView>& inputs) {
+void histogram_plot(std::string& page, const std::vector<InputView>& inputs) {
     const IntervalHistogram& bins = inputs.front().shared_histogram;
     const TimeUnit unit = interval_unit(inputs);
     const std::string unit_name = unit_text(unit);
@@ -215,7 +193,9 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
     x_ticks.push_back({longer_at, longer});
 
     LabelSpace space{kViewWidth, panels.view_height()};
-    std::string svg = svg_start("histogram of intervals", kViewWidth, panels.view_height());
+    open_figure(page, "Intervals by length");
+    std::string& svg = page;
+    svg += svg_start("histogram of intervals", kViewWidth, panels.view_height());
     if (inputs.size() > 1) {
         std::vector<LegendEntry> entries;
         for (std::size_t k = 0; k < inputs.size(); ++k) {
@@ -280,7 +260,7 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
     }
     svg += x_title(space, "interval (" + unit_name + ")", bottom);
     const std::string bin_width = whole(bins.bin_width_us / unit.us);
-    return figure("Intervals by length", svg,
+    close_figure(page,
                   "The share of each input's intervals" + left_out_text(inputs) + " in bins of " + bin_width + " " + unit_name +
                       " each, each bar over the lengths its bin holds" +
                       (one_value ? " (one whole " + unit_name + " a bar, centred on it)"
@@ -294,18 +274,21 @@ std::string histogram_plot(const std::vector<InputView>& inputs) {
                       marks);
 }
 
-std::string jitter_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times) {
+void jitter_plot(std::string& page, const std::vector<InputView>& inputs,
+                 const std::vector<TimeAxis>& times, const std::vector<TimeBands>& bands) {
     std::vector<std::size_t> shown;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         if (inputs[k].figures.jitter) shown.push_back(k);
     }
-    if (shown.empty()) return {};
+    if (shown.empty()) return;
     const Panels panels{shown.size()};
     const bool several = inputs.size() > 1;
     const std::uint32_t target = shown.size() == 1 ? 6 : 4;
     LabelSpace time_space{kViewWidth, panels.view_height()};
     LabelSpace size_space{kViewWidth, panels.view_height()};
-    std::string over_time = svg_start("jitter over time", kViewWidth, panels.view_height());
+    open_figure(page, "Jitter over time");
+    std::string& over_time = page;
+    over_time += svg_start("jitter over time", kViewWidth, panels.view_height());
     std::string by_size = svg_start("histogram of the jitter", kViewWidth, panels.view_height());
     std::string periods;
     for (std::size_t p = 0; p < shown.size(); ++p) {
@@ -325,9 +308,7 @@ std::string jitter_plot(const std::vector<InputView>& inputs, const std::vector<
         over_time += "<line x1=\"" + number(kLeft) + "\" y1=\"" + number(y.at(0)) + "\" x2=\"" +
                      number(kLeft + kPlotColumns) + "\" y2=\"" + number(y.at(0)) +
                      "\" stroke=\"#1d2330\" stroke-width=\"1\" stroke-dasharray=\"2 2\"/>\n";
-        over_time += band_path(deviation_bands(inputs[k].input.motions, times[k].span,
-                                               inputs[k].figures.moving, jitter.period_us),
-                               y, colour_of(k), farthest, 0.9, 10);
+        add_band_path(over_time, bands[k].deviations, y, colour_of(k), farthest, 0.9, 10);
         over_time += "</g>\n";
 
         const Scale x{jitter.start_us, jitter.end_us(), kLeft, kLeft + kPlotColumns};
@@ -372,15 +353,16 @@ std::string jitter_plot(const std::vector<InputView>& inputs, const std::vector<
     const std::string deviation =
         "each moving interval's deviation from its nearest multiple of the polling period P (" +
         periods + "), the interval less that multiple";
-    return figure("Jitter over time", over_time,
-                  "For " + deviation +
-                      ": each pixel column spans the least to the greatest deviation ending in its "
-                      "time, on an axis centred on 0 that reaches as far as the bins below; a "
-                      "deviation beyond is drawn at the edge.") +
-           figure("Jitter by size", by_size,
-                  "The share of the moving intervals in bins of " + deviation +
-                      ", the middle bin centred on 0. The bins reach the largest deviation of the "
-                      "intervals that fit the period, the jitter's extent in the summary.");
+    close_figure(page, "For " + deviation +
+                           ": each pixel column spans the least to the greatest deviation ending "
+                           "in its time, on an axis centred on 0 that reaches as far as the bins "
+                           "below; a deviation beyond is drawn at the edge.");
+    open_figure(page, "Jitter by size");
+    page += by_size;
+    close_figure(page,
+               "The share of the moving intervals in bins of " + deviation +
+                   ", the middle bin centred on 0. The bins reach the largest deviation of the "
+                   "intervals that fit the period, the jitter's extent in the summary.");
 }
 
 }  // namespace mousewav

@@ -19,12 +19,19 @@ namespace mousewav {
 // stamps shown, microseconds with a reports file, else milliseconds.
 TimeUnit interval_unit(const std::vector<InputView>& inputs);
 
-// The histogram of the intervals, overlaid as shares in the bins every input
-// shares.
-std::string histogram_plot(const std::vector<InputView>& inputs);
+// Appends to page the histogram of the intervals, overlaid as shares in the
+// bins every input shares.
+void histogram_plot(std::string& page, const std::vector<InputView>& inputs);
 
-// The jitter of the inputs that have a jitter histogram, each over its own
-// time axis (times, one per input), and in its bins; empty where none has.
-std::string jitter_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times);
+// Appends to page the jitter of the inputs that have a jitter histogram,
+// each over its own time axis (times, one per input) with its deviations
+// (in bands, as jitter_rule has them drawn), and in its bins; nothing where
+// none has.
+void jitter_plot(std::string& page, const std::vector<InputView>& inputs,
+                 const std::vector<TimeAxis>& times, const std::vector<TimeBands>& bands);
+
+// The rule of the deviations that the jitter plot draws of input, where it
+// has a jitter histogram and moving intervals.
+std::optional<DeviationRule> jitter_rule(const InputView& input);
 
 }  // namespace mousewav

@@ -107,10 +107,22 @@ std::string format_html(const std::vector<InputView>& inputs, const FormOptions&
     }
     std::string names;
     for (const InputView& input : inputs) names += (names.empty() ? "" : ", ") + input.input.name;
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>mousestat: " + escape_html(names) + "</title>\n<style>" + kStyle +
-                       "</style>\n</head>\n<body>\n";
+    // The page is written into one string, reserved once so that it never
+    // grows on the way, from the most that its parts take: the head and the
+    // style, the summary's rows and notes (escaped, twice as long at most in
+    // practice), and the plots. Memory reserved and never written costs
+    // nothing, as the system maps its pages only when they are touched.
+    std::size_t estimate = 4096 + 4 * names.size() + page_plots_chars(inputs);
+    for (const Column& column : columns) {
+        for (const SummaryRow& row : column.rows) estimate += 64 + 2 * (row.label.size() + row.value.size());
+        for (const std::string& note : column.notes) estimate += 64 + 2 * note.size();
+    }
+    std::string page;
+    page.reserve(estimate);
+    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>mousestat: " + escape_html(names) + "</title>\n<style>" + kStyle +
+            "</style>\n</head>\n<body>\n";
     // The polling headline as the text gives it, in the page's UTF-8.
     const auto headline = [](const InputView& input) {
         return escape_html(
@@ -139,7 +151,7 @@ std::string format_html(const std::vector<InputView>& inputs, const FormOptions&
         }
     }
     for (const std::string& note : movement_notes(options.cpi)) page += note_paragraph(note);
-    page += page_plots(inputs, options);
+    add_page_plots(page, inputs, options);
     page += "</body>\n</html>\n";
     return page;
 }

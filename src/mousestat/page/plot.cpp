@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
+#include "mousestat/figures/jitter.h"
 #include "mousestat/stream.h"
 
 namespace mousewav {
@@ -41,50 +43,75 @@ std::uint32_t ColumnCursor::find(std::int64_t t) {
 }
 
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                     std::uint32_t columns) {
+                     std::uint32_t columns, const std::optional<DeviationRule>& rule) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
-                    std::vector<ColumnBand>(columns), PathExtent{}};
+                    std::vector<ColumnBand>(columns),
+                    std::vector<ColumnBand>(rule ? columns : 0), PathExtent{}};
     ColumnCursor column_at{span, columns};
-    // The bands of the column at hand are kept aside, and added to their
-    // column's when a report falls in another: the reports of one column
-    // mostly come together.
+    BandFiller dx{bands.dx};
+    BandFiller dy{bands.dy};
+    BandFiller intervals{bands.intervals};
+    BandFiller deviations{bands.deviations};
+    // The bands share the column of each report: it is compared once.
     std::uint32_t at = 0;
-    ColumnBand dx{};
-    ColumnBand dy{};
-    ColumnBand intervals{};
-    const auto put_aside = [&] {
-        add_band(bands.dx[at], dx);
-        add_band(bands.dy[at], dy);
-        add_band(bands.intervals[at], intervals);
-        dx = dy = intervals = ColumnBand{};
-    };
+    // Each length's deviation worked out once, for lengths of least to most.
+    constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
+    std::vector<std::int64_t> tenths(rule ? static_cast<std::size_t>(rule->most - rule->least) + 1 : 0,
+                                     kUnknown);
     // The path's position in doubles: a file's counts may add up beyond 64
     // bits.
     double x = 0;
     double y = 0;
-    PathExtent extent{};
-    for (std::size_t i = 0; i < motions.size(); ++i) {
-        const std::uint32_t column = column_at(motions[i].time_us);
+    double min_x = 0;
+    double max_x = 0;
+    double min_y = 0;
+    double max_y = 0;
+    // The time of the report before; the first report ends no interval.
+    std::int64_t before = 0;
+    bool first = true;
+    for (const Report& motion : motions) {
+        const std::uint32_t column = column_at(motion.time_us);
         if (column != at) {
-            put_aside();
+            dx.move_to(column);
+            dy.move_to(column);
+            intervals.move_to(column);
+            if (rule) deviations.move_to(column);
             at = column;
         }
-        add_to_band(dx, motions[i].dx);
-        add_to_band(dy, motions[i].dy);
-        x += static_cast<double>(motions[i].dx);
-        y += static_cast<double>(motions[i].dy);
-        extent.min_x = std::min(extent.min_x, x);
-        extent.max_x = std::max(extent.max_x, x);
-        extent.min_y = std::min(extent.min_y, y);
-        extent.max_y = std::max(extent.max_y, y);
-        if (i == 0) continue;
-        const std::int64_t interval = interval_between(motions[i - 1].time_us, motions[i].time_us);
-        if (interval >= 0) add_to_band(intervals, interval);  // a step back is none
+        dx.add(motion.dx);
+        dy.add(motion.dy);
+        x += static_cast<double>(motion.dx);
+        y += static_cast<double>(motion.dy);
+        min_x = std::min(min_x, x);
+        max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y);
+        max_y = std::max(max_y, y);
+        const std::int64_t next = motion.time_us;
+        const std::int64_t from = before;
+        before = next;
+        if (first || next < from) {  // a step back is no interval
+            first = false;
+            continue;
+        }
+        // The interval as interval_between gives it, which past 64 bits
+        // stops at their end.
+        const std::uint64_t d = length_between(from, next);
+        intervals.add(static_cast<std::int64_t>(std::min<std::uint64_t>(d, INT64_MAX)));
+        if (!rule) continue;
+        if (d < rule->least || d > rule->most) continue;  // no moving interval
+        std::int64_t& off = tenths[static_cast<std::size_t>(d - rule->least)];
+        if (off == kUnknown) {
+            const std::optional<double> deviation = moving_deviation_us(from, next, rule->period_us);
+            if (!deviation) continue;
+            off = nearest_whole(*deviation * 10);
+        }
+        deviations.add(off);
     }
-    put_aside();
-    extent.end_x = x;
-    extent.end_y = y;
-    bands.extent = extent;
+    dx.finish();
+    dy.finish();
+    intervals.finish();
+    if (rule) deviations.finish();
+    bands.extent = PathExtent{min_x, max_x, min_y, max_y, x, y};
     return bands;
 }
 
@@ -146,31 +173,48 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
         if (static_cast<double>(cell) > kept) --cell;
         return cell;
     };
-    const auto mark = [&grid, n](std::int64_t column, std::int64_t row) {
+    // The cells through a pointer of its own: a byte stored through the
+    // vector could, for all the compiler knows, change the vector itself,
+    // which would then be read again at every cell.
+    std::uint8_t* const visited = grid.visited.data();
+    const auto mark = [visited, n](std::int64_t column, std::int64_t row) {
         const auto cells = static_cast<std::uint64_t>(n);
         if (static_cast<std::uint64_t>(column) >= cells || static_cast<std::uint64_t>(row) >= cells) {
             column = std::clamp<std::int64_t>(column, 0, n - 1);
             row = std::clamp<std::int64_t>(row, 0, n - 1);
         }
-        grid.visited[static_cast<std::size_t>(row * n + column)] = 1;
+        visited[static_cast<std::size_t>(row * n + column)] = 1;
     };
     double x = 0;
     double y = 0;
     std::int64_t column = cell_of(origin_x);
     std::int64_t row = cell_of(origin_y);
     mark(column, row);
+    // Whether a position lies on the grid as found, unclamped: the page
+    // centres each path on its grid, so nearly every position does. The
+    // cell of such a position is its whole part, and a line between two of
+    // them crosses only cells of the grid, which need no clamping.
+    const auto on_grid = [n](double at) { return at >= 0 && at < static_cast<double>(n); };
+    bool was_on_grid = on_grid(origin_x) && on_grid(origin_y);
     for (const Report& motion : motions) {
         x += static_cast<double>(motion.dx);
         y += static_cast<double>(motion.dy);
-        const std::int64_t to_column = cell_of(origin_x + x / counts_per_cell);
-        const std::int64_t to_row = cell_of(origin_y + y / counts_per_cell);
+        const double at_x = origin_x + x / counts_per_cell;
+        const double at_y = origin_y + y / counts_per_cell;
+        const bool is_on_grid = on_grid(at_x) && on_grid(at_y);
+        const std::int64_t to_column = is_on_grid ? static_cast<std::int64_t>(at_x) : cell_of(at_x);
+        const std::int64_t to_row = is_on_grid ? static_cast<std::int64_t>(at_y) : cell_of(at_y);
+        const bool unclamped = is_on_grid && was_on_grid;
+        was_on_grid = is_on_grid;
         // The cells between, as a line is drawn on a screen (Bresenham).
         const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
         const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
         const std::int64_t step_x = column < to_column ? 1 : -1;
         const std::int64_t step_y = row < to_row ? 1 : -1;
         std::int64_t error = dx + dy;
-        while (column != to_column || row != to_row) {
+        // Each step moves along the longer axis, and on the other where the
+        // error says so: as many steps as the longer axis has cells.
+        for (std::int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
             const std::int64_t twice = 2 * error;
             if (twice >= dy) {
                 error += dy;
@@ -180,7 +224,11 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
                 error += dx;
                 row += step_y;
             }
-            mark(column, row);
+            if (unclamped) {
+                visited[static_cast<std::size_t>(row * n + column)] = 1;
+            } else {
+                mark(column, row);
+            }
         }
     }
     return grid;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "mouse_log/reports_file.h"
@@ -94,12 +96,49 @@ inline void add_to_band(ColumnBand& band, std::int64_t value) {
     band.high = std::max(band.high, value);
 }
 
-// Adds the values of band, where it holds any, to into.
-inline void add_band(ColumnBand& into, const ColumnBand& band) {
-    if (!band.filled) return;
-    add_to_band(into, band.low);
-    add_to_band(into, band.high);
-}
+// Fills bands from values that mostly come column by column, as a stream's
+// do: the least and greatest value of the column at hand are kept aside,
+// without a flag so that adding one takes no branch, and added to their
+// column's band when the values move to another column and at finish().
+class BandFiller {
+public:
+    explicit BandFiller(std::vector<ColumnBand>& bands) : bands_(bands) {}
+
+    // The column of the values from now on.
+    void move_to(std::uint32_t column) {
+        if (column != at_) {
+            finish();
+            at_ = column;
+        }
+    }
+
+    // A value of the column at hand.
+    void add(std::int64_t value) {
+        low_ = std::min(low_, value);
+        high_ = std::max(high_, value);
+    }
+
+    void add(std::uint32_t column, std::int64_t value) {
+        move_to(column);
+        add(value);
+    }
+
+    // Adds the values kept aside to their column's band.
+    void finish() {
+        if (low_ <= high_) {  // else none was added
+            add_to_band(bands_[at_], low_);
+            add_to_band(bands_[at_], high_);
+        }
+        low_ = INT64_MAX;
+        high_ = INT64_MIN;
+    }
+
+private:
+    std::vector<ColumnBand>& bands_;
+    std::uint32_t at_ = 0;
+    std::int64_t low_ = INT64_MAX;
+    std::int64_t high_ = INT64_MIN;
+};
 
 // The least and the greatest time of motions, which holds at least one.
 TimeSpan time_span(const std::vector<Report>& motions);
@@ -115,18 +154,28 @@ struct PathExtent {
     double end_y;
 };
 
+// Which intervals the jitter plot draws, and from what: each moving
+// interval of least to most microseconds, as its deviation from period_us in
+// tenths of a microsecond.
+struct DeviationRule {
+    std::uint64_t least;
+    std::uint64_t most;
+    double period_us;
+};
+
 // The bands of the plots over time, from one walk over the reports: each
 // report's dx and dy in the column of its time, and each interval t[i] -
-// t[i-1] in microseconds (steps back left out) in the column of t[i]; and
-// on the way the path's extent.
+// t[i-1] in microseconds (steps back left out) in the column of t[i], and
+// where a rule is given its deviation; and on the way the path's extent.
 struct TimeBands {
     std::vector<ColumnBand> dx;
     std::vector<ColumnBand> dy;
     std::vector<ColumnBand> intervals;
+    std::vector<ColumnBand> deviations;  // empty without a rule
     PathExtent extent;
 };
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                     std::uint32_t columns);
+                     std::uint32_t columns, const std::optional<DeviationRule>& rule = {});
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the

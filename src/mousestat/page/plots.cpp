@@ -117,8 +117,8 @@ void add_held(ColumnsHeld& held, const std::vector<ColumnBand>& bands, std::size
     held.empty = held.empty || filled < bands.size();
 }
 
-std::string movement_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times,
-                          const std::vector<TimeBands>& bands) {
+void movement_plot(std::string& page, const std::vector<InputView>& inputs,
+                   const std::vector<TimeAxis>& times, const std::vector<TimeBands>& bands) {
     std::int64_t low = 0;
     std::int64_t high = 0;
     ColumnsHeld held;
@@ -135,7 +135,9 @@ std::string movement_plot(const std::vector<InputView>& inputs, const std::vecto
     const std::vector<std::int64_t> values = axis_ticks(low, high, inputs.size() == 1 ? 6 : 4);
     const Panels panels{inputs.size(), inputs.size() == 1 ? kTop : kTop + kLegendRow};
     LabelSpace space{kViewWidth, panels.view_height()};
-    std::string svg = svg_start("movement of both axes over time", kViewWidth, panels.view_height());
+    open_figure(page, "Movement over time");
+    std::string& svg = page;
+    svg += svg_start("movement of both axes over time", kViewWidth, panels.view_height());
     svg += legend(space, {{"dx, horizontal", kDxColour},
                           {"dy, vertical", kDyColour},
                           {"dx and dy alike", kBothColour}});
@@ -146,9 +148,9 @@ std::string movement_plot(const std::vector<InputView>& inputs, const std::vecto
         svg += axes(space, panels.top(k), panels.bottom(k), times[k].ticks, ticks_on(y, values),
                     inputs.size() == 1 ? "movement per report (counts)" : "counts");
         if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), panels.top(k));
-        svg += band_path(bands[k].dx, y, kDxColour, y.high, 1);
-        svg += band_path(bands[k].dy, y, kDyColour, y.high, 1);
-        svg += band_path(both_bands(bands[k]), y, kBothColour, y.high, 1, 1, &bands[k].dx);
+        add_band_path(svg, bands[k].dx, y, kDxColour, y.high, 1);
+        add_band_path(svg, bands[k].dy, y, kDyColour, y.high, 1);
+        add_band_path(svg, both_bands(bands[k]), y, kBothColour, y.high, 1, 1, &bands[k].dx);
         svg += "</g>\n";
     }
     svg += x_title(space, "time (ms)", panels.bottom(inputs.size() - 1));
@@ -157,11 +159,11 @@ std::string movement_plot(const std::vector<InputView>& inputs, const std::vecto
                        "time"
                      : "Each report is a mark at its time";
     caption += held.empty ? "; a column without a report is empty." : ".";
-    return figure("Movement over time", svg, caption + panels_text(inputs.size()));
+    close_figure(page, caption + panels_text(inputs.size()));
 }
 
-std::string interval_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times,
-                          const std::vector<TimeBands>& bands) {
+void interval_plot(std::string& page, const std::vector<InputView>& inputs,
+                   const std::vector<TimeAxis>& times, const std::vector<TimeBands>& bands) {
     const TimeUnit unit = interval_unit(inputs);
     const auto divisor = static_cast<double>(unit.us);
     const IntervalRange range = interval_range_us(inputs, unit);
@@ -185,7 +187,9 @@ std::string interval_plot(const std::vector<InputView>& inputs, const std::vecto
     }
     const Panels panels{inputs.size(), inputs.size() > 1 && clipped ? kTop + kLegendRow : kTop};
     LabelSpace space{kViewWidth, panels.view_height()};
-    std::string svg = svg_start("interval over time", kViewWidth, panels.view_height());
+    open_figure(page, "Interval over time");
+    std::string& svg = page;
+    svg += svg_start("interval over time", kViewWidth, panels.view_height());
     if (clipped) svg += legend(space, {{cut_off + ": marked at the top edge", kClippedColour}});
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const Scale y{floor_value, ceiling, panels.bottom(k), panels.top(k)};
@@ -194,7 +198,7 @@ std::string interval_plot(const std::vector<InputView>& inputs, const std::vecto
                     std::string("interval (") + unit_text(unit) + ")");
         if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), panels.top(k));
         const std::vector<ColumnBand>& intervals = bands[k].intervals;
-        svg += band_path(intervals, y, colour_of(k), ceiling, 0.9, divisor);
+        add_band_path(svg, intervals, y, colour_of(k), ceiling, 0.9, divisor);
         std::string marks;
         for (std::size_t column = 0; column < intervals.size(); ++column) {
             if (!intervals[column].filled ||
@@ -221,11 +225,11 @@ std::string interval_plot(const std::vector<InputView>& inputs, const std::vecto
                              "the summary's are 100 ms for rests and, for a log, 15 ms for its "
                              "intervals over 15 ms."
                        : ".";
-    return figure("Interval over time", svg, caption + panels_text(inputs.size()));
+    close_figure(page, caption + panels_text(inputs.size()));
 }
 
-std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<TimeAxis>& times,
-                       const FormOptions& options) {
+void speed_plot(std::string& page, const std::vector<InputView>& inputs,
+                const std::vector<TimeAxis>& times, const FormOptions& options) {
     // Counts per second, or metres per second with the CPI.
     const double divisor =
         options.cpi ? static_cast<double>(*options.cpi) / kMetresPerInch : 1.0;
@@ -237,11 +241,13 @@ std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<T
         // below 1 m/s keeps its digits.
         std::vector<ColumnBand> own(kPlotColumns);
         ColumnCursor column_at{times[k].span, kPlotColumns};
+        BandFiller filler{own};
         for (const SpeedSample& sample : input.movement.speeds) {
-            add_to_band(own[column_at(sample.time_us)],
-                        nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
-                                                   static_cast<double>(kFarthestAxisValue) * 1000)));
+            filler.add(column_at(sample.time_us),
+                       nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
+                                              static_cast<double>(kFarthestAxisValue) * 1000)));
         }
+        filler.finish();
         bands.push_back(std::move(own));
         peak = std::max(peak, input.movement.peak_counts_per_s.value_or(0.0) / divisor);
     }
@@ -249,56 +255,68 @@ std::string speed_plot(const std::vector<InputView>& inputs, const std::vector<T
     const std::string unit = options.cpi ? "m/s" : "counts/s";
     const Panels panels{inputs.size()};
     LabelSpace space{kViewWidth, panels.view_height()};
-    std::string svg = svg_start("speed over time", kViewWidth, panels.view_height());
+    open_figure(page, "Speed over time");
+    std::string& svg = page;
+    svg += svg_start("speed over time", kViewWidth, panels.view_height());
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const Scale y{values.values.front(), values.values.back(), panels.bottom(k), panels.top(k)};
         svg += "<g class=\"panel\" data-input=\"" + whole(static_cast<std::int64_t>(k)) + "\">\n";
         svg += axes(space, panels.top(k), panels.bottom(k), times[k].ticks, ticks_on(y, values),
                     "speed (" + unit + ")");
         if (inputs.size() > 1) svg += panel_name(space, inputs[k].input.name, colour_of(k), panels.top(k));
-        svg += band_path(bands[k], y, colour_of(k), y.high, 0.9, 1000);
+        add_band_path(svg, bands[k], y, colour_of(k), y.high, 0.9, 1000);
         svg += "</g>\n";
     }
     svg += x_title(space, "time (ms)", panels.bottom(inputs.size() - 1));
     const std::string window = whole(inputs.front().movement.window_ms);
-    return figure("Speed over time", svg,
-                  "The length moved by the reports of the last " + window +
-                      " ms over the time their intervals took, at each report that ends a moving "
-                      "interval; rests are left out." +
-                      (options.cpi ? " At " + whole(*options.cpi) + " CPI."
-                                   : " In counts of the sensor: give --cpi N for m/s.") +
-                      panels_text(inputs.size()));
+    close_figure(page, "The length moved by the reports of the last " + window +
+                           " ms over the time their intervals took, at each report that ends a "
+                           "moving interval; rests are left out." +
+                           (options.cpi ? " At " + whole(*options.cpi) + " CPI."
+                                        : " In counts of the sensor: give --cpi N for m/s.") +
+                           panels_text(inputs.size()));
 }
 
-// The outline of the visited cells as horizontal runs, one path.
-struct PathRuns {
-    std::string d;
-    std::size_t runs;
-};
-
-PathRuns path_runs(const PathGrid& grid, double left, double top, double cell) {
-    PathRuns runs{{}, 0};
+// The visited cells of a row as horizontal runs: calls run(row, start,
+// end) for each, the cells from start to end - 1 visited.
+template <typename Run>
+void each_run(const PathGrid& grid, Run run) {
     for (std::uint32_t row = 0; row < grid.side; ++row) {
+        const std::uint8_t* const cells = grid.visited.data() + std::size_t{row} * grid.side;
         std::uint32_t column = 0;
         while (column < grid.side) {
-            if (!grid.visited[std::size_t{row} * grid.side + column]) {
+            if (cells[column] == 0) {
                 ++column;
                 continue;
             }
             const std::uint32_t start = column;
-            while (column < grid.side && grid.visited[std::size_t{row} * grid.side + column]) {
-                ++column;
-            }
-            runs.d += 'M';
-            append_number(runs.d, left + start * cell);
-            runs.d += ' ';
-            append_number(runs.d, top + (row + 0.5) * cell);
-            runs.d += 'h';
-            append_number(runs.d, (column - start) * cell);
-            ++runs.runs;
+            while (column < grid.side && cells[column] != 0) ++column;
+            run(row, start, column);
         }
     }
+}
+
+std::size_t run_count(const PathGrid& grid) {
+    std::size_t runs = 0;
+    each_run(grid, [&runs](std::uint32_t, std::uint32_t, std::uint32_t) { ++runs; });
     return runs;
+}
+
+// The outline of the visited cells as horizontal runs, appended to a path's
+// data d.
+void add_runs(std::string& d, const PathGrid& grid, double left, double top, double cell) {
+    each_run(grid, [&](std::uint32_t row, std::uint32_t start, std::uint32_t end) {
+        // Written whole and appended once, as a stroke is.
+        char run[3 + 3 * kNumberChars];
+        char* at = run;
+        *at++ = 'M';
+        at = put_number(at, left + start * cell);
+        *at++ = ' ';
+        at = put_number(at, top + (row + 0.5) * cell);
+        *at++ = 'h';
+        at = put_number(at, (end - start) * cell);
+        d.append(run, at);
+    });
 }
 
 // The ticks of a path's axis that shows low to high counts (clamped to the
@@ -316,8 +334,8 @@ std::vector<Tick> path_ticks(double low, double high, const Scale& scale) {
     return ticks;
 }
 
-std::string path_plot(const std::vector<InputView>& inputs, const std::vector<TimeBands>& bands,
-                      const FormOptions& options) {
+void path_plot(std::string& page, const std::vector<InputView>& inputs,
+               const std::vector<TimeBands>& bands, const FormOptions& options) {
     // One square panel per input, side by side, all on one scale: the
     // largest extent of any input fills a panel. Between panels, room for
     // the counts of the next one's vertical axis.
@@ -333,7 +351,9 @@ std::string path_plot(const std::vector<InputView>& inputs, const std::vector<Ti
     const double bottom = top + side;
     const double view_height = bottom + 84;
     LabelSpace space{kViewWidth, view_height};
-    std::string svg = svg_start("path of the mouse", kViewWidth, view_height);
+    open_figure(page, "Path");
+    std::string& svg = page;
+    svg += svg_start("path of the mouse", kViewWidth, view_height);
     double largest_cell_counts = 1;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const double left = kLeft + static_cast<double>(k) * (side + gap);
@@ -350,11 +370,9 @@ std::string path_plot(const std::vector<InputView>& inputs, const std::vector<Ti
             (cells - 1) / 2.0 - (extent.min_y + extent.max_y) / 2 / counts_per_cell + 0.5;
         PathGrid grid = path_grid(inputs[k].input.motions, cells, counts_per_cell, origin_x, origin_y);
         double cell = side / cells;
-        PathRuns runs = path_runs(grid, left, top, cell);
-        while (runs.runs > kPathRunBudget && grid.side > 16) {
+        while (grid.side > 16 && run_count(grid) > kPathRunBudget) {
             grid = coarser(grid);
             cell *= 2;
-            runs = path_runs(grid, left, top, cell);
         }
         largest_cell_counts = std::max(largest_cell_counts, counts_per_cell * cell * cells / side);
         // Counts from the start on both axes: x to the right, y down.
@@ -379,8 +397,13 @@ std::string path_plot(const std::vector<InputView>& inputs, const std::vector<Ti
         svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" +
                number(side) + "\" height=\"" + number(side) +
                "\" class=\"frame\" fill=\"none\" stroke=\"#1d2330\" stroke-width=\"1\"/>\n";
-        svg += "<path d=\"" + runs.d + "\" stroke=\"" + colour_of(k) + "\" stroke-width=\"" +
-               number(cell) + "\" fill=\"none\"/>\n";
+        svg += "<path d=\"";
+        add_runs(svg, grid, left, top, cell);
+        svg += "\" stroke=\"";
+        svg += colour_of(k);
+        svg += "\" stroke-width=\"";
+        append_number(svg, cell);
+        svg += "\" fill=\"none\"/>\n";
         // The start, a ring, and the end, a square, each kept inside its
         // panel.
         const double at_end_x = std::clamp(x.at(extent.end_x), left + 4, left + side - 4);
@@ -415,20 +438,44 @@ std::string path_plot(const std::vector<InputView>& inputs, const std::vector<Ti
         caption += " At " + whole(*options.cpi) + " CPI, 1,000 counts are " +
                    decimal(counts_to_metres(1000, *options.cpi), 3) + " m.";
     }
-    return figure("Path", svg, caption);
+    close_figure(page, caption);
 }
 
 }  // namespace
 
-std::string page_plots(const std::vector<InputView>& inputs, const FormOptions& options) {
+std::size_t page_plots_chars(const std::vector<InputView>& inputs) {
+    // Each plot's frame, ticks, labels and caption; each bar of the
+    // histograms with its hover text.
+    constexpr std::size_t kPlotText = 8192;
+    constexpr std::size_t kBarChars = 256;
+    // At most a stroke a pixel column in each band over time: the movement's
+    // three, the interval's and its marks above the top edge, the speed's
+    // and the jitter's; and the path's runs ("M123.4 56.7h8.9").
+    constexpr std::size_t kTimeBands = 7;
+    std::size_t chars = 7 * kPlotText;
+    for (const InputView& input : inputs) {
+        chars += kTimeBands * kPlotColumns * kStrokeChars + kPathRunBudget * kStrokeChars +
+                 (input.shared_histogram.counts.size() + 1) * kBarChars + kPlotText +
+                 8 * input.input.name.size();
+        if (input.figures.jitter) chars += input.figures.jitter->counts.size() * kBarChars;
+    }
+    return chars;
+}
+
+void add_page_plots(std::string& page, const std::vector<InputView>& inputs,
+                    const FormOptions& options) {
     const std::vector<TimeAxis> times = time_axes(inputs, options.stretch);
     std::vector<TimeBands> bands;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        bands.push_back(time_bands(inputs[k].input.motions, times[k].span, kPlotColumns));
+        bands.push_back(
+            time_bands(inputs[k].input.motions, times[k].span, kPlotColumns, jitter_rule(inputs[k])));
     }
-    return movement_plot(inputs, times, bands) + interval_plot(inputs, times, bands) +
-           speed_plot(inputs, times, options) + histogram_plot(inputs) +
-           jitter_plot(inputs, times) + path_plot(inputs, bands, options);
+    movement_plot(page, inputs, times, bands);
+    interval_plot(page, inputs, times, bands);
+    speed_plot(page, inputs, times, options);
+    histogram_plot(page, inputs);
+    jitter_plot(page, inputs, times, bands);
+    path_plot(page, inputs, bands, options);
 }
 
 }  // namespace mousewav

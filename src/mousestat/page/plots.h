@@ -14,7 +14,12 @@
 
 namespace mousewav {
 
-// The plots, each under its heading with its caption.
-std::string page_plots(const std::vector<InputView>& inputs, const FormOptions& options);
+// The characters that the plots take at most, near enough: a stroke in every
+// pixel column of every band, and the most runs of a path.
+std::size_t page_plots_chars(const std::vector<InputView>& inputs);
+
+// Appends the plots to page, each under its heading with its caption.
+void add_page_plots(std::string& page, const std::vector<InputView>& inputs,
+                    const FormOptions& options);
 
 }  // namespace mousewav

@@ -14,19 +14,23 @@ namespace mousewav {
 // A coordinate to a tenth of a unit, "12.3" or "12": written by hand, since
 // the page holds thousands of them and printf's exact conversion of each
 // double would take most of the run.
-void append_number(std::string& text, double value) {
+char* put_number(char* at, double value) {
     const std::int64_t tenths = nearest_whole(value * 10);
     const std::uint64_t magnitude =
         tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
-    char digits[24];
-    char* end = digits;
-    if (tenths < 0) *end++ = '-';
-    end = std::to_chars(end, digits + sizeof digits, magnitude / 10).ptr;
+    char* const end = at + kNumberChars;
+    if (tenths < 0) *at++ = '-';
+    at = std::to_chars(at, end, magnitude / 10).ptr;
     if (magnitude % 10 != 0) {
-        *end++ = '.';
-        *end++ = static_cast<char>('0' + magnitude % 10);
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + magnitude % 10);
     }
-    text.append(digits, end);
+    return at;
+}
+
+void append_number(std::string& text, double value) {
+    char digits[kNumberChars];
+    text.append(digits, put_number(digits, value));
 }
 
 std::string number(double value) {
@@ -259,12 +263,18 @@ std::string legend(LabelSpace& space, const std::vector<LegendEntry>& entries, d
 
 // Adds a vertical stroke at x from top to bottom to the path data d.
 void add_stroke(std::string& d, double x, double top, double bottom) {
-    d += 'M';
-    append_number(d, x);
-    d += ' ';
-    append_number(d, top);
-    d += 'V';
-    append_number(d, bottom);
+    // Written whole into a buffer and appended once: the page holds
+    // thousands of strokes, and each append of a piece costs as much as
+    // writing it.
+    char stroke[3 + 3 * kNumberChars];
+    char* at = stroke;
+    *at++ = 'M';
+    at = put_number(at, x);
+    *at++ = ' ';
+    at = put_number(at, top);
+    *at++ = 'V';
+    at = put_number(at, bottom);
+    d.append(stroke, at);
 }
 
 // One vertical stroke per filled column, from its low to its high value
@@ -273,10 +283,25 @@ void add_stroke(std::string& d, double x, double top, double bottom) {
 // sparse reports stay in sight. Values above ceiling are drawn at it. The
 // neighbours are those of held where given (the columns that hold reports,
 // where bands holds only some of them), else of bands.
-std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, const char* colour,
-                      double ceiling, double opacity, double divisor,
-                      const std::vector<ColumnBand>* held) {
-    std::string dense;
+void add_band_path(std::string& svg, const std::vector<ColumnBand>& bands, const Scale& y,
+                   const char* colour, double ceiling, double opacity, double divisor,
+                   const std::vector<ColumnBand>* held) {
+    // The dense strokes are written straight into svg after their path's
+    // opening, which is taken back where none follows; the sparse ones,
+    // drawn after them, are few and kept aside.
+    const auto open_path = [&svg] { svg += "<path d=\""; };
+    const auto close_path = [&svg, colour, opacity](const char* width) {
+        svg += "\" stroke=\"";
+        svg += colour;
+        svg += "\" stroke-width=\"";
+        svg += width;
+        svg += "\" stroke-opacity=\"";
+        append_number(svg, opacity);
+        svg += "\" fill=\"none\"/>\n";
+    };
+    const std::size_t before = svg.size();
+    open_path();
+    const std::size_t opened = svg.size();
     std::string sparse;
     const std::vector<ColumnBand>& columns = held != nullptr ? *held : bands;
     const auto filled = [&columns](std::size_t column) {
@@ -296,27 +321,30 @@ std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, cons
             top = middle - reach;
             bottom = middle + reach;
         }
-        add_stroke(alone ? sparse : dense, kLeft + static_cast<double>(column) + 0.5, top, bottom);
+        add_stroke(alone ? sparse : svg, kLeft + static_cast<double>(column) + 0.5, top, bottom);
     }
-    std::string svg;
-    for (const auto& [d, width] : {std::pair{&dense, "1"}, std::pair{&sparse, "4"}}) {
-        if (d->empty()) continue;
-        svg += "<path d=\"";
-        svg += *d;
-        svg += "\" stroke=\"";
-        svg += colour;
-        svg += "\" stroke-width=\"";
-        svg += width;
-        svg += "\" stroke-opacity=\"";
-        append_number(svg, opacity);
-        svg += "\" fill=\"none\"/>\n";
+    if (svg.size() == opened) {
+        svg.resize(before);
+    } else {
+        close_path("1");
     }
-    return svg;
+    if (!sparse.empty()) {
+        open_path();
+        svg += sparse;
+        close_path("4");
+    }
 }
 
-std::string figure(const std::string& title, const std::string& svg, const std::string& caption) {
-    return "<h2>" + escape_html(title) + "</h2>\n<figure>\n" + svg + "</svg>\n<figcaption>" +
-           escape_html(caption) + "</figcaption>\n</figure>\n";
+void open_figure(std::string& page, const std::string& title) {
+    page += "<h2>";
+    page += escape_html(title);
+    page += "</h2>\n<figure>\n";
+}
+
+void close_figure(std::string& page, const std::string& caption) {
+    page += "</svg>\n<figcaption>";
+    page += escape_html(caption);
+    page += "</figcaption>\n</figure>\n";
 }
 
 }  // namespace mousewav

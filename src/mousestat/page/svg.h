@@ -36,6 +36,10 @@ inline constexpr const char* kInputColours[] = {"#0072B2", "#D55E00", "#009E73",
 std::string number(double value);
 // The same appended to text.
 void append_number(std::string& text, double value);
+// The same written at at, which has room for kNumberChars characters;
+// returns the end of what it wrote.
+inline constexpr std::size_t kNumberChars = 24;  // "-" and 20 digits, ".", 1 digit
+char* put_number(char* at, double value);
 
 std::string whole(std::int64_t value);
 
@@ -170,18 +174,24 @@ std::string legend(LabelSpace& space, const std::vector<LegendEntry>& entries,
 // Adds a vertical stroke at x from top to bottom to the path data d.
 void add_stroke(std::string& d, double x, double top, double bottom);
 
-// One vertical stroke per filled column, from its low to its high value
-// (each divided by divisor), at least two units long so that a column of one
-// value shows; a column with no filled neighbour is drawn thicker, so that
-// sparse reports stay in sight. Values above ceiling are drawn at it. The
-// neighbours are those of held where given (the columns that hold reports,
-// where bands holds only some of them), else of bands.
-std::string band_path(const std::vector<ColumnBand>& bands, const Scale& y, const char* colour,
-                      double ceiling, double opacity, double divisor = 1,
-                      const std::vector<ColumnBand>* held = nullptr);
+// Appends to svg one vertical stroke per filled column, from its low to its
+// high value (each divided by divisor), at least two units long so that a
+// column of one value shows; a column with no filled neighbour is drawn
+// thicker, so that sparse reports stay in sight. Values above ceiling are
+// drawn at it. The neighbours are those of held where given (the columns
+// that hold reports, where bands holds only some of them), else of bands.
+void add_band_path(std::string& svg, const std::vector<ColumnBand>& bands, const Scale& y,
+                   const char* colour, double ceiling, double opacity, double divisor = 1,
+                   const std::vector<ColumnBand>* held = nullptr);
 
-// A plot under its heading, with its caption; svg is the plot without its
-// closing tag.
-std::string figure(const std::string& title, const std::string& svg, const std::string& caption);
+// A plot on the page: its heading and the figure's opening, then the plot's
+// SVG from svg_start on, written straight into the page, then its closing
+// tag and caption.
+void open_figure(std::string& page, const std::string& title);
+void close_figure(std::string& page, const std::string& caption);
+
+// About the characters of one stroke of a band ("M80.5 12.3V45.6"), for
+// reserving room for a plot.
+inline constexpr std::size_t kStrokeChars = 20;
 
 }  // namespace mousewav
