@@ -73,12 +73,36 @@ std::optional<double> longest_fitting_period(const Lengths& sample,
 std::optional<double> sub_multiple_period(const Lengths& intervals,
                                           double period_us, std::size_t fitting, double share);
 
-// The intervals spread evenly over the stream, at most kSampleSize, by
-// length.
-Lengths spread_sample(const std::vector<std::int32_t>& intervals);
+// The lengths of a sample of intervals, in any order.
+Lengths lengths_of(std::vector<std::int32_t> sample);
 
-// The lengths of intervals counted by length in ticks of tick_us
-// (by_ticks[t] intervals of t ticks; those of 0 left out).
-Lengths lengths_from_counts(const std::vector<std::size_t>& by_ticks, std::int32_t tick_us);
+// Moving intervals counted by length in ticks of tick_us, up to
+// kLongestMovingIntervalUs. The counts are kept in blocks of kBlockTicks
+// lengths, each made when a length in it first comes: a stream's lengths
+// gather around a few multiples of its period, so most blocks of a
+// reports file's 100,001 microsecond lengths are never made, and their
+// memory never touched.
+class LengthCounts {
+public:
+    explicit LengthCounts(std::int32_t tick_us);
+    void add(std::size_t ticks) {
+        std::vector<std::size_t>& block = blocks_[ticks / kBlockTicks];
+        if (block.empty()) block.resize(kBlockTicks, 0);
+        ++block[ticks % kBlockTicks];
+    }
+    std::size_t count(std::size_t ticks) const {
+        const std::vector<std::size_t>& block = blocks_[ticks / kBlockTicks];
+        return block.empty() ? 0 : block[ticks % kBlockTicks];
+    }
+    // Every interval counted, those of 0 ticks too.
+    std::size_t total() const;
+    // The lengths counted, those of 0 left out.
+    Lengths lengths() const;
+
+private:
+    static constexpr std::size_t kBlockTicks = 512;  // a 4 KB page of counts
+    std::int32_t tick_us_;
+    std::vector<std::vector<std::size_t>> blocks_;
+};
 
 }  // namespace mousewav::search
