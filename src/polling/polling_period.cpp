@@ -45,21 +45,21 @@ struct Intervals {
     std::int32_t ending_at(std::size_t i) const {
         return static_cast<std::int32_t>(tick_us * (stamp_at(i) - stamp_at(i - 1)));
     }
-    // Adds the interval that ends at stamp i, the last one having ended at
-    // stamp i - 1 where joined.
-    void add(std::size_t i, bool joined) {
-        if (joined) {
-            runs.back().last = i;
-        } else {
-            runs.push_back(Run{i - 1, i});
-        }
-        ++count;
+    // Adds the run of intervals from stamp first to stamp last.
+    void add_run(std::size_t first, std::size_t last) {
+        runs.push_back(Run{first, last});
+        count += last - first;
     }
     // visit(d) for each interval in the order they came.
     template <class Visit>
     void for_each(Visit visit) const {
         for (const Run& run : runs) {
-            for (std::size_t i = run.first + 1; i <= run.last; ++i) visit(ending_at(i));
+            std::int64_t from = stamp_at(run.first);
+            for (std::size_t i = run.first + 1; i <= run.last; ++i) {
+                const std::int64_t to = stamp_at(i);
+                visit(static_cast<std::int32_t>(tick_us * (to - from)));
+                from = to;
+            }
         }
     }
 };
@@ -268,9 +268,15 @@ Residuals residuals(const Intervals<StampAt>& in, double period_us, double toler
         }
     } else {
         // In the order the intervals came: a sum of fractions of a
-        // microsecond rounds differently in another order.
+        // microsecond rounds differently in another order. Each length's
+        // multiple is found once and looked up for each interval.
+        search::ByLength<search::Multiple> multiples(static_cast<std::size_t>(kLongestMovingIntervalUs) + 1);
+        for (const search::Length& length : in.lengths) {
+            multiples[static_cast<std::size_t>(length.us)] =
+                nearest_multiple(length.us, period_us, inverse, tolerance_us);
+        }
         in.for_each([&](std::int32_t d) {
-            const search::Multiple m = nearest_multiple(d, period_us, inverse, tolerance_us);
+            const search::Multiple& m = multiples[static_cast<std::size_t>(d)];
             if (!m.fits) return;
             const double off = m.off_us;
             ++r.fitting;
@@ -505,21 +511,25 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     std::size_t one_poll_pairs = 0;
     bool one_before = false;
     bool joined = false;
+    std::size_t run_first = 0;  // where the run that interval i joins began
     for (std::size_t i = 1; i < count; ++i) {
         const std::int64_t d = stamp_at(i) - stamp_at(i - 1);
-        if (d >= 0 && is_moving_interval(static_cast<std::uint64_t>(d), 1000)) {  // 1 ms stamps
+        const bool moving = d >= 0 && is_moving_interval(static_cast<std::uint64_t>(d), 1000);  // 1 ms stamps
+        const bool taken = moving && d > 0;  // 0 ms intervals are counted, but no interval
+        if (joined && !taken) in.add_run(run_first, i - 1);
+        if (!joined && taken) run_first = i - 1;
+        if (moving) {
             by_length.add(static_cast<std::size_t>(d));
             if (d > 0) {
-                in.add(i, joined);
                 if (d == 1 && one_before) ++one_poll_pairs;
                 one_before = d == 1;
             }
-            joined = d > 0;
         } else {
-            joined = false;
             one_before = false;
         }
+        joined = taken;
     }
+    if (joined) in.add_run(run_first, count - 1);
     const std::size_t moving = by_length.total();
     const std::size_t zeros = by_length.count(0);
     const std::uint32_t n = clamp_count(moving);
@@ -612,30 +622,41 @@ PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
 
     Intervals<StampAt> in{stamp_at, 1, {}, {}};
     search::LengthCounts by_length(1);
-    bool joined = false;
-    bool shared_before = false;  // the stamp before this interval's start is the same
-    for (std::size_t i = 1; i < count; ++i) {
+    // The interval that ends at stamp i, of any two stamps of 64 bits
+    // without overflow; a step back as kStepBack, which is no moving
+    // interval and no batch.
+    constexpr std::uint64_t kStepBack = UINT64_MAX;
+    const auto interval = [stamp_at](std::size_t i) {
         const std::int64_t from = stamp_at(i - 1);
         const std::int64_t to = stamp_at(i);
-        const bool batch_before = shared_before;
-        shared_before = to == from;
-        // Any two stamps of 64 bits, without overflow.
-        if (to < from) {
-            joined = false;
-            continue;
-        }
-        const std::uint64_t d = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
-        if (d == 0) ++in.shared;
-        const bool batch_after = i + 1 < count && stamp_at(i + 1) == to;
-        if (!is_moving_interval(d, 1) || batch_before || batch_after) {  // 1 us stamps
-            joined = false;
-            continue;
-        }
-        in.add(i, joined);
-        by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
-        joined = true;
+        return to < from ? kStepBack
+                         : static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    };
+    // Each interval is taken once, and carried as the one before and the
+    // one after its neighbours: an interval of 0 on either side is a batch.
+    // The counts are kept in locals, which the compiler can keep in
+    // registers, and stored once at the end.
+    std::size_t all = 0;
+    std::size_t shared = 0;
+    bool joined = false;
+    std::size_t run_first = 0;         // where the run that interval i joins began
+    std::uint64_t before = kStepBack;  // none before the first
+    std::uint64_t d = count > 1 ? interval(1) : 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::uint64_t after = i + 1 < count ? interval(i + 1) : kStepBack;
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++all;
+        if (d == 0) ++shared;
+        const bool taken = is_moving_interval(d, 1) && before != 0 && after != 0;  // 1 us stamps
+        if (joined && !taken) in.add_run(run_first, i - 1);
+        if (!joined && taken) run_first = i - 1;
+        if (taken) by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
+        joined = taken;
+        before = d;
+        d = after;
     }
+    if (joined) in.add_run(run_first, count - 1);
+    in.all = all;
+    in.shared = shared;
     in.lengths = by_length.lengths();
     return estimate_from_intervals(in, 1);
 }

@@ -166,27 +166,21 @@ Lengths lengths_of(std::vector<std::int32_t> sample) {
 }
 
 LengthCounts::LengthCounts(std::int32_t tick_us)
-    : tick_us_(tick_us),
-      blocks_(static_cast<std::size_t>(kLongestMovingIntervalUs / tick_us) / kBlockTicks + 1) {}
+    : tick_us_(tick_us), counts_(static_cast<std::size_t>(kLongestMovingIntervalUs / tick_us) + 1) {}
 
 std::size_t LengthCounts::total() const {
     std::size_t total = 0;
-    for (const std::vector<std::size_t>& block : blocks_) {
-        for (const std::size_t c : block) total += c;
-    }
+    for (const std::size_t ticks : seen_) total += counts_[ticks];
     return total;
 }
 
 Lengths LengthCounts::lengths() const {
+    std::vector<std::size_t> seen = seen_;
+    std::sort(seen.begin(), seen.end());
     Lengths lengths;
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        const std::vector<std::size_t>& block = blocks_[b];
-        for (std::size_t t = 0; t < block.size(); ++t) {
-            const std::size_t ticks = b * kBlockTicks + t;
-            if (ticks != 0 && block[t] != 0) {
-                lengths.push_back(Length{static_cast<std::int32_t>(ticks) * tick_us_, block[t]});
-            }
-        }
+    lengths.reserve(seen.size());
+    for (const std::size_t ticks : seen) {
+        if (ticks != 0) lengths.push_back(Length{static_cast<std::int32_t>(ticks) * tick_us_, counts_[ticks]});
     }
     return lengths;
 }
