@@ -253,20 +253,24 @@ Residuals residuals(const Intervals<StampAt>& in, double period_us, double toler
     Residuals r;
     double sum = 0.0;
     double sum_of_squares = 0.0;
-    if (sums_are_whole(in.count, period_us, tolerance_us)) {
-        // The same sums by length, each length's terms times its count.
-        for (const search::Length& length : in.lengths) {
-            const search::Multiple m = nearest_multiple(length.us, period_us, inverse, tolerance_us);
-            if (!m.fits) continue;
-            const double off = m.off_us;
+    // The counts and the largest by length, in whole numbers or by
+    // comparison: the same in any order.
+    const bool whole = sums_are_whole(in.count, period_us, tolerance_us);
+    for (const search::Length& length : in.lengths) {
+        const search::Multiple m = nearest_multiple(length.us, period_us, inverse, tolerance_us);
+        if (!m.fits) continue;
+        const double off = m.off_us;
+        r.fitting += length.count;
+        r.total_multiples += static_cast<std::int64_t>(length.count) * m.k;
+        r.largest = std::max(r.largest, std::fabs(off));
+        if (whole) {
+            // The same sums by length, each length's terms times its count.
             const double count = static_cast<double>(length.count);
-            r.fitting += length.count;
-            r.total_multiples += static_cast<std::int64_t>(length.count) * m.k;
             sum += count * off;
             sum_of_squares += count * (off * off);
-            r.largest = std::max(r.largest, std::fabs(off));
         }
-    } else {
+    }
+    if (!whole) {
         // In the order the intervals came: a sum of fractions of a
         // microsecond rounds differently in another order. Each length's
         // multiple is found once and looked up for each interval.
@@ -278,12 +282,8 @@ Residuals residuals(const Intervals<StampAt>& in, double period_us, double toler
         in.for_each([&](std::int32_t d) {
             const search::Multiple& m = multiples[static_cast<std::size_t>(d)];
             if (!m.fits) return;
-            const double off = m.off_us;
-            ++r.fitting;
-            r.total_multiples += m.k;
-            sum += off;
-            sum_of_squares += off * off;
-            r.largest = std::max(r.largest, std::fabs(off));
+            sum += m.off_us;
+            sum_of_squares += m.off_us * m.off_us;
         });
     }
     if (r.fitting > 0) {
@@ -626,11 +626,14 @@ PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
     // without overflow; a step back as kStepBack, which is no moving
     // interval and no batch.
     constexpr std::uint64_t kStepBack = UINT64_MAX;
-    const auto interval = [stamp_at](std::size_t i) {
-        const std::int64_t from = stamp_at(i - 1);
+    // Called for each i in turn, it carries the stamp the next begins at.
+    std::int64_t from = count > 0 ? stamp_at(0) : 0;
+    const auto interval = [stamp_at, &from](std::size_t i) {
         const std::int64_t to = stamp_at(i);
-        return to < from ? kStepBack
-                         : static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+        const std::uint64_t d =
+            to < from ? kStepBack : static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+        from = to;
+        return d;
     };
     // Each interval is taken once, and carried as the one before and the
     // one after its neighbours: an interval of 0 on either side is a batch.
