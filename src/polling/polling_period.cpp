@@ -516,8 +516,13 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
         const std::int64_t d = stamp_at(i) - stamp_at(i - 1);
         const bool moving = d >= 0 && is_moving_interval(static_cast<std::uint64_t>(d), 1000);  // 1 ms stamps
         const bool taken = moving && d > 0;  // 0 ms intervals are counted, but no interval
-        if (joined && !taken) in.add_run(run_first, i - 1);
-        if (!joined && taken) run_first = i - 1;
+        if (taken != joined) {
+            if (taken) {
+                run_first = i - 1;
+            } else {
+                in.add_run(run_first, i - 1);
+            }
+        }
         if (moving) {
             by_length.add(static_cast<std::size_t>(d));
             if (d > 0) {
