@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -256,6 +257,9 @@ Residuals residuals(const Intervals<StampAt>& in, double period_us, double toler
     // The counts and the largest by length, in whole numbers or by
     // comparison: the same in any order.
     const bool whole = sums_are_whole(in.count, period_us, tolerance_us);
+    // Else each fitting length's multiple, to be looked up for each interval.
+    std::optional<search::ByLength<search::Multiple>> multiples;
+    if (!whole) multiples.emplace(static_cast<std::size_t>(kLongestMovingIntervalUs) + 1);
     for (const search::Length& length : in.lengths) {
         const search::Multiple m = nearest_multiple(length.us, period_us, inverse, tolerance_us);
         if (!m.fits) continue;
@@ -268,19 +272,17 @@ Residuals residuals(const Intervals<StampAt>& in, double period_us, double toler
             const double count = static_cast<double>(length.count);
             sum += count * off;
             sum_of_squares += count * (off * off);
+        } else {
+            (*multiples)[static_cast<std::size_t>(length.us)] = m;
         }
     }
     if (!whole) {
         // In the order the intervals came: a sum of fractions of a
-        // microsecond rounds differently in another order. Each length's
-        // multiple is found once and looked up for each interval.
-        search::ByLength<search::Multiple> multiples(static_cast<std::size_t>(kLongestMovingIntervalUs) + 1);
-        for (const search::Length& length : in.lengths) {
-            multiples[static_cast<std::size_t>(length.us)] =
-                nearest_multiple(length.us, period_us, inverse, tolerance_us);
-        }
+        // microsecond rounds differently in another order. The lengths
+        // that do not fit are zero bytes, fits false.
+        const search::ByLength<search::Multiple>& by_length = *multiples;
         in.for_each([&](std::int32_t d) {
-            const search::Multiple& m = multiples[static_cast<std::size_t>(d)];
+            const search::Multiple& m = by_length[static_cast<std::size_t>(d)];
             if (!m.fits) return;
             sum += m.off_us;
             sum_of_squares += m.off_us * m.off_us;
@@ -428,11 +430,11 @@ PollingPeriod estimate_from_intervals(const Intervals<StampAt>& in, std::int64_t
     return result;
 }
 
-// The ticks inside stretches of movement (ticks whose neighbouring
-// milliseconds both hold records), by stretch: how many records each holds.
-template <class StampAt>
-std::vector<std::vector<std::uint32_t>> inner_stretches(std::size_t count, StampAt stamp_at) {
-    std::vector<std::vector<std::uint32_t>> stretches;
+// Calls visit(records, first) for each tick inside a stretch of movement
+// (a tick whose neighbouring milliseconds both hold records), in order:
+// how many records it holds, and whether it begins a stretch.
+template <class StampAt, class Visit>
+void for_each_inner_tick(std::size_t count, StampAt stamp_at, Visit visit) {
     bool inside = false;
     bool have_before = false;
     std::int64_t before = 0;
@@ -442,16 +444,12 @@ std::vector<std::vector<std::uint32_t>> inner_stretches(std::size_t count, Stamp
         while (end < count && stamp_at(end) == tick) ++end;
         const bool after_follows = end < count && stamp_at(end) == tick + 1;
         const bool inner = have_before && before == tick - 1 && after_follows;
-        if (inner) {
-            if (!inside) stretches.emplace_back();
-            stretches.back().push_back(static_cast<std::uint32_t>(end - i));
-        }
+        if (inner) visit(static_cast<std::uint32_t>(end - i), !inside);
         inside = inner;
         have_before = true;
         before = tick;
         i = end;
     }
-    return stretches;
 }
 
 // From the records per millisecond inside stretches of movement: where a
@@ -468,28 +466,44 @@ std::vector<std::vector<std::uint32_t>> inner_stretches(std::size_t count, Stamp
 template <class StampAt>
 std::optional<PollingPeriod> period_from_counts(std::size_t count, StampAt stamp_at,
                                                 std::uint32_t n) {
-    const std::vector<std::vector<std::uint32_t>> stretches = inner_stretches(count, stamp_at);
+    // Two walks over the stamps: the stretches' sizes, then the running
+    // counts of the long ones, each tick's records taken from the stamps
+    // again rather than kept.
+    struct Stretch {
+        std::size_t ticks = 0;
+        std::size_t records = 0;
+    };
+    std::vector<Stretch> stretches;
+    for_each_inner_tick(count, stamp_at, [&stretches](std::uint32_t records, bool first) {
+        if (first) stretches.emplace_back();
+        ++stretches.back().ticks;
+        stretches.back().records += records;
+    });
     std::size_t ticks = 0;
     std::size_t records = 0;
     std::size_t long_stretches = 0;
-    for (const auto& stretch : stretches) {
-        if (stretch.size() < kLogLeastStretchTicks) continue;
+    for (const Stretch& stretch : stretches) {
+        if (stretch.ticks < kLogLeastStretchTicks) continue;
         ++long_stretches;
-        ticks += stretch.size();
-        for (const std::uint32_t c : stretch) records += c;
+        ticks += stretch.ticks;
+        records += stretch.records;
     }
     if (ticks < kMinIntervals) return std::nullopt;
     const double mean = static_cast<double>(records) / static_cast<double>(ticks);
     if (mean < kLogLeastRecordsPerMs) return std::nullopt;
     std::size_t steady = 0;
-    for (const auto& stretch : stretches) {
-        if (stretch.size() < kLogLeastStretchTicks) continue;
-        double running = 0.0;
-        for (const std::uint32_t c : stretch) {
-            running += static_cast<double>(c) - mean;
-            if (std::fabs(running) <= kLogCountSlack) ++steady;
+    std::size_t at = 0;  // the stretch after the one walked
+    bool counted = false;
+    double running = 0.0;
+    for_each_inner_tick(count, stamp_at, [&](std::uint32_t c, bool first) {
+        if (first) {
+            counted = stretches[at++].ticks >= kLogLeastStretchTicks;
+            running = 0.0;
         }
-    }
+        if (!counted) return;
+        running += static_cast<double>(c) - mean;
+        if (std::fabs(running) <= kLogCountSlack) ++steady;
+    });
     const double steady_share = share(steady, ticks);
     if (steady_share < kMinFit) return std::nullopt;
     const double time_us = 1000.0 * static_cast<double>(ticks);
