@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "polling/polling_search.h"
@@ -171,7 +172,9 @@ bool is_schedule(const Intervals<StampAt>& in, double schedule_us, double grid_u
     // Where every length is on a multiple, no interval is off: told from
     // the lengths, without walking the stream.
     bool any_off = false;
-    for (const search::Length& length : in.lengths) any_off = any_off || off_by(length.us) > tolerance;
+    for (const search::Length& length : in.lengths) {
+        any_off = any_off || off_by(length.us) > tolerance;
+    }
     if (!any_off) return false;
     std::size_t off_count = 0;
     std::size_t made_up = 0;

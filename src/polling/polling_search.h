@@ -90,7 +90,7 @@ Lengths lengths_of(std::vector<std::int32_t> sample);
 template <class T>
 class ByLength {
 public:
-    static_assert(std::is_trivially_copyable_v<T>, "zero bytes are a value of T");
+    static_assert(std::is_trivial_v<T>, "a T of zero bytes needs no constructor");
     explicit ByLength(std::size_t size)
         : values_(static_cast<T*>(std::calloc(size, sizeof(T)))) {
         if (!values_) throw std::bad_alloc();

@@ -309,8 +309,10 @@ TEST(PollingPeriod, JitterSummedInTheOrderTheIntervalsCame) {
     };
     const std::vector<Case> cases = {
         {"a whole period", whole, true},
-        {"1000 Hz, +-30 us, rests", test::report_times(Mouse{1000, 30, kEveryPoll, 20'000, 300, 0.01}, 5), false},
-        {"500 Hz slow, batched reads", test::report_times(Mouse{2000, 100, kOneToThree, 8000, 700, 0.01, 0.1}, 6), false},
+        {"1000 Hz, +-30 us, rests",
+         test::report_times(Mouse{1000, 30, kEveryPoll, 20'000, 300, 0.01}, 5), false},
+        {"500 Hz slow, batched reads",
+         test::report_times(Mouse{2000, 100, kOneToThree, 8000, 700, 0.01, 0.1}, 6), false},
         {"125 Hz schedule on a 2 ms grid",
          test::schedule_times(Schedule{8000, 2000, 0.1, 0.03, kOneToThree, 3000, 3}, 7), false},
     };
@@ -329,7 +331,8 @@ TEST(PollingPeriod, JitterSummedInTheOrderTheIntervalsCame) {
         for (std::size_t i = 1; i < t.size(); ++i) {
             const std::int64_t d = interval(i);
             if (d < 1 || d > kLongestMovingIntervalUs) continue;
-            if ((i >= 2 && interval(i - 1) == 0) || (i + 1 < t.size() && interval(i + 1) == 0)) continue;
+            const bool batch = (i >= 2 && interval(i - 1) == 0) || (i + 1 < t.size() && interval(i + 1) == 0);
+            if (batch) continue;
             const double off = period_deviation_us(static_cast<std::int32_t>(d), p);
             if (std::fabs(off) > *got.fit_tolerance_us) continue;
             ++n;
