@@ -1,7 +1,9 @@
 // The polling period of 2,097,152 report times, the most mousestat reads:
 // mice moved slowly (one poll in two to five carrying movement) with jitter
-// of a tenth of the period and rests, and stamps of no period at all; the
-// time per report.
+// of a tenth of the period and rests, stamps of no period at all, and a
+// 1,000 Hz mouse moved in every poll as bench/mousestat_reports.py writes
+// it (stamps off by up to 40 us, a rest of 0.2 to 0.9 s every 4,000
+// reports); the time per report.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,9 +40,23 @@ std::vector<std::int64_t> report_times(double period_us) {
     return times;
 }
 
-void BM_PollingPeriod(benchmark::State& state) {
-    const double period_us = static_cast<double>(state.range(0)) / 1000.0;
-    const std::vector<std::int64_t> times = report_times(period_us);
+// A 1,000 Hz mouse reporting in every poll.
+std::vector<std::int64_t> every_poll_times() {
+    std::mt19937 random(1000);
+    std::uniform_int_distribution<int> off(-40, 40);
+    std::uniform_int_distribution<int> rest_ms(200, 900);
+    std::vector<std::int64_t> times;
+    times.reserve(kReports);
+    std::int64_t poll = 1'000'000;
+    for (std::size_t i = 0; i < kReports; ++i) {
+        poll += 1000;
+        if (i % 4000 == 3999) poll += 1000 * rest_ms(random);
+        times.push_back(poll + off(random));
+    }
+    return times;
+}
+
+void time_estimate(benchmark::State& state, const std::vector<std::int64_t>& times) {
     PollingPeriod period{};
     for (auto _ : state) {
         period = estimate_polling_period(times.data(), times.size());
@@ -51,6 +67,10 @@ void BM_PollingPeriod(benchmark::State& state) {
         static_cast<double>(state.iterations()) * static_cast<double>(kReports),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_PollingPeriod(benchmark::State& state) {
+    time_estimate(state, report_times(static_cast<double>(state.range(0)) / 1000.0));
+}
 // The period in nanoseconds: 125 Hz, 1,000 Hz, 8,000 Hz, and none.
 BENCHMARK(BM_PollingPeriod)
     ->Arg(8'000'000)
@@ -59,6 +79,9 @@ BENCHMARK(BM_PollingPeriod)
     ->Arg(0)
     ->ArgName("period_ns")
     ->Unit(benchmark::kMillisecond);
+
+void BM_PollingPeriodEveryPoll(benchmark::State& state) { time_estimate(state, every_poll_times()); }
+BENCHMARK(BM_PollingPeriodEveryPoll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mousewav

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "polling/polling_search.h"
@@ -19,16 +21,71 @@ using search::Lengths;
 using search::nearest_multiple;
 using search::tally_fit;
 
-// Moving intervals in microseconds, in the order they came; joined[i] says
-// that interval i begins where interval i - 1 ends (no rest, batch or step
-// back between them). lengths holds the same intervals by length.
+// A stretch of moving intervals one right after another: those between
+// the stamps first and last, each beginning where the one before ends (no
+// rest, batch or step back between them).
+struct Run {
+    std::size_t first;
+    std::size_t last;
+};
+
+// The moving intervals of the stamps that stamp_at(i) gives, in ticks of
+// tick_us: by length, and as the runs they come in. The few figures that
+// take them in the order they came walk the runs over the stamps again,
+// rather than keeping a copy of every interval.
+template <class StampAt>
 struct Intervals {
-    std::vector<std::int32_t> d;
-    std::vector<std::uint8_t> joined;
+    StampAt stamp_at;
+    std::int64_t tick_us;
+    std::vector<Run> runs;
     Lengths lengths;
+    std::size_t count = 0;   // moving intervals
     std::size_t shared = 0;  // intervals of 0 us: reports sharing a stamp
     std::size_t all = 0;     // every interval up to the longest moving one, 0 us ones too
+
+    // The interval that ends at stamp i, in microseconds.
+    std::int32_t ending_at(std::size_t i) const {
+        return static_cast<std::int32_t>(tick_us * (stamp_at(i) - stamp_at(i - 1)));
+    }
+    // Adds the run of intervals from stamp first to stamp last.
+    void add_run(std::size_t first, std::size_t last) {
+        runs.push_back(Run{first, last});
+        count += last - first;
+    }
+    // visit(d) for each interval in the order they came.
+    template <class Visit>
+    void for_each(Visit visit) const {
+        for (const Run& run : runs) {
+            std::int64_t from = stamp_at(run.first);
+            for (std::size_t i = run.first + 1; i <= run.last; ++i) {
+                const std::int64_t to = stamp_at(i);
+                visit(static_cast<std::int32_t>(tick_us * (to - from)));
+                from = to;
+            }
+        }
+    }
 };
+
+// The intervals spread evenly over the stream, at most kSampleSize, by
+// length: the j-th of sampled is interval j * count / sampled, counted from
+// 0 in the order they came.
+template <class StampAt>
+Lengths spread_sample(const Intervals<StampAt>& in) {
+    const std::size_t sampled = std::min<std::size_t>(in.count, kSampleSize);
+    std::vector<std::int32_t> sample;
+    sample.reserve(sampled);
+    auto run = in.runs.begin();
+    std::size_t before = 0;  // intervals of the runs ahead of run
+    for (std::size_t j = 0; j < sampled; ++j) {
+        const auto at = static_cast<std::size_t>(static_cast<std::uint64_t>(j) * in.count / sampled);
+        while (at - before >= run->last - run->first) {
+            before += run->last - run->first;
+            ++run;
+        }
+        sample.push_back(in.ending_at(run->first + 1 + (at - before)));
+    }
+    return search::lengths_of(std::move(sample));
+}
 
 PollingPeriod verdict_only(PeriodVerdict verdict, std::uint32_t intervals,
                            std::optional<double> grid_us = std::nullopt) {
@@ -100,7 +157,8 @@ std::optional<double> find_grid(const Lengths& intervals, const Lengths& sample,
 // early, the error not adding up. A hand that skips polls at random gives
 // intervals off by a poll whose errors add up: made up for so soon only by
 // chance, at most three times in four where most intervals are multiples.
-bool is_schedule(const Intervals& in, double schedule_us, double grid_us) {
+template <class StampAt>
+bool is_schedule(const Intervals<StampAt>& in, double schedule_us, double grid_us) {
     constexpr std::size_t kLookahead = 2;
     const double tolerance = kGridTolerance * grid_us;
     const double inverse = 1.0 / schedule_us;
@@ -111,33 +169,45 @@ bool is_schedule(const Intervals& in, double schedule_us, double grid_us) {
             1.0, static_cast<double>(static_cast<std::int64_t>(total * inverse + 0.5)));
         return std::fabs(total - k * schedule_us);
     };
+    // Where every length is on a multiple, no interval is off: told from
+    // the lengths, without walking the stream.
+    bool any_off = false;
+    for (const search::Length& length : in.lengths) {
+        any_off = any_off || off_by(length.us) > tolerance;
+    }
+    if (!any_off) return false;
     std::size_t off_count = 0;
     std::size_t made_up = 0;
-    for (std::size_t i = 0; i < in.d.size(); ++i) {
-        const double off = off_by(in.d[i]);
-        if (off <= tolerance) continue;
-        ++off_count;
-        if (off > grid_us + tolerance) continue;
-        double total = in.d[i];
-        for (std::size_t j = i + 1; j < in.d.size() && j <= i + kLookahead; ++j) {
-            if (in.joined[j] == 0) break;
-            total += in.d[j];
-            if (off_by(total) <= tolerance) {
-                ++made_up;
-                i = j;
-                break;
+    // Interval i is the one that ends at stamp i; the ones that make up
+    // for it are of its run.
+    for (const Run& run : in.runs) {
+        for (std::size_t i = run.first + 1; i <= run.last; ++i) {
+            const double off = off_by(in.ending_at(i));
+            if (off <= tolerance) continue;
+            ++off_count;
+            if (off > grid_us + tolerance) continue;
+            double total = in.ending_at(i);
+            for (std::size_t j = i + 1; j <= run.last && j <= i + kLookahead; ++j) {
+                total += in.ending_at(j);
+                if (off_by(total) <= tolerance) {
+                    ++made_up;
+                    i = j;
+                    break;
+                }
             }
         }
     }
-    const std::size_t on = in.d.size() - off_count;
-    return off_count > 0 && 2 * on >= in.d.size() &&
+    const std::size_t on = in.count - off_count;
+    return off_count > 0 && 2 * on >= in.count &&
            static_cast<double>(made_up) >= kMinFit * static_cast<double>(off_count);
 }
 
 // The longest schedule on the grid that the intervals follow, of the most
 // common interval (in grid steps, from the sample) and its whole parts of
 // two steps or more; empty when they follow none.
-std::optional<double> find_schedule(const Intervals& in, const Lengths& sample, double grid_us) {
+template <class StampAt>
+std::optional<double> find_schedule(const Intervals<StampAt>& in, const Lengths& sample,
+                                    double grid_us) {
     // The most common length in grid steps among the sample, shortest
     // first: the lengths of one count of steps come in a row.
     const auto steps_of = [grid_us](std::int32_t d) {
@@ -171,21 +241,55 @@ struct Residuals {
     double largest = 0.0;
 };
 
-Residuals residuals(const std::vector<std::int32_t>& intervals, double period_us,
-                    double tolerance_us) {
+// Whether the sums of d - k P and of its square over count intervals
+// within tolerance_us of a multiple come out the same in any order: every
+// term a whole number (P a whole number of microseconds, as d is) and every
+// partial sum below 2^52, so that no addition rounds.
+bool sums_are_whole(std::size_t count, double period_us, double tolerance_us) {
+    const double largest_term = std::max(tolerance_us, tolerance_us * tolerance_us);
+    return std::floor(period_us) == period_us &&
+           static_cast<double>(count) * largest_term < 0x1p52;
+}
+
+template <class StampAt>
+Residuals residuals(const Intervals<StampAt>& in, double period_us, double tolerance_us) {
     const double inverse = 1.0 / period_us;
     Residuals r;
     double sum = 0.0;
     double sum_of_squares = 0.0;
-    for (const std::int32_t d : intervals) {
-        const search::Multiple m = nearest_multiple(d, period_us, inverse, tolerance_us);
+    // The counts and the largest by length, in whole numbers or by
+    // comparison: the same in any order.
+    const bool whole = sums_are_whole(in.count, period_us, tolerance_us);
+    // Else each fitting length's multiple, to be looked up for each interval.
+    std::optional<search::ByLength<search::Multiple>> multiples;
+    if (!whole) multiples.emplace(static_cast<std::size_t>(kLongestMovingIntervalUs) + 1);
+    for (const search::Length& length : in.lengths) {
+        const search::Multiple m = nearest_multiple(length.us, period_us, inverse, tolerance_us);
         if (!m.fits) continue;
         const double off = m.off_us;
-        ++r.fitting;
-        r.total_multiples += m.k;
-        sum += off;
-        sum_of_squares += off * off;
+        r.fitting += length.count;
+        r.total_multiples += static_cast<std::int64_t>(length.count) * m.k;
         r.largest = std::max(r.largest, std::fabs(off));
+        if (whole) {
+            // The same sums by length, each length's terms times its count.
+            const double count = static_cast<double>(length.count);
+            sum += count * off;
+            sum_of_squares += count * (off * off);
+        } else {
+            (*multiples)[static_cast<std::size_t>(length.us)] = m;
+        }
+    }
+    if (!whole) {
+        // In the order the intervals came: a sum of fractions of a
+        // microsecond rounds differently in another order. The lengths
+        // that do not fit are zero bytes, fits false.
+        const search::ByLength<search::Multiple>& by_length = *multiples;
+        in.for_each([&](std::int32_t d) {
+            const search::Multiple& m = by_length[static_cast<std::size_t>(d)];
+            if (!m.fits) return;
+            sum += m.off_us;
+            sum_of_squares += m.off_us * m.off_us;
+        });
     }
     if (r.fitting > 0) {
         const double n = static_cast<double>(r.fitting);
@@ -238,14 +342,15 @@ PollingPeriod with_band(double period_us, double fit, std::uint32_t intervals, d
 // The estimate over moving intervals on stamps of resolution_us: from a
 // reports file (1 us, the grid found in the stamps) or from a log's whole
 // milliseconds (the grid 1 ms, no jitter given).
-PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resolution_us) {
+template <class StampAt>
+PollingPeriod estimate_from_intervals(const Intervals<StampAt>& in, std::int64_t resolution_us) {
     const Lengths& intervals = in.lengths;
-    const std::size_t count = in.d.size();
+    const std::size_t count = in.count;
     const std::uint32_t n = clamp_count(count);
     const bool log = resolution_us >= 1000;
     if (n < kMinIntervals) return verdict_only(PeriodVerdict::too_few, n);
 
-    const Lengths sample = search::spread_sample(in.d);
+    const Lengths sample = spread_sample(in);
     const std::size_t sampled = std::min<std::size_t>(count, kSampleSize);
     const auto need = static_cast<std::size_t>(std::ceil(kMinFit * static_cast<double>(sampled)));
     const std::optional<double> found =
@@ -311,10 +416,10 @@ PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resoluti
     const double most = kMostFitTolerance * period_us;
     tolerance = std::clamp(kJitterSpan * robust_spread(sample, period_us, tolerance), least, most);
     if (!schedule) period_us = search::refine(intervals, period_us, 1, tolerance / period_us);
-    Residuals r = residuals(in.d, period_us, tolerance);
+    Residuals r = residuals(in, period_us, tolerance);
     for (int round = 0; round < 4 && kJitterSpan * r.stdev > tolerance && tolerance < most; ++round) {
         tolerance = std::min(kJitterSpan * r.stdev, most);
-        r = residuals(in.d, period_us, tolerance);
+        r = residuals(in, period_us, tolerance);
     }
     PollingPeriod result = with_band(period_us, share(r.fitting, count), n, r.stdev,
                                      r.fitting, r.total_multiples, resolution_us);
@@ -328,11 +433,11 @@ PollingPeriod estimate_from_intervals(const Intervals& in, std::int64_t resoluti
     return result;
 }
 
-// The ticks inside stretches of movement (ticks whose neighbouring
-// milliseconds both hold records), by stretch: how many records each holds.
-template <class StampAt>
-std::vector<std::vector<std::uint32_t>> inner_stretches(std::size_t count, StampAt stamp_at) {
-    std::vector<std::vector<std::uint32_t>> stretches;
+// Calls visit(records, first) for each tick inside a stretch of movement
+// (a tick whose neighbouring milliseconds both hold records), in order:
+// how many records it holds, and whether it begins a stretch.
+template <class StampAt, class Visit>
+void for_each_inner_tick(std::size_t count, StampAt stamp_at, Visit visit) {
     bool inside = false;
     bool have_before = false;
     std::int64_t before = 0;
@@ -342,16 +447,12 @@ std::vector<std::vector<std::uint32_t>> inner_stretches(std::size_t count, Stamp
         while (end < count && stamp_at(end) == tick) ++end;
         const bool after_follows = end < count && stamp_at(end) == tick + 1;
         const bool inner = have_before && before == tick - 1 && after_follows;
-        if (inner) {
-            if (!inside) stretches.emplace_back();
-            stretches.back().push_back(static_cast<std::uint32_t>(end - i));
-        }
+        if (inner) visit(static_cast<std::uint32_t>(end - i), !inside);
         inside = inner;
         have_before = true;
         before = tick;
         i = end;
     }
-    return stretches;
 }
 
 // From the records per millisecond inside stretches of movement: where a
@@ -368,28 +469,44 @@ std::vector<std::vector<std::uint32_t>> inner_stretches(std::size_t count, Stamp
 template <class StampAt>
 std::optional<PollingPeriod> period_from_counts(std::size_t count, StampAt stamp_at,
                                                 std::uint32_t n) {
-    const std::vector<std::vector<std::uint32_t>> stretches = inner_stretches(count, stamp_at);
+    // Two walks over the stamps: the stretches' sizes, then the running
+    // counts of the long ones, each tick's records taken from the stamps
+    // again rather than kept.
+    struct Stretch {
+        std::size_t ticks = 0;
+        std::size_t records = 0;
+    };
+    std::vector<Stretch> stretches;
+    for_each_inner_tick(count, stamp_at, [&stretches](std::uint32_t records, bool first) {
+        if (first) stretches.emplace_back();
+        ++stretches.back().ticks;
+        stretches.back().records += records;
+    });
     std::size_t ticks = 0;
     std::size_t records = 0;
     std::size_t long_stretches = 0;
-    for (const auto& stretch : stretches) {
-        if (stretch.size() < kLogLeastStretchTicks) continue;
+    for (const Stretch& stretch : stretches) {
+        if (stretch.ticks < kLogLeastStretchTicks) continue;
         ++long_stretches;
-        ticks += stretch.size();
-        for (const std::uint32_t c : stretch) records += c;
+        ticks += stretch.ticks;
+        records += stretch.records;
     }
     if (ticks < kMinIntervals) return std::nullopt;
     const double mean = static_cast<double>(records) / static_cast<double>(ticks);
     if (mean < kLogLeastRecordsPerMs) return std::nullopt;
     std::size_t steady = 0;
-    for (const auto& stretch : stretches) {
-        if (stretch.size() < kLogLeastStretchTicks) continue;
-        double running = 0.0;
-        for (const std::uint32_t c : stretch) {
-            running += static_cast<double>(c) - mean;
-            if (std::fabs(running) <= kLogCountSlack) ++steady;
+    std::size_t at = 0;  // the stretch after the one walked
+    bool counted = false;
+    double running = 0.0;
+    for_each_inner_tick(count, stamp_at, [&](std::uint32_t c, bool first) {
+        if (first) {
+            counted = stretches[at++].ticks >= kLogLeastStretchTicks;
+            running = 0.0;
         }
-    }
+        if (!counted) return;
+        running += static_cast<double>(c) - mean;
+        if (std::fabs(running) <= kLogCountSlack) ++steady;
+    });
     const double steady_share = share(steady, ticks);
     if (steady_share < kMinFit) return std::nullopt;
     const double time_us = 1000.0 * static_cast<double>(ticks);
@@ -406,32 +523,37 @@ std::optional<PollingPeriod> period_from_counts(std::size_t count, StampAt stamp
 template <class StampAt>
 PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     constexpr auto kLongestMs = static_cast<std::size_t>(kLongestMovingIntervalUs / 1000);
-    std::vector<std::size_t> by_length(kLongestMs + 1, 0);  // moving intervals by ms
-    Intervals in;
-    in.d.reserve(count);
-    in.joined.reserve(count);
+    search::LengthCounts by_length(1000);  // moving intervals by ms, 0 ms ones too
+    Intervals<StampAt> in{stamp_at, 1000, {}, {}};
     std::size_t one_poll_pairs = 0;
     bool one_before = false;
     bool joined = false;
+    std::size_t run_first = 0;  // where the run that interval i joins began
     for (std::size_t i = 1; i < count; ++i) {
         const std::int64_t d = stamp_at(i) - stamp_at(i - 1);
-        if (d >= 0 && is_moving_interval(static_cast<std::uint64_t>(d), 1000)) {  // 1 ms stamps
-            ++by_length[static_cast<std::size_t>(d)];
+        const bool moving = d >= 0 && is_moving_interval(static_cast<std::uint64_t>(d), 1000);  // 1 ms stamps
+        const bool taken = moving && d > 0;  // 0 ms intervals are counted, but no interval
+        if (taken != joined) {
+            if (taken) {
+                run_first = i - 1;
+            } else {
+                in.add_run(run_first, i - 1);
+            }
+        }
+        if (moving) {
+            by_length.add(static_cast<std::size_t>(d));
             if (d > 0) {
-                in.d.push_back(static_cast<std::int32_t>(1000 * d));
-                in.joined.push_back(joined ? 1 : 0);
                 if (d == 1 && one_before) ++one_poll_pairs;
                 one_before = d == 1;
             }
-            joined = d > 0;
         } else {
-            joined = false;
             one_before = false;
         }
+        joined = taken;
     }
-    std::size_t moving = 0;
-    for (const std::size_t c : by_length) moving += c;
-    const std::size_t zeros = by_length[0];
+    if (joined) in.add_run(run_first, count - 1);
+    const std::size_t moving = by_length.total();
+    const std::size_t zeros = by_length.count(0);
     const std::uint32_t n = clamp_count(moving);
     if (moving - zeros < kMinIntervals) return verdict_only(PeriodVerdict::too_few, n, 1000.0);
 
@@ -443,7 +565,7 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     }
 
     // A period of 3 ms or more shows through a millisecond of rounding.
-    in.lengths = search::lengths_from_counts(by_length, 1000);
+    in.lengths = by_length.lengths();
     PollingPeriod loose = estimate_from_intervals(in, 1000);
     if (loose.verdict == PeriodVerdict::measured && *loose.period_us >= kLogShortestLoosePeriodUs) {
         loose.intervals = n;
@@ -462,8 +584,8 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
         std::size_t on = 0;
         std::int64_t k = 0;
         for (std::size_t d = p; d <= kLongestMs; d += p) {
-            on += by_length[d];
-            k += static_cast<std::int64_t>(by_length[d] * (d / p));
+            on += by_length.count(d);
+            k += static_cast<std::int64_t>(by_length.count(d) * (d / p));
         }
         if (on >= need_exact) {
             period_ms = p;
@@ -489,14 +611,13 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
         for (std::size_t d = 1; d <= kLongestMs; ++d) {
             const std::size_t below = d / q * q;
             const std::size_t off = below == 0 ? q - d : std::min(d - below, below + q - d);
-            if (off <= tolerance) near += by_length[d];
+            if (off <= tolerance) near += by_length.count(d);
         }
         if (near >= need) return verdict_only(PeriodVerdict::log_cannot_tell, n, 1000.0);
     }
     // Exact multiples: each run of joined intervals spans its multiples of
     // the period to within the rounding of its two ends, 1 ms.
-    const auto runs = static_cast<double>(
-        std::count(in.joined.begin(), in.joined.end(), std::uint8_t{0}));
+    const auto runs = static_cast<double>(in.runs.size());
     const double period_us = 1000.0 * static_cast<double>(period_ms);
     const double half = 1000.0 * runs / static_cast<double>(std::max<std::int64_t>(multiples, 1));
     PollingPeriod period =
@@ -521,36 +642,47 @@ PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
         return period;
     }
 
-    Intervals in;
-    in.d.reserve(count);
-    in.joined.reserve(count);
-    std::vector<std::size_t> by_length(static_cast<std::size_t>(kLongestMovingIntervalUs) + 1, 0);
-    bool joined = false;
-    bool shared_before = false;  // the stamp before this interval's start is the same
-    for (std::size_t i = 1; i < count; ++i) {
-        const std::int64_t from = stamp_at(i - 1);
+    Intervals<StampAt> in{stamp_at, 1, {}, {}};
+    search::LengthCounts by_length(1);
+    // The interval that ends at stamp i, of any two stamps of 64 bits
+    // without overflow; a step back as kStepBack, which is no moving
+    // interval and no batch.
+    constexpr std::uint64_t kStepBack = UINT64_MAX;
+    // Called for each i in turn, it carries the stamp the next begins at.
+    std::int64_t from = count > 0 ? stamp_at(0) : 0;
+    const auto interval = [stamp_at, &from](std::size_t i) {
         const std::int64_t to = stamp_at(i);
-        const bool batch_before = shared_before;
-        shared_before = to == from;
-        // Any two stamps of 64 bits, without overflow.
-        if (to < from) {
-            joined = false;
-            continue;
-        }
-        const std::uint64_t d = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
-        if (d == 0) ++in.shared;
-        const bool batch_after = i + 1 < count && stamp_at(i + 1) == to;
-        if (!is_moving_interval(d, 1) || batch_before || batch_after) {  // 1 us stamps
-            joined = false;
-            continue;
-        }
-        in.d.push_back(static_cast<std::int32_t>(d));
-        in.joined.push_back(joined ? 1 : 0);
-        ++by_length[static_cast<std::size_t>(d)];  // at most kLongestMovingIntervalUs
-        joined = true;
+        const std::uint64_t d =
+            to < from ? kStepBack : static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+        from = to;
+        return d;
+    };
+    // Each interval is taken once, and carried as the one before and the
+    // one after its neighbours: an interval of 0 on either side is a batch.
+    // The counts are kept in locals, which the compiler can keep in
+    // registers, and stored once at the end.
+    std::size_t all = 0;
+    std::size_t shared = 0;
+    bool joined = false;
+    std::size_t run_first = 0;         // where the run that interval i joins began
+    std::uint64_t before = kStepBack;  // none before the first
+    std::uint64_t d = count > 1 ? interval(1) : 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::uint64_t after = i + 1 < count ? interval(i + 1) : kStepBack;
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++all;
+        if (d == 0) ++shared;
+        const bool taken = is_moving_interval(d, 1) && before != 0 && after != 0;  // 1 us stamps
+        if (joined && !taken) in.add_run(run_first, i - 1);
+        if (!joined && taken) run_first = i - 1;
+        if (taken) by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
+        joined = taken;
+        before = d;
+        d = after;
     }
-    in.lengths = search::lengths_from_counts(by_length, 1);
+    if (joined) in.add_run(run_first, count - 1);
+    in.all = all;
+    in.shared = shared;
+    in.lengths = by_length.lengths();
     return estimate_from_intervals(in, 1);
 }
 

@@ -152,14 +152,7 @@ std::optional<double> sub_multiple_period(const Lengths& intervals, double perio
     return best;
 }
 
-Lengths spread_sample(const std::vector<std::int32_t>& intervals) {
-    std::vector<std::int32_t> sample;
-    const std::size_t sampled = std::min<std::size_t>(intervals.size(), kSampleSize);
-    sample.reserve(sampled);
-    for (std::size_t j = 0; j < sampled; ++j) {
-        sample.push_back(intervals[static_cast<std::size_t>(
-            static_cast<std::uint64_t>(j) * intervals.size() / sampled)]);
-    }
+Lengths lengths_of(std::vector<std::int32_t> sample) {
     std::sort(sample.begin(), sample.end());
     Lengths lengths;
     for (const std::int32_t d : sample) {
@@ -172,10 +165,22 @@ Lengths spread_sample(const std::vector<std::int32_t>& intervals) {
     return lengths;
 }
 
-Lengths lengths_from_counts(const std::vector<std::size_t>& by_ticks, std::int32_t tick_us) {
+LengthCounts::LengthCounts(std::int32_t tick_us)
+    : tick_us_(tick_us), counts_(static_cast<std::size_t>(kLongestMovingIntervalUs / tick_us) + 1) {}
+
+std::size_t LengthCounts::total() const {
+    std::size_t total = 0;
+    for (const std::size_t ticks : seen_) total += counts_[ticks];
+    return total;
+}
+
+Lengths LengthCounts::lengths() const {
+    std::vector<std::size_t> seen = seen_;
+    std::sort(seen.begin(), seen.end());
     Lengths lengths;
-    for (std::size_t t = 1; t < by_ticks.size(); ++t) {
-        if (by_ticks[t] != 0) lengths.push_back(Length{static_cast<std::int32_t>(t) * tick_us, by_ticks[t]});
+    lengths.reserve(seen.size());
+    for (const std::size_t ticks : seen) {
+        if (ticks != 0) lengths.push_back(Length{static_cast<std::int32_t>(ticks) * tick_us_, counts_[ticks]});
     }
     return lengths;
 }

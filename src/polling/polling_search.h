@@ -10,8 +10,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace mousewav::search {
@@ -73,12 +77,52 @@ std::optional<double> longest_fitting_period(const Lengths& sample,
 std::optional<double> sub_multiple_period(const Lengths& intervals,
                                           double period_us, std::size_t fitting, double share);
 
-// The intervals spread evenly over the stream, at most kSampleSize, by
-// length.
-Lengths spread_sample(const std::vector<std::int32_t>& intervals);
+// The lengths of a sample of intervals, in any order.
+Lengths lengths_of(std::vector<std::int32_t> sample);
 
-// The lengths of intervals counted by length in ticks of tick_us
-// (by_ticks[t] intervals of t ticks; those of 0 left out).
-Lengths lengths_from_counts(const std::vector<std::size_t>& by_ticks, std::int32_t tick_us);
+// A value for each length of a moving interval, 0 to size - 1 ticks,
+// all zero bytes at first. From calloc, not zeroed here: the system gives a
+// block this large (for a reports file's 100,001 microsecond lengths, 800
+// KB of counts) as pages of zeros that it maps only where they are first
+// touched, and a stream's lengths gather around a few multiples of its
+// period. Zeroing them would touch every page; callers keep a list of the
+// lengths they set rather than walk the whole table.
+template <class T>
+class ByLength {
+public:
+    static_assert(std::is_trivial_v<T>, "a T of zero bytes needs no constructor");
+    explicit ByLength(std::size_t size)
+        : values_(static_cast<T*>(std::calloc(size, sizeof(T)))) {
+        if (!values_) throw std::bad_alloc();
+    }
+    T& operator[](std::size_t ticks) { return values_.get()[ticks]; }
+    const T& operator[](std::size_t ticks) const { return values_.get()[ticks]; }
+
+private:
+    struct Free {
+        void operator()(T* values) const { std::free(values); }
+    };
+    std::unique_ptr<T, Free> values_;
+};
+
+// Moving intervals counted by length in ticks of tick_us, up to
+// kLongestMovingIntervalUs.
+class LengthCounts {
+public:
+    explicit LengthCounts(std::int32_t tick_us);
+    void add(std::size_t ticks) {
+        if (counts_[ticks]++ == 0) seen_.push_back(ticks);
+    }
+    std::size_t count(std::size_t ticks) const { return counts_[ticks]; }
+    // Every interval counted, those of 0 ticks too.
+    std::size_t total() const;
+    // The lengths counted, those of 0 left out.
+    Lengths lengths() const;
+
+private:
+    std::int32_t tick_us_;
+    ByLength<std::size_t> counts_;
+    std::vector<std::size_t> seen_;  // the lengths counted, as they first came
+};
 
 }  // namespace mousewav::search

@@ -293,6 +293,62 @@ TEST(PollingPeriod, JitterOfAKnownSpread) {
     }
 }
 
+// jitter_us and jitter_max_us are d - k P over the intervals within the
+// fit's tolerance, summed in the order they came, as the header gives them,
+// to the last bit: whether the period is a whole number of microseconds
+// (the sums then the same in any order) or not, over rests, batches and
+// steps back. The moving intervals taken here by their rule: 1 us to
+// kLongestMovingIntervalUs, neither neighbour 0.
+TEST(PollingPeriod, JitterSummedInTheOrderTheIntervalsCame) {
+    std::vector<std::int64_t> whole{300};  // 1,000 us with 7 us of jitter: P is 1,000
+    for (int i = 0; i < 3000; ++i) whole.push_back(whole.back() + 1000 + (i % 3 - 1) * 7);
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> times_us;
+        bool whole_period;
+    };
+    const std::vector<Case> cases = {
+        {"a whole period", whole, true},
+        {"1000 Hz, +-30 us, rests",
+         test::report_times(Mouse{1000, 30, kEveryPoll, 20'000, 300, 0.01}, 5), false},
+        {"500 Hz slow, batched reads",
+         test::report_times(Mouse{2000, 100, kOneToThree, 8000, 700, 0.01, 0.1}, 6), false},
+        {"125 Hz schedule on a 2 ms grid",
+         test::schedule_times(Schedule{8000, 2000, 0.1, 0.03, kOneToThree, 3000, 3}, 7), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int64_t>& t = c.times_us;
+        const PollingPeriod got = estimate_polling_period(t.data(), t.size());
+        ASSERT_EQ(got.verdict, kMeasured);
+        const double p = *got.period_us;
+        EXPECT_EQ(std::floor(p) == p, c.whole_period) << p;
+        const auto interval = [&t](std::size_t i) { return t[i] - t[i - 1]; };
+        std::size_t n = 0;
+        double sum = 0.0;
+        double sum_of_squares = 0.0;
+        double largest = 0.0;
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            const std::int64_t d = interval(i);
+            if (d < 1 || d > kLongestMovingIntervalUs) continue;
+            const bool batch = (i >= 2 && interval(i - 1) == 0) || (i + 1 < t.size() && interval(i + 1) == 0);
+            if (batch) continue;
+            const double off = period_deviation_us(static_cast<std::int32_t>(d), p);
+            if (std::fabs(off) > *got.fit_tolerance_us) continue;
+            ++n;
+            sum += off;
+            sum_of_squares += off * off;
+            largest = std::max(largest, std::fabs(off));
+        }
+        ASSERT_GT(n, 0u);
+        const double mean = sum / static_cast<double>(n);
+        const double stdev = std::sqrt(std::max(0.0, sum_of_squares / static_cast<double>(n) - mean * mean));
+        EXPECT_EQ(got.jitter_us, std::optional<double>(stdev));
+        EXPECT_EQ(got.jitter_max_us, std::optional<double>(largest));
+        EXPECT_EQ(got.fit, static_cast<double>(n) / static_cast<double>(got.intervals));
+    }
+}
+
 // What the estimate must keep: a period gives way to a sub-multiple only
 // far above chance; a multiple 0 never fits; the fewest intervals that
 // give a verdict give one.
@@ -391,6 +447,10 @@ TEST(PollingPeriod, EdgeCases) {
     for (std::int64_t i = 0, t = 300; i < 2000; ++i, t += 1000 * (i % 5 == 0 ? 2 : 1)) {
         stepping_back.push_back(i % 50 == 49 ? t - 3000 : t);
     }
+    // 1,000 Hz, every 20th interval kLongestMovingIntervalUs long: moving,
+    // the longest length counted.
+    std::vector<std::int64_t> longest{300};
+    for (int i = 1; i < 2000; ++i) longest.push_back(longest.back() + (i % 20 == 0 ? kLongestMovingIntervalUs : 1000));
     const std::vector<Case> cases = {
         {"empty", {}, Expect{kTooFew}, Expect{kTooFew}},
         {"one report", {1234}, Expect{kTooFew}, Expect{kTooFew}},
@@ -401,6 +461,7 @@ TEST(PollingPeriod, EdgeCases) {
         {"whole milliseconds far apart", {-9'223'372'036'854'775'000, 9'223'372'036'854'775'000},
          Expect{kTooFew}, Expect{kTooFew}},
         {"steps back", stepping_back, period(1000, 1000), period(1000, 1000)},
+        {"intervals of the longest moving length", longest, period(1000, 1000), period(1000, 1000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
