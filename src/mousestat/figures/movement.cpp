@@ -163,7 +163,7 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) 
         }
         const std::uint64_t length_us = length_between(before, report.time_us);
         const std::uint64_t d = length_us / ticks;
-        part_ticks = part_ticks || d * ticks != length_us;
+        part_ticks |= d * ticks != length_us;
         longest = std::max(longest, d);
         // is_moving_interval(d, tick), with its bounds taken out of the loop.
         const bool moving = d <= longest_moving && (d > 0 || zero_ticks_moving);
