@@ -144,7 +144,7 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) 
     std::uint64_t longest = 0;
     bool part_ticks = false;  // an interval that is no whole number of ticks
     bool after_moving = false;  // the report before ended a moving interval
-    std::vector<std::uint32_t>& slots = walk.slots;
+    std::vector<std::uint32_t> slots;
     for (std::size_t i = 1; i < reports.size(); ++i) {
         const Report& report = reports[i];
         const double length = length_of(report);
@@ -162,7 +162,12 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) 
             continue;
         }
         const std::uint64_t length_us = length_between(before, report.time_us);
-        const std::uint64_t d = length_us / ticks;
+        // In ticks; each resolution that the inputs have divided by as a
+        // constant, which the compiler turns into a multiplication: a
+        // division for each report takes longer than the rest of its step.
+        const std::uint64_t d = ticks == kReportsResolutionUs ? length_us
+                                : ticks == kLogResolutionUs   ? length_us / kLogResolutionUs
+                                                              : length_us / ticks;
         part_ticks |= d * ticks != length_us;
         longest = std::max(longest, d);
         // is_moving_interval(d, tick), with its bounds taken out of the loop.
@@ -192,6 +197,7 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) 
     walk.rests = rests;
     walk.longest_interval = longest;
     walk.whole_ticks = !part_ticks;
+    walk.slots = std::move(slots);
     return steps_back > 0;
 }
 
