@@ -35,8 +35,9 @@ struct Input {
     std::int64_t resolution_us = kLogResolutionUs;  // of the stamps
     ReportsMetadata metadata;     // reports_file: what its head says
     std::vector<Report> motions;  // every whole record or report, in file order
-    // mouse_log: the log as loaded, while motions hold all its records (a
-    // cut to a stretch drops it), for the estimates that mousewav makes.
+    // mouse_log: the log as loaded, for the estimates that mousewav makes,
+    // while motions hold all its records: a cut to a stretch drops it, and
+    // so does view_inputs once the figures have read it.
     std::shared_ptr<const MouseLog> log;
     std::string warning;          // what loading noticed without failing, or empty
     std::optional<BesideReports> beside;  // mouse_log: its reports file, where one matches
