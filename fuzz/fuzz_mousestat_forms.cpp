@@ -102,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         // As load_mouse_log takes a file.
         if (size > kMaxLogBytes || size < sizeof(MouseRecord)) return 0;
-        const auto log = std::make_unique<MouseLog>();
+        const auto log = std::make_shared<MouseLog>();
         std::memcpy(log->records, data, size);
         log->length = static_cast<std::uint32_t>(size);
         if (!time_stamps_fit(*log)) return 0;
-        take_log(*log, input);
+        take_log(log, input);
     }
 
     // The views and the forms as the run makes them.

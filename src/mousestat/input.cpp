@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "cli/display.h"
@@ -67,13 +68,13 @@ std::string read_start(const std::string& name, std::uint64_t most, FileStart& s
 }
 
 LoadError load_log(const std::string& name, Input& input) {
-    // Only while it is read: the log's records become the input's motions.
-    const auto log = std::make_unique<MouseLog>();
+    // Not cleared first: the read fills what is looked at.
+    auto log = std::make_shared_for_overwrite<MouseLog>();
     platform::InputFile file{};
     if (!platform::open_shared_input(name.c_str(), file)) return LoadError::open_failed;
     const LoadError error = read_mouse_log(*log, file);
     platform::close_input(file);
-    if (error == LoadError::none) take_log(*log, input);
+    if (error == LoadError::none) take_log(std::move(log), input);
     return error;
 }
 
@@ -114,19 +115,19 @@ KindNames names_of(InputKind kind) {
     return {"mouse log", "record"};
 }
 
-void take_log(const MouseLog& log, Input& input) {
+void take_log(std::shared_ptr<const MouseLog> log, Input& input) {
     input.kind = InputKind::mouse_log;
     input.resolution_us = kLogResolutionUs;
     input.metadata = ReportsMetadata{};
-    input.warning = partial_record_message(log, input.name);
-    const std::uint32_t count = record_count(log);
+    input.warning = partial_record_message(*log, input.name);
+    const std::uint32_t count = record_count(*log);
     input.motions.clear();
     input.motions.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const MouseRecord& record = log.records[i];
+    for (const MouseRecord& record : std::span{log->records, count}) {
         input.motions.push_back(
             Report{std::int64_t{record.time_ms} * kLogResolutionUs, record.vx, record.vy});
     }
+    input.log = std::move(log);
 }
 
 std::string read_reports(std::string_view text, const std::string& name, Input& input) {

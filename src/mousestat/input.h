@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ struct Input {
     std::int64_t resolution_us = kLogResolutionUs;  // of the stamps
     ReportsMetadata metadata;     // reports_file: what its head says
     std::vector<Report> motions;  // every whole record or report, in file order
+    // mouse_log: the log as loaded, for the estimates that mousewav makes,
+    // while motions hold all its records: a cut to a stretch drops it, and
+    // so does view_inputs once the figures have read it.
+    std::shared_ptr<const MouseLog> log;
     std::string warning;          // what loading noticed without failing, or empty
     std::optional<BesideReports> beside;  // mouse_log: its reports file, where one matches
     Stream stream() const { return Stream{motions, resolution_us}; }
@@ -59,8 +64,9 @@ std::string load_error_message(LoadError error, const std::string& file, const c
 std::string partial_record_message(const MouseLog& log, const std::string& file);
 
 // Takes the whole records of log into input as the stream of a mouse log,
-// and the message about a partial record (if any) as its warning.
-void take_log(const MouseLog& log, Input& input);
+// the log itself as input's log, and the message about a partial record (if
+// any) as its warning.
+void take_log(std::shared_ptr<const MouseLog> log, Input& input);
 
 // Reads the whole text of a reports file into input's metadata and motions
 // as the stream of a reports file (the name is left as it is). Empty on

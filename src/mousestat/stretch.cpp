@@ -9,6 +9,8 @@ bool cut_to_stretch(Input& input, const Stretch& stretch) {
         if (stretch.holds(motion.time_us)) kept.push_back(motion);
     }
     if (kept.empty()) return false;
+    // The log as loaded holds the records cut away too.
+    if (kept.size() != input.motions.size()) input.log.reset();
     input.motions = std::move(kept);
     // The reports file beside a log is cut to the same stretch; with none
     // of its reports left it tells nothing of it.

@@ -17,8 +17,10 @@ std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t wind
     BinsFrom shared_from{};
     for (Input& input : inputs) {
         InputView view;
-        view.figures = compute_figures(input);
-        view.movement = compute_movement(input.stream(), window_ms, samples);
+        view.figures = compute_figures(input, window_ms, samples, &view.movement);
+        // The log as loaded is read by the figures alone: its memory goes
+        // back before the forms are written.
+        input.log.reset();
         view.input = std::move(input);
         const BinsFrom own = bins_from(view.figures);
         if (own.least_us) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "mousestat/figures/histogram.h"
 #include "mousestat/figures/jitter.h"
 #include "mousestat/figures/movement.h"
+#include "mousestat/stretch.h"
 #include "test_views.h"
 
 namespace mousewav {
@@ -186,6 +188,54 @@ TEST(MousestatFigures, LargestLogOfSteadyReports) {
     EXPECT_EQ(f.nearest_standard_hz, 500u);
     EXPECT_EQ(f.vx.sum, std::int64_t{kMaxRecords});
     EXPECT_EQ(f.vy.sum, -std::int64_t{kMaxRecords});
+}
+
+TEST(MousestatFigures, MousewavsEstimatesReadTheRecordsThatAreLeft) {
+    // 1 ms apart to 999 ms, then 8 ms apart: mousewav's polling interval
+    // differs between the whole log and its end.
+    std::vector<Rec> records;
+    for (std::uint32_t t = 0; t < 1000; ++t) records.push_back({t, 1, -1});
+    for (std::uint32_t t = 1000; t < 2600; t += 8) records.push_back({t, 2, 0});
+    const std::vector<Rec> start(records.begin(), records.begin() + 1000);
+    const std::vector<Rec> end(records.begin() + 1000, records.end());
+    struct Row {
+        const char* what;
+        Stretch stretch;
+        const std::vector<Rec>& left;  // the records the stretch leaves
+    };
+    const Row rows[] = {
+        {"the whole log", {}, records},
+        {"a stretch that holds every record", {0, 3000}, records},
+        {"the end", {1000, std::nullopt}, end},
+        {"the start", {std::nullopt, 1000}, start},
+    };
+    for (const Row& row : rows) {
+        Input input = testing::log_input(records);
+        ASSERT_TRUE(cut_to_stretch(input, row.stretch)) << row.what;
+        const Figures cut = compute_figures(input);
+        const Figures alone = compute_figures(testing::log_input(row.left));
+        EXPECT_EQ(cut.mousewav_interval_ms, alone.mousewav_interval_ms) << row.what;
+        EXPECT_EQ(cut.polling.verdict, alone.polling.verdict) << row.what;
+        EXPECT_EQ(cut.polling.period_us, alone.polling.period_us) << row.what;
+        EXPECT_EQ(cut.polling.intervals, alone.polling.intervals) << row.what;
+    }
+    EXPECT_NE(compute_figures(testing::log_input(records)).mousewav_interval_ms,
+              compute_figures(testing::log_input(end)).mousewav_interval_ms);
+
+    // Bytes of a partial record after the last are loaded, and read by none
+    // of the estimates.
+    testing::Bytes bytes = testing::encode_log(end);
+    bytes.insert(bytes.end(), {0xff, 0xff, 0xff});
+    const auto log = std::make_shared<MouseLog>();
+    testing::fill_log(*log, bytes);
+    Input partial;
+    take_log(log, partial);
+    const Figures with_partial = compute_figures(partial);
+    const Figures whole = compute_figures(testing::log_input(end));
+    EXPECT_EQ(with_partial.reports, whole.reports);
+    EXPECT_EQ(with_partial.mousewav_interval_ms, whole.mousewav_interval_ms);
+    EXPECT_EQ(with_partial.polling.period_us, whole.polling.period_us);
+    EXPECT_EQ(with_partial.polling.intervals, whole.polling.intervals);
 }
 
 TEST(MousestatFigures, NearestRankEdges) {

@@ -103,11 +103,11 @@ inline std::vector<std::int64_t> every_us(std::int64_t step, std::int64_t first,
 
 // A mouse log of records, as load_input takes it.
 inline Input log_input(const std::vector<Rec>& records, const std::string& name = "mouse.bin") {
-    const auto log = std::make_unique<MouseLog>();
+    const auto log = std::make_shared<MouseLog>();
     fill_log(*log, encode_log(records));
     Input input;
     input.name = name;
-    take_log(*log, input);
+    take_log(log, input);
     return input;
 }
 

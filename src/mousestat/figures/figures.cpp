@@ -13,14 +13,6 @@
 namespace mousewav {
 namespace {
 
-AxisFigures start_axis(std::int64_t value) { return AxisFigures{value, value, value}; }
-
-void add_to_axis(AxisFigures& axis, std::int64_t value) {
-    if (axis.sum && __builtin_add_overflow(*axis.sum, value, &*axis.sum)) axis.sum.reset();
-    axis.min = std::min(axis.min, value);
-    axis.max = std::max(axis.max, value);
-}
-
 // A whole number of up to 128 bits, as two words: n times a sum of squares
 // of up to 2^21 intervals of up to 100,000 us passes 64 bits.
 struct Wide {
@@ -137,7 +129,8 @@ double zero_interval_percent(const Figures& figures) {
     return 100.0 * figures.zero_intervals / figures.intervals;
 }
 
-Figures compute_figures(const Input& input) {
+Figures compute_figures(const Input& input, std::uint32_t window_ms, SpeedSamples samples,
+                        MotionFigures* movement) {
     const Stream stream = input.stream();
     const std::span<const Report> reports = stream.reports;
     const std::int64_t tick = stream.resolution_us;
@@ -147,37 +140,24 @@ Figures compute_figures(const Input& input) {
     figures.first_time = reports.front().time_us / tick;
     figures.last_time = reports.back().time_us / tick;
 
-    // Slot d counts the moving intervals of d ticks.
-    std::vector<std::uint32_t> slots(static_cast<std::size_t>(kLongestMovingIntervalUs / tick) + 1,
-                                     0);
+    // One walk over the stream for the intervals, the axes and the movement.
+    StreamWalk walk = walk_stream(stream, window_ms, samples);
+    const std::vector<std::uint32_t>& slots = walk.slots;
+    figures.intervals = figures.reports - 1 - walk.steps_back;
+    figures.steps_back = walk.steps_back;
+    figures.shared_stamps = walk.shared_stamps;
+    figures.rests = walk.rests;
+    figures.longest_interval = walk.longest_interval;
+    // An interval of 0 is a moving one (slot 0) or a shared stamp, as the
+    // stamps' resolution says.
+    figures.zero_intervals = (slots.empty() ? 0 : slots[0]) + walk.shared_stamps;
+    // The sum of an axis is the net movement along it.
+    figures.vx = AxisFigures{walk.movement.net_x_counts, walk.least_dx, walk.greatest_dx};
+    figures.vy = AxisFigures{walk.movement.net_y_counts, walk.least_dy, walk.greatest_dy};
     // Whether every interval is a whole number of ticks, as a log's and a
     // reports file's are: then the slots and the rests are the histogram's
     // intervals too.
-    bool whole_ticks = true;
-    figures.vx = start_axis(reports[0].dx);
-    figures.vy = start_axis(reports[0].dy);
-    for (std::size_t i = 1; i < reports.size(); ++i) {
-        add_to_axis(figures.vx, reports[i].dx);
-        add_to_axis(figures.vy, reports[i].dy);
-        const std::int64_t before = reports[i - 1].time_us;
-        if (reports[i].time_us < before) {
-            ++figures.steps_back;
-            continue;
-        }
-        const std::uint64_t length = length_between(before, reports[i].time_us);
-        const std::uint64_t d = length / static_cast<std::uint64_t>(tick);
-        whole_ticks = whole_ticks && d * static_cast<std::uint64_t>(tick) == length;
-        ++figures.intervals;
-        figures.longest_interval = std::max(figures.longest_interval, d);
-        if (d == 0) ++figures.zero_intervals;
-        if (is_moving_interval(d, tick)) {
-            ++slots[static_cast<std::size_t>(d)];
-        } else if (d == 0) {
-            ++figures.shared_stamps;
-        } else {
-            ++figures.rests;
-        }
-    }
+    const bool whole_ticks = walk.whole_ticks;
     figures.moving = moving_figures(slots);
     if (figures.moving.sum > 0) {
         const auto ticks_per_second = static_cast<double>(1'000'000 / tick);
@@ -189,7 +169,14 @@ Figures compute_figures(const Input& input) {
     if (input.kind == InputKind::mouse_log) {
         // mousewav's own estimates, from the records as it reads them: its
         // polling interval, and the period by the millisecond rules.
-        const std::unique_ptr<MouseLog> log = records_of(stream);
+        // The records as loaded where the input holds them all, else
+        // those left of them.
+        std::unique_ptr<MouseLog> cut;
+        const MouseLog* log = input.log.get();
+        if (log == nullptr) {
+            cut = records_of(stream);
+            log = cut.get();
+        }
         PollingHistogram histogram{};
         figures.mousewav_interval_ms = estimate_polling_interval(*log, histogram);
         figures.polling = estimate_polling_period(*log);
@@ -211,7 +198,7 @@ Figures compute_figures(const Input& input) {
     figures.histogram = histogram_bins(bins_from(figures), tick);
     // Every rest at or past the bins' end is longer: the slots hold the
     // rest of the intervals, and the stream need not be walked again.
-    const auto first_rest_us = static_cast<std::int64_t>(slots.size()) * tick;
+    const std::int64_t first_rest_us = (kLongestMovingIntervalUs / tick + 1) * tick;
     if (whole_ticks && figures.histogram.end_us() <= first_rest_us) {
         figures.histogram.shared_stamps = figures.shared_stamps;
         figures.histogram.longer = figures.rests;
@@ -226,6 +213,7 @@ Figures compute_figures(const Input& input) {
     }
     figures.dropped_gaps = count_of(input.metadata.value(kDroppedGapsKey));
     figures.batched = count_of(input.metadata.value(kBatchedKey));
+    if (movement != nullptr) *movement = std::move(walk.movement);
     return figures;
 }
 

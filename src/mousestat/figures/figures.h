@@ -24,6 +24,7 @@
 #include "polling/polling_rules.h"
 #include "mousestat/figures/histogram.h"
 #include "mousestat/figures/jitter.h"
+#include "mousestat/figures/movement.h"
 #include "mousestat/input.h"
 
 namespace mousewav {
@@ -88,8 +89,13 @@ struct Figures {
     std::optional<std::uint64_t> batched;
 };
 
-// The figures of a loaded input, which holds at least one report.
-Figures compute_figures(const Input& input);
+// The figures of a loaded input, which holds at least one report, and where
+// movement is given its movement into it, with speeds over window_ms (the
+// speed at each report kept where samples says so): all from one walk over
+// its stream.
+Figures compute_figures(const Input& input, std::uint32_t window_ms = kDefaultWindowMs,
+                        SpeedSamples samples = SpeedSamples::dropped,
+                        MotionFigures* movement = nullptr);
 
 // What the figures' histogram is laid from: the least and the 99th
 // percentile of the moving intervals and the polling period.

@@ -46,7 +46,30 @@ struct MotionFigures {
 // the peak and the mean, which the other forms show.
 enum class SpeedSamples { kept, dropped };
 
-// The figures of stream with a window of window_ms.
+// What one walk over a stream gives: its movement, and what the figures
+// (figures.h) count of its intervals and its axes. An interval is moving,
+// a shared stamp or a rest as is_moving_interval and figures.h say.
+struct StreamWalk {
+    MotionFigures movement;
+    std::int64_t least_dx = 0;
+    std::int64_t greatest_dx = 0;
+    std::int64_t least_dy = 0;
+    std::int64_t greatest_dy = 0;
+    // Slot d counts the moving intervals of d ticks, as far as the longest
+    // of them: the slots past it would all be 0.
+    std::vector<std::uint32_t> slots;
+    std::uint32_t steps_back = 0;
+    std::uint32_t shared_stamps = 0;   // intervals of 0 that are no moving interval
+    std::uint32_t rests = 0;           // intervals longer than a moving one
+    std::uint64_t longest_interval = 0;  // in ticks
+    // Whether every interval is a whole number of ticks.
+    bool whole_ticks = true;
+};
+
+// The walk over stream, with speeds over a window of window_ms.
+StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSamples samples);
+
+// The movement of stream with a window of window_ms.
 MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
                                SpeedSamples samples = SpeedSamples::kept);
 
