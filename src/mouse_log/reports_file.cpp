@@ -1,6 +1,7 @@
 #include "mouse_log/reports_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -68,24 +69,60 @@ bool looks_fractional(std::string_view text) {
     return fractional && at == text.size();
 }
 
+// The value of eight decimal digits, each byte of digits one of them (0 to
+// 9), the first in the lowest byte: pairs, then fours, then all eight, each
+// step one multiply of the whole word rather than one for each digit.
+std::uint64_t eight_digits(std::uint64_t digits) {
+    digits = digits * 10 + (digits >> 8);  // each even byte: 10 a + b of a pair
+    constexpr std::uint64_t kPairs = 0x000000FF000000FF;  // pairs 0 and 4, in bytes 0 and 4
+    const std::uint64_t firsts = (digits & kPairs) * (100 + (std::uint64_t{1'000'000} << 32));
+    const std::uint64_t seconds = ((digits >> 16) & kPairs) * (1 + (std::uint64_t{10'000} << 32));
+    return (firsts + seconds) >> 32;
+}
+
 // A whole number at at, in from_chars's own syntax (an optional '-' and
 // decimal digits), of at most 18 digits, which always fits 64 bits: its
 // end, or nullptr where there is none or it is longer (that one is for
 // parse_row, which reads any length and says why one does not fit). The
-// text at at ends in a line end, which is no digit: the digits are scanned
-// without a test of where the text ends.
-const char* short_number(const char* at, std::int64_t& value) {
+// text from at to stop ends in a line end, which is no digit: the digits
+// are scanned without a test of where the text ends. kEightAtOnce for a
+// number of many digits, as a time is: its first eight are read at once,
+// where one at a time is cheaper for the one or two of a movement.
+template <bool kEightAtOnce>
+const char* short_number(const char* at, const char* stop, std::int64_t& value) {
     // The sign without a branch: it is as likely as not on a movement.
     const bool negative = *at == '-';
     at += negative;
+    const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
     const char* const digits = at;
     std::uint64_t magnitude = 0;
+    // The eight bytes are read as one word, which holds them in order only
+    // on a little-endian machine; on another the loop reads them all.
+    if constexpr (kEightAtOnce && std::endian::native == std::endian::little) {
+        if (stop - at >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, sizeof word);
+            const std::uint64_t values = word ^ 0x3030303030303030;  // '0' to '9': 0 to 9
+            // A byte that is no digit is 16 or more, or becomes so with 6
+            // added; a carry out of a byte comes only from one that is no
+            // digit, so the lowest such byte is the first that is none.
+            constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+            const std::uint64_t none = (values | (values + 0x0606060606060606)) & kHighHalves;
+            const int count = std::countr_zero(none) / 8;
+            if (count == 0) return nullptr;
+            magnitude = eight_digits(values << (64 - 8 * count));  // leading zeros first
+            at += count;
+            if (count < 8) {  // the whole number, the common case
+                value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
+                return at;
+            }
+        }
+    }
     for (unsigned digit; (digit = static_cast<unsigned char>(*at) - 0x30u) <= 9; ++at) {
         magnitude = magnitude * 10 + digit;  // wraps past 20 digits, which are refused below
     }
     constexpr std::ptrdiff_t kMostDigits = 18;  // 10^18 - 1 < 2^63
     if (at == digits || at - digits > kMostDigits) return nullptr;
-    const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
     value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
     return at;
 }
@@ -324,11 +361,11 @@ const char* ReportsReader::read_rows(const char* at, const char* const stop) {
         std::int64_t time_us = 0;
         std::int64_t dx = 0;
         std::int64_t dy = 0;
-        const char* row = short_number(at, time_us);
+        const char* row = short_number<true>(at, stop, time_us);
         if (row == nullptr || *row != ',') break;
-        row = short_number(row + 1, dx);
+        row = short_number<false>(row + 1, stop, dx);
         if (row == nullptr || *row != ',') break;
-        row = short_number(row + 1, dy);
+        row = short_number<false>(row + 1, stop, dy);
         if (row == nullptr) break;
         row += *row == '\r';
         if (*row != '\n') break;
