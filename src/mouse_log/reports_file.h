@@ -140,8 +140,10 @@ struct ReportsRefusal {
 
 // The size of the buffer that a reports file is read through: large
 // enough that a piece costs far more in its rows than in its read, small
-// enough that it is touched once and stays in the cache.
-inline constexpr std::size_t kReportsPieceBytes = std::size_t{256} << 10;
+// enough to stay in the cache. Measured on 524,288 rows (7.7 MB): 64 KB,
+// 256 KB and 1 MB take the same time, and each 4 KB of it is one more
+// page touched.
+inline constexpr std::size_t kReportsPieceBytes = std::size_t{64} << 10;
 
 // Reads a reports file piece by piece through one buffer of its own, so
 // that its text is never all in memory: each piece is read in place, and

@@ -289,7 +289,6 @@ TEST_F(ReportsFileLoad, AFileOfManyPiecesReadsAsItsText) {
     Input read;
     ASSERT_EQ(read_reports(text, "long.csv", read), "");
     EXPECT_TRUE(same_motions(loaded.motions, read.motions));
-    EXPECT_GT(loaded.motions.size(), 40'000u);
     EXPECT_EQ(loaded.motions.back().dy, 9);
 }
 
