@@ -88,8 +88,10 @@ std::uint64_t eight_digits(std::uint64_t digits) {
 // are scanned without a test of where the text ends. kEightAtOnce for a
 // number of many digits, as a time is: its first eight are read at once,
 // where one at a time is cheaper for the one or two of a movement.
+// Always inlined: called three times a row, a call would cost as much as
+// the number of a movement itself.
 template <bool kEightAtOnce>
-const char* short_number(const char* at, const char* stop, std::int64_t& value) {
+[[gnu::always_inline]] inline const char* short_number(const char* at, const char* stop, std::int64_t& value) {
     // The sign without a branch: it is as likely as not on a movement.
     const bool negative = *at == '-';
     at += negative;
@@ -116,6 +118,21 @@ const char* short_number(const char* at, const char* stop, std::int64_t& value) 
                 value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
                 return at;
             }
+        }
+    }
+    if constexpr (!kEightAtOnce) {
+        // One digit or two, the common case, tested first. A byte after a
+        // digit is still in the line: the digit is not its line end.
+        const unsigned first = static_cast<unsigned char>(at[0]) - 0x30u;
+        if (first > 9) return nullptr;
+        const unsigned second = static_cast<unsigned char>(at[1]) - 0x30u;
+        if (second > 9) {
+            value = static_cast<std::int64_t>((first ^ sign) - sign);
+            return at + 1;
+        }
+        if (static_cast<unsigned char>(at[2]) - 0x30u > 9) {
+            value = static_cast<std::int64_t>(((first * 10 + second) ^ sign) - sign);
+            return at + 2;
         }
     }
     for (unsigned digit; (digit = static_cast<unsigned char>(*at) - 0x30u) <= 9; ++at) {
