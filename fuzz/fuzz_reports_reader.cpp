@@ -2,12 +2,14 @@
 // for every file: a refusal names the file and a line that exists and keeps
 // nothing; an accepted file began as a reports file, and its reports are
 // exactly its rows, in file order, as many as it has, at most
-// kMaxReportRows.
+// kMaxReportRows; and it reads the same in pieces of any size, however
+// they cut its lines.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "mouse_log/reports_file.h"
@@ -33,6 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Input input;
     const std::string message = read_reports(text, "f.csv", input);
+
+    // In small pieces, the size from the text's length: the same reading.
+    ReportsMetadata metadata;
+    std::vector<Report> reports;
+    const ReportsRefusal refusal = read_reports_file(text, metadata, reports, 1 + size % 13);
+    check((refusal.why.empty() ? std::string() : "mousestat: f.csv: line " +
+                                                     std::to_string(refusal.line) + ": " +
+                                                     refusal.why + "\n") == message,
+          "a refusal that depends on the pieces");
+    check(reports == input.motions && metadata.values == input.metadata.values &&
+              metadata.gaps_at_us == input.metadata.gaps_at_us &&
+              metadata.version == input.metadata.version,
+          "a reading that depends on the pieces");
 
     // The lines as a plain reader sees them.
     std::string_view rest = text;

@@ -1,6 +1,7 @@
 #include "mouse_log/reports_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -68,82 +69,80 @@ bool looks_fractional(std::string_view text) {
     return fractional && at == text.size();
 }
 
-// A whole number at at, before end, in from_chars's own syntax (an optional
-// '-' and decimal digits), written out for speed: the end of its first 19
-// digits at most, or nullptr where there is none or it does not fit 64 bits.
-// A longer one ends in a digit where a row has a comma or its line end, so
-// the slow path reads it and says why.
-const char* fast_number(const char* at, const char* end, std::int64_t& value) {
+// The value of eight decimal digits, each byte of digits one of them (0 to
+// 9), the first in the lowest byte: pairs, then fours, then all eight, each
+// step one multiply of the whole word rather than one for each digit.
+std::uint64_t eight_digits(std::uint64_t digits) {
+    digits = digits * 10 + (digits >> 8);  // each even byte: 10 a + b of a pair
+    constexpr std::uint64_t kPairs = 0x000000FF000000FF;  // pairs 0 and 4, in bytes 0 and 4
+    const std::uint64_t firsts = (digits & kPairs) * (100 + (std::uint64_t{1'000'000} << 32));
+    const std::uint64_t seconds = ((digits >> 16) & kPairs) * (1 + (std::uint64_t{10'000} << 32));
+    return (firsts + seconds) >> 32;
+}
+
+// A whole number at at, in from_chars's own syntax (an optional '-' and
+// decimal digits), of at most 18 digits, which always fits 64 bits: its
+// end, or nullptr where there is none or it is longer (that one is for
+// parse_row, which reads any length and says why one does not fit). The
+// text from at to stop ends in a line end, which is no digit: the digits
+// are scanned without a test of where the text ends. kEightAtOnce for a
+// number of many digits, as a time is: its first eight are read at once,
+// where one at a time is cheaper for the one or two of a movement.
+// Always inlined: called three times a row, a call would cost as much as
+// the number of a movement itself.
+template <bool kEightAtOnce>
+[[gnu::always_inline]] inline const char* short_number(const char* at, const char* stop, std::int64_t& value) {
     // The sign without a branch: it is as likely as not on a movement.
-    const bool negative = at < end && *at == '-';
+    const bool negative = *at == '-';
     at += negative;
-    constexpr std::ptrdiff_t kMostDigits = 19;  // 10^19 - 1 fits 64 bits unsigned
-    const char* const digits = at;
-    // One bound for the digits, so that each costs one test of its end.
-    const char* const last = at + std::min(end - at, kMostDigits);
-    std::uint64_t magnitude = 0;
-    for (; at < last; ++at) {
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
-        if (digit > 9) break;
-        magnitude = magnitude * 10 + digit;
-    }
-    if (at == digits) return nullptr;
-    constexpr auto kMost = static_cast<std::uint64_t>(INT64_MAX);
-    if (magnitude > kMost + negative) return nullptr;
     const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
+    const char* const digits = at;
+    std::uint64_t magnitude = 0;
+    // The eight bytes are read as one word, which holds them in order only
+    // on a little-endian machine; on another the loop reads them all.
+    if constexpr (kEightAtOnce && std::endian::native == std::endian::little) {
+        if (stop - at >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, sizeof word);
+            const std::uint64_t values = word ^ 0x3030303030303030;  // '0' to '9': 0 to 9
+            // A byte that is no digit is 16 or more, or becomes so with 6
+            // added; a carry out of a byte comes only from one that is no
+            // digit, so the lowest such byte is the first that is none.
+            constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+            const std::uint64_t none = (values | (values + 0x0606060606060606)) & kHighHalves;
+            const int count = std::countr_zero(none) / 8;
+            if (count == 0) return nullptr;
+            magnitude = eight_digits(values << (64 - 8 * count));  // leading zeros first
+            at += count;
+            if (count < 8) {  // the whole number, the common case
+                value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
+                return at;
+            }
+        }
+    }
+    if constexpr (!kEightAtOnce) {
+        // One digit or two, the common case, tested first. A byte after a
+        // digit is still in the line: the digit is not its line end.
+        const unsigned first = static_cast<unsigned char>(at[0]) - 0x30u;
+        if (first > 9) return nullptr;
+        const unsigned second = static_cast<unsigned char>(at[1]) - 0x30u;
+        if (second > 9) {
+            value = static_cast<std::int64_t>((first ^ sign) - sign);
+            return at + 1;
+        }
+        if (static_cast<unsigned char>(at[2]) - 0x30u > 9) {
+            value = static_cast<std::int64_t>(((first * 10 + second) ^ sign) - sign);
+            return at + 2;
+        }
+    }
+    for (unsigned digit; (digit = static_cast<unsigned char>(*at) - 0x30u) <= 9; ++at) {
+        magnitude = magnitude * 10 + digit;  // wraps past 20 digits, which are refused below
+    }
+    constexpr std::ptrdiff_t kMostDigits = 18;  // 10^18 - 1 < 2^63
+    if (at == digits || at - digits > kMostDigits) return nullptr;
     value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
     return at;
 }
-
-// The lines of a text, LF or CR LF ended, the last one possibly without.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : text_(text) {}
-    // The next line without its end; false at the end of the text.
-    bool next(std::string_view& line) {
-        if (at_ >= text_.size()) return false;
-        const char* from = text_.data() + at_;
-        const void* found = std::memchr(from, '\n', text_.size() - at_);
-        const std::size_t length = found == nullptr
-                                       ? text_.size() - at_
-                                       : static_cast<std::size_t>(static_cast<const char*>(found) - from);
-        line = without_cr(std::string_view(from, length));
-        at_ += length + 1;
-        ++number_;
-        return true;
-    }
-    // The lines that follow, while each is a row of three whole numbers with
-    // its line end, into reports until they hold most: in one pass, with the
-    // place kept in locals rather than in the object. Stops before any other
-    // line, with nothing of it read, for next() and parse_row to read.
-    void read_rows(std::vector<Report>& reports, std::size_t most) {
-        const char* at = text_.data() + at_;
-        const char* const end = text_.data() + text_.size();
-        std::uint64_t number = number_;
-        for (std::size_t count = reports.size(); count < most; ++count) {
-            std::int64_t values[3];
-            const char* row = at;
-            for (int k = 0; k < 3 && row != nullptr; ++k) {
-                row = fast_number(row, end, values[k]);
-                if (row != nullptr && k < 2) row = row < end && *row == ',' ? row + 1 : nullptr;
-            }
-            if (row == nullptr) break;
-            if (row < end && *row == '\r') ++row;
-            if (row == end || *row != '\n') break;
-            at = row + 1;
-            ++number;
-            reports.push_back(Report{values[0], values[1], values[2]});
-        }
-        at_ = static_cast<std::size_t>(at - text_.data());
-        number_ = number;
-    }
-    std::uint64_t number() const { return number_; }
-
-private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-    std::uint64_t number_ = 0;
-};
 
 // Why one row is refused, or empty: three whole numbers that fit 64 bits,
 // separated by commas.
@@ -284,76 +283,178 @@ bool is_reports_file(std::string_view bytes) {
     return bytes.substr(0, kMagic.size()) == kMagic;
 }
 
-ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadata,
-                                 std::vector<Report>& reports) {
-    metadata = ReportsMetadata{};
-    reports.clear();
-    const auto refused = [&metadata, &reports](std::uint64_t line, std::string why) {
-        metadata = ReportsMetadata{};
-        reports.clear();
-        return ReportsRefusal{line, std::move(why)};
-    };
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
-    Lines lines(text);
-    std::string_view line;
-    if (!lines.next(line) || line.substr(0, kMagic.size()) != kMagic) {
-        return refused(1, "not a reports file: the first line does not begin with " +
-                              quoted(kMagic));
-    }
-    const std::string_view version = line.substr(kMagic.size());
-    if (!whole_number(version, metadata.version)) {
-        return refused(1, "the version " + quoted(version) + " is not a number");
-    }
-    if (metadata.version != kReportsVersion) {
-        const std::string known = std::to_string(kReportsVersion);
-        metadata.version = 0;
-        return refused(1, "version " + printable(version) +
-                              " of the reports format is not one this mousestat reads (it reads "
-                              "version " + known + ")");
-    }
+ReportsReader::ReportsReader(ReportsMetadata& metadata, std::vector<Report>& reports,
+                             std::uint64_t size, std::size_t piece_bytes)
+    : metadata_(metadata),
+      reports_(reports),
+      size_(size),
+      buffer_(new char[piece_bytes]),  // not cleared: every byte read is put there first
+      capacity_(piece_bytes) {
+    metadata_ = ReportsMetadata{};
+    reports_.clear();
+}
 
+char* ReportsReader::room() {
+    read_lines();
+    if (refused()) {
+        begin_ = end_ = 0;  // only read on, to the end, and dropped
+    } else if (begin_ > 0) {
+        // The start of a line that the last piece cut, to the front.
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == capacity_) {
+        // One line fills the buffer: rare (a long comment), so the buffer
+        // is simply doubled for it.
+        std::unique_ptr<char[]> larger(new char[2 * capacity_]);
+        std::memcpy(larger.get(), buffer_.get(), end_);
+        buffer_ = std::move(larger);
+        capacity_ *= 2;
+    }
+    return buffer_.get() + end_;
+}
+
+void ReportsReader::take(std::size_t got) {
+    end_ += got;
+    read_lines();
+}
+
+ReportsRefusal ReportsReader::finish() {
+    read_lines();
+    if (!refused() && begin_ < end_) {
+        ++line_;
+        read_line(without_cr(std::string_view(buffer_.get() + begin_, end_ - begin_)));
+        begin_ = end_;
+    }
+    if (refused()) return refusal_;
+    if (!first_read_) {
+        refuse(1, "not a reports file: the first line does not begin with " + quoted(kMagic));
+    } else if (!header_) {
+        refuse(line_ + 1, "the file ends before the header row " + quoted(kHeaderRow));
+    } else if (reports_.empty()) {
+        refuse(line_ + 1, "the file ends before its first report row");
+    }
+    return refusal_;
+}
+
+void ReportsReader::refuse(std::uint64_t line, std::string why) {
+    metadata_ = ReportsMetadata{};
+    reports_.clear();
+    refusal_ = ReportsRefusal{line, std::move(why)};
+}
+
+void ReportsReader::read_lines() {
+    const char* const text = buffer_.get();
+    const char* at = text + begin_;
+    // Only whole lines, up to the last line end.
+    const char* stop = text + end_;
+    while (stop != at && stop[-1] != '\n') --stop;
+    while (at != stop && !refused()) {
+        if (header_) {
+            at = read_rows(at, stop);
+            if (at == stop) break;
+        }
+        const auto length = static_cast<std::size_t>(stop - at);
+        const char* const line_end = static_cast<const char*>(std::memchr(at, '\n', length));
+        const std::string_view line(at, static_cast<std::size_t>(line_end - at));
+        at = line_end + 1;
+        ++line_;
+        const bool head = header_;
+        read_line(without_cr(line));
+        if (header_ != head) break;  // the head is read: a stop for a look at it
+    }
+    begin_ = static_cast<std::size_t>(at - text);
+}
+
+// The common line, a row of three short numbers, is read here in one pass
+// with no line found first; it stops before any other line, with nothing
+// of it read, for read_line to read (and say why, where it is refused).
+const char* ReportsReader::read_rows(const char* at, const char* const stop) {
+    // Every line before stop ends in '\n', which ends each scan below: no
+    // byte is tested against stop but a row's first.
+    std::uint64_t line = line_;
+    for (std::size_t room = kMaxReportRows - reports_.size(); at != stop && room != 0; --room) {
+        std::int64_t time_us = 0;
+        std::int64_t dx = 0;
+        std::int64_t dy = 0;
+        const char* row = short_number<true>(at, stop, time_us);
+        if (row == nullptr || *row != ',') break;
+        row = short_number<false>(row + 1, stop, dx);
+        if (row == nullptr || *row != ',') break;
+        row = short_number<false>(row + 1, stop, dy);
+        if (row == nullptr) break;
+        row += *row == '\r';
+        if (*row != '\n') break;
+        at = row + 1;
+        ++line;
+        reports_.push_back(Report{time_us, dx, dy});
+    }
+    line_ = line;
+    return at;
+}
+
+void ReportsReader::read_line(std::string_view line) {
+    if (!first_read_) {
+        first_read_ = true;
+        if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+            line.remove_prefix(kByteOrderMark.size());
+        }
+        if (line.substr(0, kMagic.size()) != kMagic) {
+            return refuse(1, "not a reports file: the first line does not begin with " +
+                                 quoted(kMagic));
+        }
+        const std::string_view version = line.substr(kMagic.size());
+        if (!whole_number(version, metadata_.version)) {
+            return refuse(1, "the version " + quoted(version) + " is not a number");
+        }
+        if (metadata_.version != kReportsVersion) {
+            const std::string known = std::to_string(kReportsVersion);
+            return refuse(1, "version " + printable(version) +
+                                 " of the reports format is not one this mousestat reads (it "
+                                 "reads version " + known + ")");
+        }
+        return;
+    }
     // Comment lines and blank lines may stand anywhere after the first; the
     // header row comes before every report row.
-    bool header = false;
-    reports.reserve(std::min<std::size_t>(text.size() / kShortestRowBytes, kMaxReportRows));
+    if (line.empty()) return;
+    if (line.front() == '#') {
+        if (std::string why = parse_comment(line, metadata_); !why.empty()) {
+            refuse(line_, std::move(why));
+        }
+        return;
+    }
+    if (!header_) {
+        if (line != kHeaderRow) {
+            return refuse(line_, "the header row " + quoted(kHeaderRow) + " is missing; this is " +
+                                     quoted(line));
+        }
+        header_ = true;
+        const std::uint64_t most_rows = size_ / kShortestRowBytes;
+        reports_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(most_rows, kMaxReportRows)));
+        return;
+    }
+    if (reports_.size() == kMaxReportRows) {
+        return refuse(line_, "more than " + grouped(kMaxReportRows) +
+                                 " report rows, more than a recording holds");
+    }
     Report report{};
-    for (;;) {
-        if (header) lines.read_rows(reports, kMaxReportRows);
-        if (!lines.next(line)) break;
-        if (line.empty()) continue;
-        if (line.front() == '#') {
-            if (std::string why = parse_comment(line, metadata); !why.empty()) {
-                return refused(lines.number(), why);
-            }
-            continue;
-        }
-        if (!header) {
-            if (line != kHeaderRow) {
-                return refused(lines.number(), "the header row " + quoted(kHeaderRow) +
-                                                   " is missing; this is " + quoted(line));
-            }
-            header = true;
-            continue;
-        }
-        if (reports.size() == kMaxReportRows) {
-            return refused(lines.number(), "more than " + grouped(kMaxReportRows) +
-                                               " report rows, more than a recording holds");
-        }
-        if (std::string why = parse_row(line, report); !why.empty()) {
-            return refused(lines.number(), why);
-        }
-        reports.push_back(report);
+    if (std::string why = parse_row(line, report); !why.empty()) return refuse(line_, std::move(why));
+    reports_.push_back(report);
+}
+
+ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadata,
+                                 std::vector<Report>& reports, std::size_t piece_bytes) {
+    ReportsReader reader(metadata, reports, text.size(), piece_bytes);
+    while (!text.empty() && !reader.refused()) {
+        char* const room = reader.room();
+        const std::size_t got = std::min(reader.room_size(), text.size());
+        std::memcpy(room, text.data(), got);
+        text.remove_prefix(got);
+        reader.take(got);
     }
-    if (!header) {
-        return refused(lines.number() + 1, "the file ends before the header row " +
-                                               quoted(kHeaderRow));
-    }
-    if (reports.empty()) {
-        return refused(lines.number() + 1, "the file ends before its first report row");
-    }
-    return {};
+    return reader.finish();
 }
 
 std::string reports_file_name_for(const std::string& log_name) {

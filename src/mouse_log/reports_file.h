@@ -16,7 +16,9 @@
 // know. The writer and the reader of the format are both here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -136,9 +138,70 @@ struct ReportsRefusal {
     std::string why;
 };
 
+// The size of the buffer that a reports file is read through: large
+// enough that a piece costs far more in its rows than in its read, small
+// enough to stay in the cache. Measured on 524,288 rows (7.7 MB): 64 KB,
+// 256 KB and 1 MB take the same time, and each 4 KB of it is one more
+// page touched.
+inline constexpr std::size_t kReportsPieceBytes = std::size_t{64} << 10;
+
+// Reads a reports file piece by piece through one buffer of its own, so
+// that its text is never all in memory: each piece is read in place, and
+// the start of a line that it cuts is carried over to the front for the
+// next one (a line longer than the buffer doubles it). Into metadata and
+// reports, which then hold nothing to use if the file is refused.
+//
+//   ReportsReader reader(metadata, reports, size);
+//   while (more) { fill reader.room(), up to reader.room_size() bytes;
+//                  reader.take(bytes put there); }
+//   ReportsRefusal refusal = reader.finish();
+class ReportsReader {
+public:
+    // size: the file's length in bytes where it is known, else 0; the
+    // reports are reserved from it once the header row is read, so that
+    // they are never copied while they grow.
+    ReportsReader(ReportsMetadata& metadata, std::vector<Report>& reports, std::uint64_t size,
+                  std::size_t piece_bytes = kReportsPieceBytes);
+    // Where the next bytes of the file go, and how many fit: never none.
+    // Reads first any whole lines left after the stop at the head.
+    char* room();
+    std::size_t room_size() const { return capacity_ - end_; }
+    // got bytes were put at room(): reads the whole lines they complete,
+    // except that it stops after the header row, so that the caller may
+    // look at the head (metadata) before any row is read; the next room()
+    // or finish() reads on. After a refusal nothing more is read or kept.
+    void take(std::size_t got);
+    // True once the header row is read, and every line before it: the head.
+    bool head_read() const { return header_; }
+    bool refused() const { return !refusal_.why.empty(); }
+    // The end of the file: reads what is left, a last line without a line
+    // end too, and gives the file's refusal, or an empty one.
+    ReportsRefusal finish();
+
+private:
+    void read_lines();
+    void read_line(std::string_view line);
+    const char* read_rows(const char* at, const char* stop);
+    void refuse(std::uint64_t line, std::string why);
+
+    ReportsMetadata& metadata_;
+    std::vector<Report>& reports_;
+    std::uint64_t size_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t begin_ = 0;  // the first byte not yet read
+    std::size_t end_ = 0;    // past the last byte put into the buffer
+    std::uint64_t line_ = 0;  // the lines read
+    bool first_read_ = false;
+    bool header_ = false;
+    ReportsRefusal refusal_;
+};
+
 // Reads the whole text of a reports file into metadata and reports, which
-// then hold nothing to use if it is refused.
+// then hold nothing to use if it is refused: a ReportsReader given the text
+// in pieces of piece_bytes.
 ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadata,
-                                 std::vector<Report>& reports);
+                                 std::vector<Report>& reports,
+                                 std::size_t piece_bytes = kReportsPieceBytes);
 
 }  // namespace mousewav

@@ -26,45 +26,105 @@ constexpr std::size_t kKindBytes = 16 * record::kInputEventBytes;
 static_assert(kKindBytes >= sizeof kUtf8ByteOrderMark - 1 + sizeof kReportsMagic - 1 &&
               kKindBytes >= kWavHeaderBytes);
 
-// The first bytes of a file, in memory that is not cleared first: a reports
-// file can be large.
+// The first bytes of a file, which tell its kind, read from file, which
+// stays open for the rest; its whole length goes into size. Empty, or the
+// message. A file whose length the system does not tell (0, as a file in
+// /proc says) is read as a stream, and size is then 0.
 struct FileStart {
-    std::unique_ptr<char[]> bytes;
+    char bytes[kKindBytes];
     std::size_t size = 0;
-    std::string_view view() const { return {bytes.get(), size}; }
+    std::string_view view() const { return {bytes, size}; }
 };
 
-// The first bytes of the file, at most most of them, into start, and its
-// whole length into size; empty, or the message. A file whose length the
-// system does not tell (0, as a file in /proc says) is read as a stream up
-// to most bytes, and size is then what was read.
-std::string read_start(const std::string& name, std::uint64_t most, FileStart& start,
+std::string read_start(const std::string& name, platform::InputFile& file, FileStart& start,
                        std::uint64_t& size) {
-    platform::InputFile file{};
-    if (!platform::open_shared_input(name.c_str(), file)) {
-        return load_error_message(LoadError::open_failed, name, platform::last_error_text());
-    }
-    std::string error;
-    std::uint32_t got = 0;
     if (!platform::input_size(file, size)) {
-        error = load_error_message(LoadError::read_failed, name, platform::last_error_text());
-    } else if (size == 0) {
-        start.bytes.reset(new char[most]);
-        if (!platform::read_input_to_end(file, start.bytes.get(), static_cast<std::uint32_t>(most),
-                                         got)) {
-            error = load_error_message(LoadError::read_failed, name, platform::last_error_text());
-        }
+        return load_error_message(LoadError::read_failed, name, platform::last_error_text());
+    }
+    if (size == 0) {
+        std::uint32_t got = 0;
+        const bool read = platform::read_input_to_end(file, start.bytes, kKindBytes, got);
         start.size = got;
-        size = got;
+        if (read) return {};
     } else {
-        start.size = static_cast<std::size_t>(std::min(size, most));
-        start.bytes.reset(new char[start.size]);
-        if (!platform::read_input(file, start.bytes.get(), static_cast<std::uint32_t>(start.size))) {
-            error = load_error_message(LoadError::read_failed, name, platform::last_error_text());
+        start.size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kKindBytes));
+        if (platform::read_input(file, start.bytes, static_cast<std::uint32_t>(start.size))) {
+            return {};
         }
     }
-    platform::close_input(file);
-    return error;
+    return load_error_message(LoadError::read_failed, name, platform::last_error_text());
+}
+
+// The message for a reports file refused, naming it and the line, or empty.
+std::string refusal_message(const std::string& name, const ReportsRefusal& refusal) {
+    if (refusal.why.empty()) return {};
+    return prefixed(printable(name) + ": line " + std::to_string(refusal.line) + ": " +
+                    refusal.why + "\n");
+}
+
+// The records key of the log that a reports file must match, or empty for
+// any file; and what load_reports says of a file whose head gives another.
+struct Wanted {
+    std::string records;
+};
+constexpr char kNotTheLogs[] = "the records key is another log's";
+
+// Reads the reports file file on from its start into input, in pieces, of
+// length size (0: not told, and read to its end); empty on success, else
+// the message as load_input gives it. A file whose head gives a records key
+// other than wanted's, where it has one, is read no further than the head:
+// kNotTheLogs.
+std::string load_reports(const std::string& name, platform::InputFile& file,
+                         const FileStart& start, std::uint64_t size, const Wanted& wanted,
+                         Input& input) {
+    const std::string too_large =
+        prefixed(printable(name) + ": more than " + grouped(kMaxReportsFileBytes) +
+                 " bytes, more than a reports file of " + grouped(kMaxReportRows) +
+                 " rows can be\n");
+    if (size > kMaxReportsFileBytes) return too_large;
+    input.kind = InputKind::reports_file;
+    input.resolution_us = kReportsResolutionUs;
+    input.warning.clear();
+    ReportsReader reader(input.metadata, input.motions, size);
+    // Whether the head is read and gives another log's records key.
+    bool head_looked_at = false;
+    const auto not_the_logs = [&]() {
+        if (head_looked_at || !reader.head_read()) return false;
+        head_looked_at = true;
+        const std::string records = input.metadata.value(kRecordsKey);
+        return !wanted.records.empty() && !records.empty() && records != wanted.records;
+    };
+    std::memcpy(reader.room(), start.bytes, start.size);  // the room is never smaller
+    reader.take(start.size);
+    if (not_the_logs()) return kNotTheLogs;
+    // The rest in pieces, each put where the reader has room. A refused
+    // file is still read to its end, so that a failed read or a stream past
+    // the limit says so as it did when a file was read whole first.
+    for (std::uint64_t read = start.size;;) {
+        char* const room = reader.room();
+        std::size_t got = 0;
+        if (size > 0) {
+            got = static_cast<std::size_t>(std::min<std::uint64_t>(reader.room_size(), size - read));
+            if (got == 0) break;
+            if (!platform::read_input(file, room, static_cast<std::uint32_t>(got))) {
+                return load_error_message(LoadError::read_failed, name, platform::last_error_text());
+            }
+        } else {
+            const std::uint64_t most =
+                std::min<std::uint64_t>(reader.room_size(), kMaxReportsFileBytes + 1 - read);
+            std::uint32_t part = 0;
+            if (!platform::read_input_to_end(file, room, static_cast<std::uint32_t>(most), part)) {
+                return load_error_message(LoadError::read_failed, name, platform::last_error_text());
+            }
+            if (part == 0) break;
+            got = part;
+        }
+        read += got;
+        if (read > kMaxReportsFileBytes) return too_large;
+        reader.take(got);
+        if (not_the_logs()) return kNotTheLogs;
+    }
+    return refusal_message(name, reader.finish());
 }
 
 LoadError load_log(const std::string& name, Input& input) {
@@ -105,6 +165,40 @@ std::string other_kind_message(const std::string& name, std::string_view start) 
     return {};
 }
 
+// load_input, but for a reports file beside a log when wanted names its
+// records: see load_reports.
+std::string load(const std::string& name, const Wanted& wanted, Input& input) {
+    static_assert(kMaxLogBytes == 262'144 && kTimeStampLimit == 65'536,
+                  "the messages name these limits");
+    input = Input{};
+    input.name = name;
+    // The first bytes tell the kind; a log is then loaded as mousewav loads
+    // it, a reports file read on in pieces. A file refused as a log is named
+    // for what it is, where its first bytes show that.
+    platform::InputFile file{};
+    if (!platform::open_shared_input(name.c_str(), file)) {
+        return load_error_message(LoadError::open_failed, name, platform::last_error_text());
+    }
+    FileStart start;
+    std::uint64_t size = 0;
+    std::string error = read_start(name, file, start, size);
+    if (error.empty() && is_reports_file(start.view())) {
+        error = load_reports(name, file, start, size, wanted, input);
+        platform::close_input(file);
+        return error;
+    }
+    platform::close_input(file);
+    if (!error.empty()) return error;
+    const LoadError log_error = load_log(name, input);
+    if (log_error == LoadError::none) return {};
+    if (log_error != LoadError::open_failed && log_error != LoadError::read_failed) {
+        if (std::string other = other_kind_message(name, start.view()); !other.empty()) {
+            return other;
+        }
+    }
+    return load_error_message(log_error, name, platform::last_error_text());
+}
+
 }  // namespace
 
 KindNames names_of(InputKind kind) {
@@ -134,10 +228,7 @@ std::string read_reports(std::string_view text, const std::string& name, Input& 
     input.kind = InputKind::reports_file;
     input.resolution_us = kReportsResolutionUs;
     input.warning.clear();
-    const ReportsRefusal refusal = read_reports_file(text, input.metadata, input.motions);
-    if (refusal.why.empty()) return {};
-    return prefixed(printable(name) + ": line " + std::to_string(refusal.line) + ": " +
-                    refusal.why + "\n");
+    return refusal_message(name, read_reports_file(text, input.metadata, input.motions));
 }
 
 std::string load_error_message(LoadError error, const std::string& file, const char* system_text) {
@@ -184,43 +275,14 @@ void find_reports_beside(Input& input) {
     if (input.kind != InputKind::mouse_log) return;
     const std::string name = reports_file_name_for(input.name);
     Input file;
-    if (!load_input(name, file).empty() || file.kind != InputKind::reports_file) return;
+    // A file whose head gives another number of records is no match
+    // whatever follows it: it is read no further.
+    const Wanted wanted{std::to_string(input.motions.size())};
+    if (!load(name, wanted, file).empty() || file.kind != InputKind::reports_file) return;
     if (!reports_match_log(file.metadata, file.motions, input.motions)) return;
     input.beside = BesideReports{name, std::move(file.metadata), std::move(file.motions)};
 }
 
-std::string load_input(const std::string& name, Input& input) {
-    static_assert(kMaxLogBytes == 262'144 && kTimeStampLimit == 65'536,
-                  "the messages name these limits");
-    input = Input{};
-    input.name = name;
-    // The first bytes tell the kind; a log is then loaded as mousewav loads
-    // it, a reports file read whole. A file refused as a log is named for
-    // what it is, where its first bytes show that.
-    FileStart start;
-    std::uint64_t size = 0;
-    if (std::string error = read_start(name, kKindBytes, start, size); !error.empty()) return error;
-    if (!is_reports_file(start.view())) {
-        const LoadError error = load_log(name, input);
-        if (error == LoadError::none) return {};
-        if (error != LoadError::open_failed && error != LoadError::read_failed) {
-            if (std::string other = other_kind_message(name, start.view()); !other.empty()) {
-                return other;
-            }
-        }
-        return load_error_message(error, name, platform::last_error_text());
-    }
-    const std::string too_large =
-        prefixed(printable(name) + ": more than " + grouped(kMaxReportsFileBytes) +
-                 " bytes, more than a reports file of " + grouped(kMaxReportRows) +
-                 " rows can be\n");
-    if (size > kMaxReportsFileBytes) return too_large;
-    if (std::string error = read_start(name, kMaxReportsFileBytes + 1, start, size);
-        !error.empty()) {
-        return error;
-    }
-    if (start.size > kMaxReportsFileBytes) return too_large;
-    return read_reports(start.view(), name, input);
-}
+std::string load_input(const std::string& name, Input& input) { return load(name, Wanted{}, input); }
 
 }  // namespace mousewav

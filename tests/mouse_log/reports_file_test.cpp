@@ -95,6 +95,64 @@ TEST(ReportsFile, MetadataIsReadUpToItsLimitsAndRefusedBeyond) {
     }
 }
 
+// The reader takes a file in pieces through its buffer: however the pieces
+// cut the lines (within a number, between CR and LF, a line longer than the
+// buffer), it reads what it reads of the whole text in one piece, and
+// refuses on the same line with the same words.
+TEST(ReportsFile, PiecesOfAnySizeReadAsTheWhole) {
+    const std::string head = "\xEF\xBB\xBF# mousewav-reports 1\r\n# records: 3\r\n";
+    const std::string long_comment = "# " + std::string(100, 'x') + "\n";
+    const std::string long_key = "# device: " + std::string(kMaxKeyLineBytes, 'n') + "\n";
+    const std::string texts[] = {
+        head + "time_us,dx,dy\r\n0,1,-1\r\n125,-20,300\r\n-7,0,0",
+        head + long_comment + "time_us,dx,dy\n" + long_comment + "\n12,3,4\n# gap_at_us: 99\n5,6,7\n",
+        // Numbers of every length, the longest for the reader's slow path.
+        head + "time_us,dx,dy\n1234567890123456789,-9223372036854775808,0007\n"
+               "123456789012345678,-123456789012345678,9\n",
+        head + "time_us,dx,dy\n1,2,3\n4,5\n",                      // refused on line 5
+        head + "time_us,dx,dy\n1,2,3\n12345678901234567890,0,0\n",  // does not fit
+        head + "time_us,dx,dy\n1,2,3\n2.5,0,0",                     // a fraction, at the end
+        head + long_key + "time_us,dx,dy\n1,2,3\n",                  // a key line too long
+        head + "time_us,dx\n1,2,3\n",                               // no header row
+        head + "time_us,dx,dy\n",                                   // no row
+        "# mousewav-reports 2\n",
+        "",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 120));
+        ReportsMetadata whole_metadata;
+        std::vector<Report> whole_reports;
+        const ReportsRefusal whole = read_reports_file(text, whole_metadata, whole_reports);
+        for (const std::size_t piece : {1u, 2u, 3u, 5u, 8u, 13u, 64u}) {
+            SCOPED_TRACE(piece);
+            ReportsMetadata metadata;
+            std::vector<Report> reports;
+            const ReportsRefusal refusal = read_reports_file(text, metadata, reports, piece);
+            EXPECT_EQ(refusal.line, whole.line);
+            EXPECT_EQ(refusal.why, whole.why);
+            EXPECT_EQ(metadata.version, whole_metadata.version);
+            EXPECT_EQ(metadata.values, whole_metadata.values);
+            EXPECT_EQ(metadata.gaps_at_us, whole_metadata.gaps_at_us);
+            EXPECT_EQ(reports, whole_reports);
+        }
+    }
+    // What the whole reads of the first ones, and where it refuses.
+    ReportsMetadata metadata;
+    std::vector<Report> reports;
+    ASSERT_EQ(read_reports_file(texts[0], metadata, reports).why, "");
+    EXPECT_EQ(reports, (std::vector<Report>{{0, 1, -1}, {125, -20, 300}, {-7, 0, 0}}));
+    EXPECT_EQ(metadata.value(kRecordsKey), "3");
+    ASSERT_EQ(read_reports_file(texts[1], metadata, reports).why, "");
+    EXPECT_EQ(reports, (std::vector<Report>{{12, 3, 4}, {5, 6, 7}}));
+    EXPECT_EQ(metadata.gaps_at_us, std::vector<std::int64_t>{99});
+    ASSERT_EQ(read_reports_file(texts[2], metadata, reports).why, "");
+    EXPECT_EQ(reports, (std::vector<Report>{{1234567890123456789, INT64_MIN, 7},
+                                            {123456789012345678, -123456789012345678, 9}}));
+    EXPECT_EQ(read_reports_file(texts[3], metadata, reports).line, 5u);
+    EXPECT_EQ(read_reports_file(texts[5], metadata, reports).why,
+              "the time \"2.5\" is not a whole number of microseconds");
+}
+
 TEST(ReportsFile, NameFollowsTheLog) {
     const std::pair<const char*, const char*> rows[] = {
         {"mouse.bin", "mouse.reports.csv"},

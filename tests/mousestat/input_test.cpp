@@ -250,8 +250,8 @@ TEST_F(ReportsFileLoad, TheFirstLineTellsTheKind) {
               "mousestat: cannot open none.csv: No such file or directory\n");
 }
 
-// A file is read through a mapping of the system's pages: one that ends
-// at the end of a page with its last row open is read to its last digit.
+// A file that ends at the end of a page with its last row open is read to
+// its last digit.
 TEST_F(ReportsFileLoad, AFileThatEndsAtAPageEndIsReadToItsLastByte) {
     std::string text = with_rows("");
     std::vector<Report> want;
@@ -274,6 +274,24 @@ TEST_F(ReportsFileLoad, AFileThatEndsAtAPageEndIsReadToItsLastByte) {
     EXPECT_TRUE(same_motions(input.motions, want));
 }
 
+// A file of many pieces, one line longer than a piece among them, reads as
+// its whole text does.
+TEST_F(ReportsFileLoad, AFileOfManyPiecesReadsAsItsText) {
+    std::string text = with_rows("");
+    for (std::int64_t k = 0; text.size() < 3 * kReportsPieceBytes; ++k) {
+        add_report_row(text, {k * 125, k % 9 - 4, 3 - k % 5});
+        if (k == 10'000) text += "# " + std::string(kReportsPieceBytes + 10, '-') + "\r\n";
+    }
+    text += "7,8,9";
+    write_file("long.csv", text);
+    Input loaded;
+    ASSERT_EQ(load_input("long.csv", loaded), "");
+    Input read;
+    ASSERT_EQ(read_reports(text, "long.csv", read), "");
+    EXPECT_TRUE(same_motions(loaded.motions, read.motions));
+    EXPECT_EQ(loaded.motions.back().dy, 9);
+}
+
 TEST_F(ReportsFileLoad, ALargerFileThanAReportsFileCanBeIsRefusedUnread) {
     write_file("huge.csv", with_rows("0,0,0\n"));
     ASSERT_EQ(truncate("huge.csv", static_cast<off_t>(kMaxReportsFileBytes + 1)), 0);
@@ -281,6 +299,48 @@ TEST_F(ReportsFileLoad, ALargerFileThanAReportsFileCanBeIsRefusedUnread) {
     EXPECT_EQ(load_input("huge.csv", input),
               "mousestat: huge.csv: more than 150,994,944 bytes, more than a reports file of "
               "2,097,152 rows can be\n");
+}
+
+// The file beside a log is the log's where its records key says so,
+// wherever the key stands (its first line counts), or, without one, where
+// its rows end with the log; a head that names another log decides alone,
+// whatever follows it.
+TEST_F(ReportsFileLoad, TheReportsFileBesideALogIsTakenWhereItMatches) {
+    const testing::Bytes log = testing::encode_log({{1, 1, 0}, {2, 0, 1}, {3, 1, 1}});
+    const std::string rows = "1000,1,0\n2000,0,1\n3000,1,1\n";
+    const std::string head = kStart;
+    const struct {
+        const char* what;
+        std::string text;
+        bool beside;
+    } cases[] = {
+        {"its records", head + "# records: 3\ntime_us,dx,dy\n" + rows, true},
+        {"another log's", head + "# records: 4\ntime_us,dx,dy\n" + rows, false},
+        {"another log's, then rows refused", head + "# records: 4\ntime_us,dx,dy\n1,2\n", false},
+        {"its records, then rows refused", head + "# records: 3\ntime_us,dx,dy\n1,2\n", false},
+        {"the first key of two", head + "# records: 4\n# records: 3\ntime_us,dx,dy\n" + rows,
+         false},
+        {"its records after the rows", with_rows(rows + "# records: 3\n"), true},
+        {"another log's after the rows", with_rows(rows + "# records: 4\n"), false},
+        {"an empty key in the head, the rows end with the log",
+         head + "# records:\ntime_us,dx,dy\n" + rows, true},
+        {"no key, the rows end with the log", with_rows(rows), true},
+        {"no key, the rows end before it", with_rows("1000,1,0\n2000,0,1\n2400,1,1\n"), false},
+        {"no key, fewer rows", with_rows("1000,1,0\n3000,0,1\n"), false},
+    };
+    write_file("mouse.bin", std::string(log.begin(), log.end()));
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        write_file("mouse.reports.csv", row.text);
+        Input input;
+        ASSERT_EQ(load_input("mouse.bin", input), "");
+        find_reports_beside(input);
+        ASSERT_EQ(input.beside.has_value(), row.beside);
+        if (row.beside) {
+            EXPECT_EQ(input.beside->name, "mouse.reports.csv");
+            EXPECT_EQ(input.beside->motions.size(), 3u);
+        }
+    }
 }
 
 
