@@ -160,6 +160,45 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
     return ticks;
 }
 
+namespace {
+
+// The cells of a line on the grid after its first, at cell, marked: the
+// steps of path_grid's line, dx cells across (step_x a cell) and -dy down
+// (dy <= 0; step_y a row), each found from the error as there. Along the
+// longer axis every step moves (2 * error stays at least dy where dx >= -dy,
+// and at most dx where -dy >= dx), so only the other axis asks the error;
+// the cell is kept as a pointer moved by a cell or a row, without a product
+// at each step. The page's largest paths spend most of their time here.
+void mark_line(std::uint8_t* cell, std::int64_t dx, std::int64_t dy, std::ptrdiff_t step_x,
+               std::ptrdiff_t step_y) {
+    std::int64_t error = dx + dy;
+    if (dx >= -dy) {
+        for (std::int64_t steps = dx; steps > 0; --steps) {
+            const std::int64_t twice = 2 * error;
+            error += dy;
+            cell += step_x;
+            if (twice <= dx) {
+                error += dx;
+                cell += step_y;
+            }
+            *cell = 1;
+        }
+        return;
+    }
+    for (std::int64_t steps = -dy; steps > 0; --steps) {
+        const std::int64_t twice = 2 * error;
+        error += dx;
+        cell += step_y;
+        if (twice >= dy) {
+            error += dy;
+            cell += step_x;
+        }
+        *cell = 1;
+    }
+}
+
+}  // namespace
+
 PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
                    double origin_x, double origin_y) {
     PathGrid grid{side, std::vector<std::uint8_t>(std::size_t{side} * side, 0)};
@@ -211,6 +250,12 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
         const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
         const std::int64_t step_x = column < to_column ? 1 : -1;
         const std::int64_t step_y = row < to_row ? 1 : -1;
+        if (unclamped) {
+            mark_line(visited + static_cast<std::size_t>(row * n + column), dx, dy, step_x, step_y * n);
+            column = to_column;
+            row = to_row;
+            continue;
+        }
         std::int64_t error = dx + dy;
         // Each step moves along the longer axis, and on the other where the
         // error says so: as many steps as the longer axis has cells.
@@ -224,11 +269,7 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
                 error += dx;
                 row += step_y;
             }
-            if (unclamped) {
-                visited[static_cast<std::size_t>(row * n + column)] = 1;
-            } else {
-                mark(column, row);
-            }
+            mark(column, row);
         }
     }
     return grid;
