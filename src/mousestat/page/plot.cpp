@@ -44,55 +44,27 @@ std::uint32_t ColumnCursor::find(std::int64_t t) {
 
 namespace {
 
-// The deviation of each moving interval of the rule in the column of its
-// end, in a walk of its own: its rare call to work out a length's deviation
-// would, inside the walk for the other bands, have every value of that walk
-// kept in memory rather than in registers (a call may change them all).
-std::vector<ColumnBand> deviation_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                                        std::uint32_t columns, const DeviationRule& rule) {
-    std::vector<ColumnBand> bands(columns);
-    ColumnCursor column_at{span, columns};
-    BandFiller deviations{bands};
-    // Each length's deviation worked out once, for lengths of least to most.
-    constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
-    std::vector<std::int64_t> tenths(static_cast<std::size_t>(rule.most - rule.least) + 1, kUnknown);
-    // The time of the report before; the first report ends no interval.
-    std::int64_t before = 0;
-    bool first = true;
-    for (const Report& motion : motions) {
-        const std::int64_t next = motion.time_us;
-        const std::int64_t from = before;
-        before = next;
-        if (first || next < from) {  // a step back is no interval
-            first = false;
-            continue;
-        }
-        const std::uint64_t d = length_between(from, next);
-        if (d < rule.least || d > rule.most) continue;  // no moving interval
-        std::int64_t& off = tenths[static_cast<std::size_t>(d - rule.least)];
-        if (off == kUnknown) {
-            const std::optional<double> deviation = moving_deviation_us(from, next, rule.period_us);
-            if (!deviation) continue;
-            off = nearest_whole(*deviation * 10);
-        }
-        deviations.add(column_at(next), off);
-    }
-    deviations.finish();
-    return bands;
-}
-
-}  // namespace
-
-TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                     std::uint32_t columns, const std::optional<DeviationRule>& rule) {
+// time_bands, with the deviations where kWithDeviations: the walk without
+// them is compiled apart, since their rare call to work out a length's
+// deviation has every value of the walk kept in memory rather than in
+// registers (a call may change them all), at a sixth more instructions.
+template <bool kWithDeviations>
+TimeBands walk_bands(const std::vector<Report>& motions, const TimeSpan& span, std::uint32_t columns,
+                     const std::optional<DeviationRule>& rule) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
-                    std::vector<ColumnBand>(columns), {}, PathExtent{}};
+                    std::vector<ColumnBand>(columns),
+                    std::vector<ColumnBand>(rule ? columns : 0), PathExtent{}};
     ColumnCursor column_at{span, columns};
     BandFiller dx{bands.dx};
     BandFiller dy{bands.dy};
     BandFiller intervals{bands.intervals};
+    BandFiller deviations{bands.deviations};
     // The bands share the column of each report: it is compared once.
     std::uint32_t at = 0;
+    // Each length's deviation worked out once, for lengths of least to most.
+    constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
+    std::vector<std::int64_t> tenths(rule ? static_cast<std::size_t>(rule->most - rule->least) + 1 : 0,
+                                     kUnknown);
     // The path's position in doubles: a file's counts may add up beyond 64
     // bits.
     double x = 0;
@@ -110,6 +82,7 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
             dx.move_to(column);
             dy.move_to(column);
             intervals.move_to(column);
+            if constexpr (kWithDeviations) deviations.move_to(column);
             at = column;
         }
         dx.add(motion.dx);
@@ -129,14 +102,32 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
         }
         // The interval as interval_between gives it, which past 64 bits
         // stops at their end.
-        intervals.add(static_cast<std::int64_t>(std::min<std::uint64_t>(length_between(from, next), INT64_MAX)));
+        const std::uint64_t d = length_between(from, next);
+        intervals.add(static_cast<std::int64_t>(std::min<std::uint64_t>(d, INT64_MAX)));
+        if constexpr (!kWithDeviations) continue;
+        if (d < rule->least || d > rule->most) continue;  // no moving interval
+        std::int64_t& off = tenths[static_cast<std::size_t>(d - rule->least)];
+        if (off == kUnknown) {
+            const std::optional<double> deviation = moving_deviation_us(from, next, rule->period_us);
+            if (!deviation) continue;
+            off = nearest_whole(*deviation * 10);
+        }
+        deviations.add(off);
     }
     dx.finish();
     dy.finish();
     intervals.finish();
+    if constexpr (kWithDeviations) deviations.finish();
     bands.extent = PathExtent{min_x, max_x, min_y, max_y, x, y};
-    if (rule) bands.deviations = deviation_bands(motions, span, columns, *rule);
     return bands;
+}
+
+}  // namespace
+
+TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
+                     std::uint32_t columns, const std::optional<DeviationRule>& rule) {
+    return rule ? walk_bands<true>(motions, span, columns, rule)
+                : walk_bands<false>(motions, span, columns, rule);
 }
 
 std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target) {
