@@ -260,6 +260,9 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
         const std::int64_t to_row = is_on_grid ? static_cast<std::int64_t>(at_y) : cell_of(at_y);
         const bool unclamped = is_on_grid && was_on_grid;
         was_on_grid = is_on_grid;
+        // A report within its cell, as most are where a cell holds many
+        // counts, has nothing to mark.
+        if (to_column == column && to_row == row) continue;
         // The cells between, as a line is drawn on a screen (Bresenham).
         const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
         const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
