@@ -154,6 +154,26 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_TRUE(sparse.dx[9].filled);
 }
 
+TEST(MousestatPlot, BandsOfSpeedsRoundOnlyTheirEnds) {
+    // Speeds in doubles, shown as whole numbers: each column's band is that
+    // of every speed rounded, also where the speeds come back to a column.
+    std::vector<ColumnBand> bands(3);
+    const auto shown = [](double speed) { return nearest_whole(speed); };
+    BandFiller<double, decltype(shown)> filler{bands, shown};
+    const struct {
+        std::uint32_t column;
+        double speed;
+    } speeds[] = {{0, 1.4}, {0, 2.5}, {0, 0.6}, {2, -1.5}, {2, 7.49}, {0, -0.4}, {2, 0.2}};
+    for (const auto& speed : speeds) filler.add(speed.column, speed.speed);
+    filler.finish();
+    EXPECT_TRUE(bands[0].filled);
+    EXPECT_EQ(bands[0].low, 0);   // -0.4
+    EXPECT_EQ(bands[0].high, 3);  // 2.5, half away from 0
+    EXPECT_FALSE(bands[1].filled);
+    EXPECT_EQ(bands[2].low, -2);  // -1.5
+    EXPECT_EQ(bands[2].high, 7);
+}
+
 TEST(MousestatPlot, RoundTicksCoverTheRange) {
     struct Row {
         std::int64_t low;
@@ -231,6 +251,54 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     std::string coarse;
     for (std::uint8_t cell : large.visited) coarse += cell != 0 ? '#' : '.';
     EXPECT_EQ(coarse, "......" ".####." ".#..#." ".#..#." ".####." "......");
+}
+
+TEST(MousestatPlot, PathLinesInEveryDirection) {
+    // One report from the middle of a grid of 9 cells, at a count a cell:
+    // its line in each direction, steeper and flatter than a diagonal, the
+    // cells as a line on a screen is drawn (Bresenham), ties included.
+    const struct {
+        std::int64_t dx;
+        std::int64_t dy;
+        const char* cells;  // row by row
+    } lines[] = {
+        {4, 1,
+         "........." "........." "........." "........." "....##..."
+         "......###" "........." "........." "........."},
+        {1, 4,
+         "........." "........." "........." "........." "....#...."
+         "....#...." ".....#..." ".....#..." ".....#..."},
+        {-1, 4,
+         "........." "........." "........." "........." "....#...."
+         "....#...." "...#....." "...#....." "...#....."},
+        {-4, 3,
+         "........." "........." "........." "........." "....#...."
+         "...#....." ".##......" "#........" "........."},
+        {-4, -1,
+         "........." "........." "........." "###......" "...##...."
+         "........." "........." "........." "........."},
+        {-3, -4,
+         ".#......." "..#......" "..#......" "...#....." "....#...."
+         "........." "........." "........." "........."},
+        {1, -4,
+         ".....#..." ".....#..." ".....#..." "....#...." "....#...."
+         "........." "........." "........." "........."},
+        {4, -3,
+         "........." "........#" "......##." ".....#..." "....#...."
+         "........." "........." "........." "........."},
+        {4, 4,
+         "........." "........." "........." "........." "....#...."
+         ".....#..." "......#.." ".......#." "........#"},
+        {-4, 4,
+         "........." "........." "........." "........." "....#...."
+         "...#....." "..#......" ".#......." "#........"},
+    };
+    for (const auto& line : lines) {
+        const PathGrid grid = path_grid({{0, line.dx, line.dy}}, 9, 1, 4.5, 4.5);
+        std::string drawn;
+        for (std::uint8_t cell : grid.visited) drawn += cell != 0 ? '#' : '.';
+        EXPECT_EQ(drawn, line.cells) << line.dx << ", " << line.dy;
+    }
 }
 
 TEST(MousestatPlot, FractionTicksForSpeeds) {

@@ -42,8 +42,15 @@ std::uint32_t ColumnCursor::find(std::int64_t t) {
     return column_;
 }
 
-TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                     std::uint32_t columns, const std::optional<DeviationRule>& rule) {
+namespace {
+
+// time_bands, with the deviations where kWithDeviations: the walk without
+// them is compiled apart, since their rare call to work out a length's
+// deviation has every value of the walk kept in memory rather than in
+// registers (a call may change them all), at a sixth more instructions.
+template <bool kWithDeviations>
+TimeBands walk_bands(const std::vector<Report>& motions, const TimeSpan& span, std::uint32_t columns,
+                     const std::optional<DeviationRule>& rule) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
                     std::vector<ColumnBand>(columns),
                     std::vector<ColumnBand>(rule ? columns : 0), PathExtent{}};
@@ -75,7 +82,7 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
             dx.move_to(column);
             dy.move_to(column);
             intervals.move_to(column);
-            if (rule) deviations.move_to(column);
+            if constexpr (kWithDeviations) deviations.move_to(column);
             at = column;
         }
         dx.add(motion.dx);
@@ -97,7 +104,7 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
         // stops at their end.
         const std::uint64_t d = length_between(from, next);
         intervals.add(static_cast<std::int64_t>(std::min<std::uint64_t>(d, INT64_MAX)));
-        if (!rule) continue;
+        if constexpr (!kWithDeviations) continue;
         if (d < rule->least || d > rule->most) continue;  // no moving interval
         std::int64_t& off = tenths[static_cast<std::size_t>(d - rule->least)];
         if (off == kUnknown) {
@@ -110,9 +117,17 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
     dx.finish();
     dy.finish();
     intervals.finish();
-    if (rule) deviations.finish();
+    if constexpr (kWithDeviations) deviations.finish();
     bands.extent = PathExtent{min_x, max_x, min_y, max_y, x, y};
     return bands;
+}
+
+}  // namespace
+
+TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
+                     std::uint32_t columns, const std::optional<DeviationRule>& rule) {
+    return rule ? walk_bands<true>(motions, span, columns, rule)
+                : walk_bands<false>(motions, span, columns, rule);
 }
 
 std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target) {
@@ -160,6 +175,45 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
     return ticks;
 }
 
+namespace {
+
+// The cells of a line on the grid after its first, at cell, marked: the
+// steps of path_grid's line, dx cells across (step_x a cell) and -dy down
+// (dy <= 0; step_y a row), each found from the error as there. Along the
+// longer axis every step moves (2 * error stays at least dy where dx >= -dy,
+// and at most dx where -dy >= dx), so only the other axis asks the error;
+// the cell is kept as a pointer moved by a cell or a row, without a product
+// at each step. The page's largest paths spend most of their time here.
+void mark_line(std::uint8_t* cell, std::int64_t dx, std::int64_t dy, std::ptrdiff_t step_x,
+               std::ptrdiff_t step_y) {
+    std::int64_t error = dx + dy;
+    if (dx >= -dy) {
+        for (std::int64_t steps = dx; steps > 0; --steps) {
+            const std::int64_t twice = 2 * error;
+            error += dy;
+            cell += step_x;
+            if (twice <= dx) {
+                error += dx;
+                cell += step_y;
+            }
+            *cell = 1;
+        }
+        return;
+    }
+    for (std::int64_t steps = -dy; steps > 0; --steps) {
+        const std::int64_t twice = 2 * error;
+        error += dx;
+        cell += step_y;
+        if (twice >= dy) {
+            error += dy;
+            cell += step_x;
+        }
+        *cell = 1;
+    }
+}
+
+}  // namespace
+
 PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
                    double origin_x, double origin_y) {
     PathGrid grid{side, std::vector<std::uint8_t>(std::size_t{side} * side, 0)};
@@ -206,11 +260,20 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
         const std::int64_t to_row = is_on_grid ? static_cast<std::int64_t>(at_y) : cell_of(at_y);
         const bool unclamped = is_on_grid && was_on_grid;
         was_on_grid = is_on_grid;
+        // A report within its cell, as most are where a cell holds many
+        // counts, has nothing to mark.
+        if (to_column == column && to_row == row) continue;
         // The cells between, as a line is drawn on a screen (Bresenham).
         const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
         const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
         const std::int64_t step_x = column < to_column ? 1 : -1;
         const std::int64_t step_y = row < to_row ? 1 : -1;
+        if (unclamped) {
+            mark_line(visited + static_cast<std::size_t>(row * n + column), dx, dy, step_x, step_y * n);
+            column = to_column;
+            row = to_row;
+            continue;
+        }
         std::int64_t error = dx + dy;
         // Each step moves along the longer axis, and on the other where the
         // error says so: as many steps as the longer axis has cells.
@@ -224,11 +287,7 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
                 error += dx;
                 row += step_y;
             }
-            if (unclamped) {
-                visited[static_cast<std::size_t>(row * n + column)] = 1;
-            } else {
-                mark(column, row);
-            }
+            mark(column, row);
         }
     }
     return grid;

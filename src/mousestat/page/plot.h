@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -96,13 +97,24 @@ inline void add_to_band(ColumnBand& band, std::int64_t value) {
     band.high = std::max(band.high, value);
 }
 
+// A value that goes to a band as it is.
+struct AsItIs {
+    std::int64_t operator()(std::int64_t value) const { return value; }
+};
+
 // Fills bands from values that mostly come column by column, as a stream's
 // do: the least and greatest value of the column at hand are kept aside,
 // without a flag so that adding one takes no branch, and added to their
 // column's band when the values move to another column and at finish().
+// Values of another kind (a speed in a double) go to the band as
+// shown(value), worked out for those two alone: shown must keep the order
+// of any two values, as scaling and rounding do, so that the band is the
+// one of every value shown.
+template <typename Value = std::int64_t, typename Shown = AsItIs>
 class BandFiller {
 public:
-    explicit BandFiller(std::vector<ColumnBand>& bands) : bands_(bands) {}
+    explicit BandFiller(std::vector<ColumnBand>& bands, Shown shown = {})
+        : bands_(bands), shown_(shown) {}
 
     // The column of the values from now on.
     void move_to(std::uint32_t column) {
@@ -113,12 +125,12 @@ public:
     }
 
     // A value of the column at hand.
-    void add(std::int64_t value) {
+    void add(Value value) {
         low_ = std::min(low_, value);
         high_ = std::max(high_, value);
     }
 
-    void add(std::uint32_t column, std::int64_t value) {
+    void add(std::uint32_t column, Value value) {
         move_to(column);
         add(value);
     }
@@ -126,18 +138,19 @@ public:
     // Adds the values kept aside to their column's band.
     void finish() {
         if (low_ <= high_) {  // else none was added
-            add_to_band(bands_[at_], low_);
-            add_to_band(bands_[at_], high_);
+            add_to_band(bands_[at_], shown_(low_));
+            add_to_band(bands_[at_], shown_(high_));
         }
-        low_ = INT64_MAX;
-        high_ = INT64_MIN;
+        low_ = std::numeric_limits<Value>::max();
+        high_ = std::numeric_limits<Value>::lowest();
     }
 
 private:
     std::vector<ColumnBand>& bands_;
+    Shown shown_;
     std::uint32_t at_ = 0;
-    std::int64_t low_ = INT64_MAX;
-    std::int64_t high_ = INT64_MIN;
+    Value low_ = std::numeric_limits<Value>::max();
+    Value high_ = std::numeric_limits<Value>::lowest();
 };
 
 // The least and the greatest time of motions, which holds at least one.

@@ -241,11 +241,15 @@ void speed_plot(std::string& page, const std::vector<InputView>& inputs,
         // below 1 m/s keeps its digits.
         std::vector<ColumnBand> own(kPlotColumns);
         ColumnCursor column_at{times[k].span, kPlotColumns};
-        BandFiller filler{own};
+        // Only each column's least and greatest speed is scaled and rounded;
+        // a speed is finite (a length over at least a microsecond).
+        const auto shown = [divisor](double counts_per_s) {
+            return nearest_whole(std::min(counts_per_s / divisor * 1000,
+                                          static_cast<double>(kFarthestAxisValue) * 1000));
+        };
+        BandFiller<double, decltype(shown)> filler{own, shown};
         for (const SpeedSample& sample : input.movement.speeds) {
-            filler.add(column_at(sample.time_us),
-                       nearest_whole(std::min(sample.counts_per_s / divisor * 1000,
-                                              static_cast<double>(kFarthestAxisValue) * 1000)));
+            filler.add(column_at(sample.time_us), sample.counts_per_s);
         }
         filler.finish();
         bands.push_back(std::move(own));
