@@ -24,35 +24,23 @@ struct WindowReport {
     std::int64_t time_to;
 };
 
-// The reports of one window, from its first to its last, in a ring that
-// grows to the most a window has held: no allocation for each report.
-class Window {
-public:
-    void push_back(const WindowReport& report) {
-        if (size_ == ring_.size()) grow();
-        ring_[(first_ + size_) & mask_] = report;
-        ++size_;
-    }
-    const WindowReport& front() const { return ring_[first_]; }
-    void pop_front() {
-        first_ = (first_ + 1) & mask_;
-        --size_;
-    }
-
-private:
-    void grow() {
-        std::vector<WindowReport> larger(std::max<std::size_t>(16, 2 * ring_.size()));
-        for (std::size_t i = 0; i < size_; ++i) larger[i] = ring_[(first_ + i) & mask_];
-        ring_ = std::move(larger);
-        mask_ = ring_.size() - 1;
-        first_ = 0;
-    }
-
-    std::vector<WindowReport> ring_;  // a power of two long
-    std::size_t mask_ = 0;            // its length - 1
-    std::size_t first_ = 0;
-    std::size_t size_ = 0;
+// A ring of the reports of a window: its places, a power of two of them.
+struct Ring {
+    WindowReport* places;
+    std::size_t mask;  // the number of places - 1
 };
+
+// The ring of size reports from first in ring, in storage, moved to the
+// start of a ring twice as long, which then is storage. A call of its own,
+// out of the walk's loop: the loop's values stay in registers where no
+// pointer to them leaves it.
+[[gnu::noinline, gnu::cold]] Ring grown(std::vector<WindowReport>& storage, Ring ring,
+                                        std::size_t first, std::size_t size) {
+    std::vector<WindowReport> larger(std::max<std::size_t>(16, 2 * (ring.mask + 1)));
+    for (std::size_t i = 0; i < size; ++i) larger[i] = ring.places[(first + i) & ring.mask];
+    storage = std::move(larger);
+    return Ring{storage.data(), storage.size() - 1};
+}
 
 // The speeds, the peak and the mean over the moving reports, given one by
 // one in time order. A window's length and time are differences of the
@@ -60,121 +48,168 @@ private:
 // sum added up report by report from the first, so that rounding does not
 // build up along the stream. The sum up to the report before the first is
 // the one kept with the last report that left the window: the same sum,
-// added in the same order.
+// added in the same order. The reports of the window are kept in a ring
+// that grows to the most a window has held: no allocation for each report.
 class Speeds {
 public:
-    // The speed at each report goes to samples where it is given.
-    Speeds(std::uint32_t window_ms, std::vector<SpeedSample>* samples)
-        : window_us_(std::int64_t{window_ms} * 1000), samples_(samples) {}
+    // The speed at each report goes to the places from samples on where
+    // it is given, which must hold as many as there are reports; storage
+    // holds the window's ring.
+    Speeds(std::uint32_t window_ms, SpeedSample* samples, std::vector<WindowReport>& storage)
+        : window_us_(std::uint64_t{window_ms} * 1000), samples_(samples), storage_(&storage) {}
 
     // Inlined into the walk even though the step back calls it too: a call
     // for each report costs a fifth of the walk.
     [[gnu::always_inline]] void add(std::int64_t time_us, std::int64_t interval_us, double length) {
         length_to_last_ += length;
         time_to_last_ += interval_us;
-        window_.push_back({time_us, length_to_last_, time_to_last_});
+        if (size_ == ring_.mask + 1) [[unlikely]] {
+            ring_ = grown(*storage_, ring_, first_, size_);
+            first_ = 0;
+        }
+        ring_.places[(first_ + size_) & ring_.mask] = {time_us, length_to_last_, time_to_last_};
+        ++size_;
         // The window is at least a millisecond: the last report stays in it.
-        while (interval_between(window_.front().time_us, time_us) >= window_us_) {
-            length_to_first_ = window_.front().length_to;
-            time_to_first_ = window_.front().time_to;
-            window_.pop_front();
+        // The reports come in time order, so that no report of the window
+        // is later than time_us. (The walk in file order of reports that
+        // step back, whose speeds are dropped, can only take out more.)
+        while (length_between(ring_.places[first_].time_us, time_us) >= window_us_) {
+            length_to_first_ = ring_.places[first_].length_to;
+            time_to_first_ = ring_.places[first_].time_to;
+            first_ = (first_ + 1) & ring_.mask;
+            --size_;
         }
         const std::int64_t time = time_to_last_ - time_to_first_;
         if (time == 0) return;  // reports sharing one stamp, as a batch does
         const double speed = (length_to_last_ - length_to_first_) * 1e6 / static_cast<double>(time);
-        if (samples_ != nullptr) samples_->push_back({time_us, speed});
+        if (samples_ != nullptr) *samples_++ = {time_us, speed};
+        // No speed is negative: a peak below 0 is one of no speed.
         peak_ = std::max(peak_, speed);
-        any_speed_ = true;
     }
+
+    // The place after the last speed given, where they are kept.
+    SpeedSample* samples_end() const { return samples_; }
 
     // The peak and the mean into figures.
     void finish(MotionFigures& figures) const {
-        if (any_speed_) figures.peak_counts_per_s = peak_;
+        if (peak_ >= 0.0) figures.peak_counts_per_s = peak_;
         if (time_to_last_ > 0) {
             figures.mean_counts_per_s = length_to_last_ * 1e6 / static_cast<double>(time_to_last_);
         }
     }
 
 private:
-    std::int64_t window_us_;
-    std::vector<SpeedSample>* samples_;
-    Window window_;
+    std::uint64_t window_us_;
+    SpeedSample* samples_;
+    std::vector<WindowReport>* storage_;
+    Ring ring_{nullptr, std::size_t(-1)};  // none at first: no place
+    std::size_t first_ = 0;
+    std::size_t size_ = 0;
     double length_to_last_ = 0.0;
     double length_to_first_ = 0.0;
     // At most 100 ms each, at most 2^31 of them: far inside 64 bits.
     std::int64_t time_to_last_ = 0;
     std::int64_t time_to_first_ = 0;
-    double peak_ = 0.0;
-    bool any_speed_ = false;
+    double peak_ = -1.0;
 };
 
-// Walks the reports of stream once, in file order, counting into walk all
-// but its movement's speeds, and gives each report that ends a moving
-// interval to on_moving(time_us, interval_us, length). Whether the walk
-// stepped back.
-template <class OnMoving>
-bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) {
-    const std::span<const Report> reports = stream.reports;
-    const std::int64_t tick = stream.resolution_us;
-    const auto ticks = static_cast<std::uint64_t>(tick);
-    const auto longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / tick);
-    const bool zero_ticks_moving = is_moving_interval(0, tick);
-    MotionFigures& movement = walk.movement;
-    if (reports.empty()) {
-        movement.net_x_counts = 0;
-        movement.net_y_counts = 0;
-        return false;
-    }
-    // Every report (the first too) adds its length to the distance and its
-    // counts to the sums, which are dropped once they pass 64 bits. The
-    // counts are kept in locals while the walk lasts, where the compiler
-    // can hold them in registers.
-    double distance = length_of(reports[0]);
-    std::int64_t net_x = reports[0].dx;
-    std::int64_t net_y = reports[0].dy;
-    bool x_fits = true;
-    bool y_fits = true;
+// The axes of every report (the first too): the least and greatest dx and
+// dy, and their sums, dropped once they pass 64 bits. A loop of their own:
+// in the walk's loop their six values would leave too few registers for
+// the rest, which then go to the stack and back for each report.
+void walk_axes(std::span<const Report> reports, StreamWalk& walk) {
+    std::int64_t net_x = 0;
+    std::int64_t net_y = 0;
+    bool x_passed = false;
+    bool y_passed = false;
     std::int64_t least_dx = reports[0].dx;
     std::int64_t greatest_dx = reports[0].dx;
     std::int64_t least_dy = reports[0].dy;
     std::int64_t greatest_dy = reports[0].dy;
+    for (const Report& report : reports) {
+        x_passed |= __builtin_add_overflow(net_x, report.dx, &net_x);
+        y_passed |= __builtin_add_overflow(net_y, report.dy, &net_y);
+        least_dx = std::min(least_dx, report.dx);
+        greatest_dx = std::max(greatest_dx, report.dx);
+        least_dy = std::min(least_dy, report.dy);
+        greatest_dy = std::max(greatest_dy, report.dy);
+    }
+    if (!x_passed) walk.movement.net_x_counts = net_x;
+    if (!y_passed) walk.movement.net_y_counts = net_y;
+    walk.least_dx = least_dx;
+    walk.greatest_dx = greatest_dx;
+    walk.least_dy = least_dy;
+    walk.greatest_dy = greatest_dy;
+}
+
+// The slots of a walk: as many at first as a page holds, or as the longest
+// moving interval needs where that is fewer (a log's 101), and grown out of
+// the loop where an interval needs more.
+constexpr std::size_t kFirstSlots = 1024;
+
+// The slots grown to hold slot d, as far as longest_moving at most; their
+// first. Out of the loop, as grown is.
+[[gnu::noinline, gnu::cold]] std::uint32_t* grown_slots(std::vector<std::uint32_t>& slots,
+                                                        std::uint64_t d,
+                                                        std::uint64_t longest_moving) {
+    const std::uint64_t wanted = std::max<std::uint64_t>(d + 1, 2 * slots.size());
+    slots.resize(static_cast<std::size_t>(std::min(wanted, longest_moving + 1)), 0);
+    return slots.data();
+}
+
+// Walks the reports of stream once, in file order, counting into walk all
+// but its movement's speeds and its axes, and gives each report that ends
+// a moving interval to on_moving(time_us, interval_us, length). kTick is
+// the stream's resolution where the walk is made for it, which the compiler
+// then turns the division by into a multiplication (a log's) or none (a
+// reports file's), or 0 for any resolution: a division for each report
+// takes longer than the rest of its step. Whether the walk stepped back.
+template <std::int64_t kTick, class OnMoving>
+bool walk_intervals(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) {
+    const std::span<const Report> reports = stream.reports;
+    const auto ticks = static_cast<std::uint64_t>(kTick != 0 ? kTick : stream.resolution_us);
+    const std::int64_t tick = static_cast<std::int64_t>(ticks);
+    const auto longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / tick);
+    const bool zero_ticks_moving = is_moving_interval(0, tick);
+    // Every report (the first too) adds its length to the distance.
+    double distance = length_of(reports[0]);
     std::uint32_t steps_back = 0;
     std::uint32_t shared_stamps = 0;
     std::uint32_t rests = 0;
     std::uint64_t longest = 0;
     bool part_ticks = false;  // an interval that is no whole number of ticks
     bool after_moving = false;  // the report before ended a moving interval
-    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t> slots(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kFirstSlots, longest_moving + 1)), 0);
+    // The slots' first and their number, kept in the loop's registers.
+    std::uint32_t* slot = slots.data();
+    std::uint64_t slot_count = slots.size();
+    std::int64_t before = reports[0].time_us;
     for (std::size_t i = 1; i < reports.size(); ++i) {
         const Report& report = reports[i];
         const double length = length_of(report);
         distance += length;
-        if (__builtin_add_overflow(net_x, report.dx, &net_x)) x_fits = false;
-        if (__builtin_add_overflow(net_y, report.dy, &net_y)) y_fits = false;
-        least_dx = std::min(least_dx, report.dx);
-        greatest_dx = std::max(greatest_dx, report.dx);
-        least_dy = std::min(least_dy, report.dy);
-        greatest_dy = std::max(greatest_dy, report.dy);
-        const std::int64_t before = reports[i - 1].time_us;
-        if (report.time_us < before) {
+        const std::int64_t time_us = report.time_us;
+        if (time_us < before) [[unlikely]] {
             ++steps_back;
             after_moving = false;
+            before = time_us;
             continue;
         }
-        const std::uint64_t length_us = length_between(before, report.time_us);
-        // In ticks; each resolution that the inputs have divided by as a
-        // constant, which the compiler turns into a multiplication: a
-        // division for each report takes longer than the rest of its step.
-        const std::uint64_t d = ticks == kReportsResolutionUs ? length_us
-                                : ticks == kLogResolutionUs   ? length_us / kLogResolutionUs
-                                                              : length_us / ticks;
-        part_ticks |= d * ticks != length_us;
+        const std::uint64_t length_us = length_between(before, time_us);
+        before = time_us;
+        const std::uint64_t d = length_us / ticks;
+        // A reports file's stamps are in ticks: none is part of one.
+        if (kTick != kReportsResolutionUs) part_ticks |= d * ticks != length_us;
         longest = std::max(longest, d);
         // is_moving_interval(d, tick), with its bounds taken out of the loop.
         const bool moving = d <= longest_moving && (d > 0 || zero_ticks_moving);
-        if (moving) {
-            if (d >= slots.size()) slots.resize(static_cast<std::size_t>(d) + 1, 0);
-            ++slots[static_cast<std::size_t>(d)];
+        if (moving) [[likely]] {
+            if (d >= slot_count) [[unlikely]] {
+                slot = grown_slots(slots, d, longest_moving);
+                slot_count = slots.size();
+            }
+            ++slot[d];
         } else if (d == 0) {
             ++shared_stamps;
         } else {
@@ -183,15 +218,11 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) 
         // A report sharing the stamp of the one before (a batch, or two
         // records in one millisecond) moved in the same interval as it.
         after_moving = length_us == 0 ? after_moving : moving;
-        if (after_moving) on_moving(report.time_us, static_cast<std::int64_t>(length_us), length);
+        if (after_moving) on_moving(time_us, static_cast<std::int64_t>(length_us), length);
     }
-    movement.distance_counts = distance;
-    if (x_fits) movement.net_x_counts = net_x;
-    if (y_fits) movement.net_y_counts = net_y;
-    walk.least_dx = least_dx;
-    walk.greatest_dx = greatest_dx;
-    walk.least_dy = least_dy;
-    walk.greatest_dy = greatest_dy;
+    // As far as the longest moving interval: the slots past it are all 0.
+    while (!slots.empty() && slots.back() == 0) slots.pop_back();
+    walk.movement.distance_counts = distance;
     walk.steps_back = steps_back;
     walk.shared_stamps = shared_stamps;
     walk.rests = rests;
@@ -199,6 +230,23 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) 
     walk.whole_ticks = !part_ticks;
     walk.slots = std::move(slots);
     return steps_back > 0;
+}
+
+// The walk of walk_intervals, made for the stream's resolution where it is
+// a log's or a reports file's.
+template <class OnMoving>
+bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) {
+    if (stream.reports.empty()) {
+        walk.movement.net_x_counts = 0;
+        walk.movement.net_y_counts = 0;
+        return false;
+    }
+    walk_axes(stream.reports, walk);
+    switch (stream.resolution_us) {
+        case kReportsResolutionUs: return walk_intervals<kReportsResolutionUs>(stream, walk, on_moving);
+        case kLogResolutionUs: return walk_intervals<kLogResolutionUs>(stream, walk, on_moving);
+        default: return walk_intervals<0>(stream, walk, on_moving);
+    }
 }
 
 }  // namespace
@@ -211,16 +259,22 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSampl
     StreamWalk walk{};
     MotionFigures& movement = walk.movement;
     movement.window_ms = window_ms;
-    // Touched only as far as it is filled.
-    if (samples == SpeedSamples::kept) movement.speeds.reserve(stream.reports.size());
-    std::vector<SpeedSample>* kept = samples == SpeedSamples::kept ? &movement.speeds : nullptr;
-    Speeds speeds{window_ms, kept};
+    // At most a speed at each report, each page touched only where one is
+    // written; cut to those given once the walk is over.
+    if (samples == SpeedSamples::kept) movement.speeds.resize(stream.reports.size());
+    SpeedSample* const kept = samples == SpeedSamples::kept ? movement.speeds.data() : nullptr;
+    const auto keep_given = [&movement, kept](const Speeds& given) {
+        if (kept != nullptr) movement.speeds.resize(static_cast<std::size_t>(given.samples_end() - kept));
+    };
+    std::vector<WindowReport> ring;
+    Speeds speeds{window_ms, kept, ring};
     const bool stepped_back = walk_reports(
         stream, walk, [&speeds](std::int64_t time_us, std::int64_t interval_us, double length) {
             speeds.add(time_us, interval_us, length);
         });
     if (!stepped_back) {
         speeds.finish(movement);
+        keep_given(speeds);
         return walk;
     }
     // After a step back the reports are no longer in time order; the
@@ -237,10 +291,10 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSampl
     });
     std::stable_sort(moving.begin(), moving.end(),
                      [](const MovingReport& a, const MovingReport& b) { return a.time_us < b.time_us; });
-    movement.speeds.clear();
-    Speeds sorted{window_ms, kept};
+    Speeds sorted{window_ms, kept, ring};
     for (const MovingReport& report : moving) sorted.add(report.time_us, report.interval_us, report.length);
     sorted.finish(movement);
+    keep_given(sorted);
     return walk;
 }
 
