@@ -32,8 +32,8 @@ struct Ring {
 
 // The ring of size reports from first in ring, in storage, moved to the
 // start of a ring twice as long, which then is storage. A call of its own,
-// out of the walk's loop: the loop's values stay in registers where no
-// pointer to them leaves it.
+// out of the walk's loop, and given no pointer to the speeds, so that their
+// values can stay in registers.
 [[gnu::noinline, gnu::cold]] Ring grown(std::vector<WindowReport>& storage, Ring ring,
                                         std::size_t first, std::size_t size) {
     std::vector<WindowReport> larger(std::max<std::size_t>(16, 2 * (ring.mask + 1)));
@@ -58,17 +58,25 @@ public:
     Speeds(std::uint32_t window_ms, SpeedSample* samples, std::vector<WindowReport>& storage)
         : window_us_(std::uint64_t{window_ms} * 1000), samples_(samples), storage_(&storage) {}
 
-    // Inlined into the walk even though the step back calls it too: a call
-    // for each report costs a fifth of the walk.
+    // Whether the window's ring must grow before it takes another report.
+    bool full() const { return room_ == 0; }
+    void grow() {
+        const std::size_t size = ring_.mask + 1 - room_;
+        ring_ = grown(*storage_, ring_, first_, size);
+        first_ = 0;
+        last_ = size;
+        room_ = ring_.mask + 1 - size;
+    }
+
+    // The speed at the report at time_us, moved length in interval_us;
+    // not full(). Inlined into the walk even though the step back calls it
+    // too: a call for each report costs a fifth of the walk.
     [[gnu::always_inline]] void add(std::int64_t time_us, std::int64_t interval_us, double length) {
         length_to_last_ += length;
         time_to_last_ += interval_us;
-        if (size_ == ring_.mask + 1) [[unlikely]] {
-            ring_ = grown(*storage_, ring_, first_, size_);
-            first_ = 0;
-        }
-        ring_.places[(first_ + size_) & ring_.mask] = {time_us, length_to_last_, time_to_last_};
-        ++size_;
+        ring_.places[last_] = {time_us, length_to_last_, time_to_last_};
+        last_ = (last_ + 1) & ring_.mask;
+        --room_;
         // The window is at least a millisecond: the last report stays in it.
         // The reports come in time order, so that no report of the window
         // is later than time_us. (The walk in file order of reports that
@@ -77,7 +85,7 @@ public:
             length_to_first_ = ring_.places[first_].length_to;
             time_to_first_ = ring_.places[first_].time_to;
             first_ = (first_ + 1) & ring_.mask;
-            --size_;
+            ++room_;
         }
         const std::int64_t time = time_to_last_ - time_to_first_;
         if (time == 0) return;  // reports sharing one stamp, as a batch does
@@ -103,13 +111,14 @@ private:
     SpeedSample* samples_;
     std::vector<WindowReport>* storage_;
     Ring ring_{nullptr, std::size_t(-1)};  // none at first: no place
-    std::size_t first_ = 0;
-    std::size_t size_ = 0;
-    double length_to_last_ = 0.0;
-    double length_to_first_ = 0.0;
+    std::size_t first_ = 0;  // the place of the window's first report
+    std::size_t last_ = 0;   // the place after its last
+    std::size_t room_ = 0;   // the places free
     // At most 100 ms each, at most 2^31 of them: far inside 64 bits.
     std::int64_t time_to_last_ = 0;
+    double length_to_last_ = 0.0;
     std::int64_t time_to_first_ = 0;
+    double length_to_first_ = 0.0;
     double peak_ = -1.0;
 };
 
@@ -148,7 +157,7 @@ void walk_axes(std::span<const Report> reports, StreamWalk& walk) {
 constexpr std::size_t kFirstSlots = 1024;
 
 // The slots grown to hold slot d, as far as longest_moving at most; their
-// first. Out of the loop, as grown is.
+// first.
 [[gnu::noinline, gnu::cold]] std::uint32_t* grown_slots(std::vector<std::uint32_t>& slots,
                                                         std::uint64_t d,
                                                         std::uint64_t longest_moving) {
@@ -157,58 +166,78 @@ constexpr std::size_t kFirstSlots = 1024;
     return slots.data();
 }
 
-// Walks the reports of stream once, in file order, counting into walk all
-// but its movement's speeds and its axes, and gives each report that ends
-// a moving interval to on_moving(time_us, interval_us, length). kTick is
-// the stream's resolution where the walk is made for it, which the compiler
-// then turns the division by into a multiplication (a log's) or none (a
-// reports file's), or 0 for any resolution: a division for each report
-// takes longer than the rest of its step. Whether the walk stepped back.
-template <std::int64_t kTick, class OnMoving>
-bool walk_intervals(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) {
-    const std::span<const Report> reports = stream.reports;
-    const auto ticks = static_cast<std::uint64_t>(kTick != 0 ? kTick : stream.resolution_us);
-    const std::int64_t tick = static_cast<std::int64_t>(ticks);
-    const auto longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / tick);
-    const bool zero_ticks_moving = is_moving_interval(0, tick);
-    // Every report (the first too) adds its length to the distance.
-    double distance = length_of(reports[0]);
+// What a walk over the reports has counted, as far as it has gone.
+struct WalkCounts {
+    std::size_t next = 1;         // the report to walk next
+    std::int64_t before = 0;      // the stamp of the report before it
+    double distance = 0.0;        // every report's length so far
     std::uint32_t steps_back = 0;
     std::uint32_t shared_stamps = 0;
     std::uint32_t rests = 0;
     std::uint64_t longest = 0;
-    bool part_ticks = false;  // an interval that is no whole number of ticks
+    bool part_ticks = false;    // an interval that is no whole number of ticks
     bool after_moving = false;  // the report before ended a moving interval
-    std::vector<std::uint32_t> slots(
-        static_cast<std::size_t>(std::min<std::uint64_t>(kFirstSlots, longest_moving + 1)), 0);
-    // The slots' first and their number, kept in the loop's registers.
-    std::uint32_t* slot = slots.data();
-    std::uint64_t slot_count = slots.size();
-    std::int64_t before = reports[0].time_us;
-    for (std::size_t i = 1; i < reports.size(); ++i) {
-        const Report& report = reports[i];
-        const double length = length_of(report);
-        distance += length;
-        const std::int64_t time_us = report.time_us;
+    std::uint32_t* slot = nullptr;  // the first of the slots
+    std::uint64_t slot_count = 0;
+    std::uint64_t wanted_slot = 0;  // where the walk stopped for the slots to grow
+};
+
+// Walks on from counts.next, giving each report that ends a moving
+// interval to to.add(time_us, interval_us, length), up to the last report
+// or to one before which to is full() or the slots must grow, which is
+// then counts.next. A function of its own, which calls none and keeps its
+// values in copies of its own: around a call, or where a pointer to them
+// could be written through, the compiler would move them to the stack and
+// back for every report. kTick is the stream's resolution where the walk
+// is made for it, which the compiler then turns the division by into a
+// multiplication (a log's) or none (a reports file's), or 0 for any
+// resolution: a division for each report takes longer than the rest of its
+// step.
+template <std::int64_t kTick, class Taker>
+[[gnu::noinline]] void walk_on(std::span<const Report> reports, std::uint64_t ticks,
+                               WalkCounts& counts, Taker& taker) {
+    if (kTick != 0) ticks = kTick;
+    const auto tick = static_cast<std::int64_t>(ticks);
+    const auto longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / tick);
+    const bool zero_ticks_moving = is_moving_interval(0, tick);
+    Taker to = taker;
+    const Report* report = reports.data() + counts.next;
+    const Report* const end = reports.data() + reports.size();
+    std::int64_t before = counts.before;
+    double distance = counts.distance;
+    std::uint32_t steps_back = counts.steps_back;
+    std::uint32_t shared_stamps = counts.shared_stamps;
+    std::uint32_t rests = counts.rests;
+    std::uint64_t longest = counts.longest;
+    bool part_ticks = counts.part_ticks;
+    bool after_moving = counts.after_moving;
+    std::uint32_t* const slot = counts.slot;
+    const std::uint64_t slot_count = counts.slot_count;
+    for (; report != end; ++report) {
+        if (to.full()) [[unlikely]] break;
+        const std::int64_t time_us = report->time_us;
         if (time_us < before) [[unlikely]] {
+            distance += length_of(*report);
             ++steps_back;
             after_moving = false;
             before = time_us;
             continue;
         }
         const std::uint64_t length_us = length_between(before, time_us);
-        before = time_us;
         const std::uint64_t d = length_us / ticks;
+        // is_moving_interval(d, tick), with its bounds taken out of the loop.
+        const bool moving = d <= longest_moving && (d > 0 || zero_ticks_moving);
+        if (moving && d >= slot_count) [[unlikely]] {
+            counts.wanted_slot = d;
+            break;
+        }
+        const double length = length_of(*report);
+        distance += length;
+        before = time_us;
         // A reports file's stamps are in ticks: none is part of one.
         if (kTick != kReportsResolutionUs) part_ticks |= d * ticks != length_us;
         longest = std::max(longest, d);
-        // is_moving_interval(d, tick), with its bounds taken out of the loop.
-        const bool moving = d <= longest_moving && (d > 0 || zero_ticks_moving);
         if (moving) [[likely]] {
-            if (d >= slot_count) [[unlikely]] {
-                slot = grown_slots(slots, d, longest_moving);
-                slot_count = slots.size();
-            }
             ++slot[d];
         } else if (d == 0) {
             ++shared_stamps;
@@ -218,24 +247,64 @@ bool walk_intervals(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving
         // A report sharing the stamp of the one before (a batch, or two
         // records in one millisecond) moved in the same interval as it.
         after_moving = length_us == 0 ? after_moving : moving;
-        if (after_moving) on_moving(time_us, static_cast<std::int64_t>(length_us), length);
+        if (after_moving) to.add(time_us, static_cast<std::int64_t>(length_us), length);
+    }
+    counts.next = static_cast<std::size_t>(report - reports.data());
+    counts.before = before;
+    counts.distance = distance;
+    counts.steps_back = steps_back;
+    counts.shared_stamps = shared_stamps;
+    counts.rests = rests;
+    counts.longest = longest;
+    counts.part_ticks = part_ticks;
+    counts.after_moving = after_moving;
+    taker = to;
+}
+
+// Walks the reports of stream once, in file order, counting into walk all
+// but its movement's speeds and its axes, and gives each report that ends
+// a moving interval to to, as walk_on does: where walk_on stops before the
+// last report, this grows what must grow and walks on. Whether the walk
+// stepped back.
+template <std::int64_t kTick, class Taker>
+bool walk_intervals(const Stream& stream, StreamWalk& walk, Taker& to) {
+    const std::span<const Report> reports = stream.reports;
+    const auto ticks = static_cast<std::uint64_t>(stream.resolution_us);
+    const auto longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / stream.resolution_us);
+    std::vector<std::uint32_t> slots(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kFirstSlots, longest_moving + 1)), 0);
+    WalkCounts counts{};
+    // Every report (the first too) adds its length to the distance.
+    counts.distance = length_of(reports[0]);
+    counts.before = reports[0].time_us;
+    counts.slot = slots.data();
+    counts.slot_count = slots.size();
+    for (;;) {
+        walk_on<kTick>(reports, ticks, counts, to);
+        if (counts.next == reports.size()) break;
+        if (to.full()) {
+            to.grow();
+        } else {
+            counts.slot = grown_slots(slots, counts.wanted_slot, longest_moving);
+            counts.slot_count = slots.size();
+        }
     }
     // As far as the longest moving interval: the slots past it are all 0.
     while (!slots.empty() && slots.back() == 0) slots.pop_back();
-    walk.movement.distance_counts = distance;
-    walk.steps_back = steps_back;
-    walk.shared_stamps = shared_stamps;
-    walk.rests = rests;
-    walk.longest_interval = longest;
-    walk.whole_ticks = !part_ticks;
+    walk.movement.distance_counts = counts.distance;
+    walk.steps_back = counts.steps_back;
+    walk.shared_stamps = counts.shared_stamps;
+    walk.rests = counts.rests;
+    walk.longest_interval = counts.longest;
+    walk.whole_ticks = !counts.part_ticks;
     walk.slots = std::move(slots);
-    return steps_back > 0;
+    return counts.steps_back > 0;
 }
 
 // The walk of walk_intervals, made for the stream's resolution where it is
 // a log's or a reports file's.
-template <class OnMoving>
-bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) {
+template <class Taker>
+bool walk_reports(const Stream& stream, StreamWalk& walk, Taker& to) {
     if (stream.reports.empty()) {
         walk.movement.net_x_counts = 0;
         walk.movement.net_y_counts = 0;
@@ -243,11 +312,29 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) 
     }
     walk_axes(stream.reports, walk);
     switch (stream.resolution_us) {
-        case kReportsResolutionUs: return walk_intervals<kReportsResolutionUs>(stream, walk, on_moving);
-        case kLogResolutionUs: return walk_intervals<kLogResolutionUs>(stream, walk, on_moving);
-        default: return walk_intervals<0>(stream, walk, on_moving);
+        case kReportsResolutionUs: return walk_intervals<kReportsResolutionUs>(stream, walk, to);
+        case kLogResolutionUs: return walk_intervals<kLogResolutionUs>(stream, walk, to);
+        default: return walk_intervals<0>(stream, walk, to);
     }
 }
+
+// A report that ends a moving interval, kept to be sorted.
+struct MovingReport {
+    std::int64_t time_us;
+    std::int64_t interval_us;
+    double length;
+};
+
+// The moving reports of a walk, as a walk takes them, into places for
+// each report of the stream from next on: never full.
+struct MovingReports {
+    bool full() const { return false; }
+    void grow() {}
+    void add(std::int64_t time_us, std::int64_t interval_us, double length) {
+        *next++ = {time_us, interval_us, length};
+    }
+    MovingReport* next;
+};
 
 }  // namespace
 
@@ -268,31 +355,25 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSampl
     };
     std::vector<WindowReport> ring;
     Speeds speeds{window_ms, kept, ring};
-    const bool stepped_back = walk_reports(
-        stream, walk, [&speeds](std::int64_t time_us, std::int64_t interval_us, double length) {
-            speeds.add(time_us, interval_us, length);
-        });
-    if (!stepped_back) {
+    if (!walk_reports(stream, walk, speeds)) {
         speeds.finish(movement);
         keep_given(speeds);
         return walk;
     }
     // After a step back the reports are no longer in time order; the
     // window needs them so.
-    struct MovingReport {
-        std::int64_t time_us;
-        std::int64_t interval_us;
-        double length;
-    };
-    std::vector<MovingReport> moving;
+    std::vector<MovingReport, UnwrittenAllocator<MovingReport>> moving(stream.reports.size());
+    MovingReports taken{moving.data()};
     StreamWalk again{};
-    walk_reports(stream, again, [&moving](std::int64_t time_us, std::int64_t interval_us, double length) {
-        moving.push_back({time_us, interval_us, length});
-    });
+    walk_reports(stream, again, taken);
+    moving.resize(static_cast<std::size_t>(taken.next - moving.data()));
     std::stable_sort(moving.begin(), moving.end(),
                      [](const MovingReport& a, const MovingReport& b) { return a.time_us < b.time_us; });
     Speeds sorted{window_ms, kept, ring};
-    for (const MovingReport& report : moving) sorted.add(report.time_us, report.interval_us, report.length);
+    for (const MovingReport& report : moving) {
+        if (sorted.full()) sorted.grow();
+        sorted.add(report.time_us, report.interval_us, report.length);
+    }
     sorted.finish(movement);
     keep_given(sorted);
     return walk;
