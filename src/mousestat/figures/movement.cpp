@@ -1,6 +1,7 @@
 #include "mousestat/figures/movement.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -108,6 +109,7 @@ public:
 
 private:
     std::uint64_t window_us_;
+    double peak_ = -1.0;
     SpeedSample* samples_;
     std::vector<WindowReport>* storage_;
     Ring ring_{nullptr, std::size_t(-1)};  // none at first: no place
@@ -119,32 +121,54 @@ private:
     double length_to_last_ = 0.0;
     std::int64_t time_to_first_ = 0;
     double length_to_first_ = 0.0;
-    double peak_ = -1.0;
 };
+
+// The sum of one axis of reports, empty where it passes 64 bits, added up
+// with a test at each report.
+std::optional<std::int64_t> tested_sum(std::span<const Report> reports, std::int64_t Report::*axis) {
+    std::int64_t sum = 0;
+    for (const Report& report : reports) {
+        if (__builtin_add_overflow(sum, report.*axis, &sum)) return std::nullopt;
+    }
+    return sum;
+}
+
+// Whether no sum of count values from least to greatest passes 64 bits.
+bool sum_fits(std::uint64_t count, std::int64_t least, std::int64_t greatest) {
+    const std::uint64_t most = std::max(least < 0 ? 0 - static_cast<std::uint64_t>(least) : 0,
+                                        greatest > 0 ? static_cast<std::uint64_t>(greatest) : 0);
+    return most == 0 || count <= static_cast<std::uint64_t>(INT64_MAX) / most;
+}
 
 // The axes of every report (the first too): the least and greatest dx and
 // dy, and their sums, dropped once they pass 64 bits. A loop of their own:
 // in the walk's loop their six values would leave too few registers for
-// the rest, which then go to the stack and back for each report.
+// the rest, which then go to the stack and back for each report. The sums
+// are added without a test, wrapping past 64 bits, which they cannot do
+// where as many counts as there are reports of the largest size cannot (a
+// log's counts are of 16 bits): then they are exact, else they are added
+// again with a test at each report.
 void walk_axes(std::span<const Report> reports, StreamWalk& walk) {
-    std::int64_t net_x = 0;
-    std::int64_t net_y = 0;
-    bool x_passed = false;
-    bool y_passed = false;
+    std::uint64_t net_x = 0;
+    std::uint64_t net_y = 0;
     std::int64_t least_dx = reports[0].dx;
     std::int64_t greatest_dx = reports[0].dx;
     std::int64_t least_dy = reports[0].dy;
     std::int64_t greatest_dy = reports[0].dy;
     for (const Report& report : reports) {
-        x_passed |= __builtin_add_overflow(net_x, report.dx, &net_x);
-        y_passed |= __builtin_add_overflow(net_y, report.dy, &net_y);
+        net_x += static_cast<std::uint64_t>(report.dx);
+        net_y += static_cast<std::uint64_t>(report.dy);
         least_dx = std::min(least_dx, report.dx);
         greatest_dx = std::max(greatest_dx, report.dx);
         least_dy = std::min(least_dy, report.dy);
         greatest_dy = std::max(greatest_dy, report.dy);
     }
-    if (!x_passed) walk.movement.net_x_counts = net_x;
-    if (!y_passed) walk.movement.net_y_counts = net_y;
+    walk.movement.net_x_counts = sum_fits(reports.size(), least_dx, greatest_dx)
+                                     ? static_cast<std::int64_t>(net_x)
+                                     : tested_sum(reports, &Report::dx);
+    walk.movement.net_y_counts = sum_fits(reports.size(), least_dy, greatest_dy)
+                                     ? static_cast<std::int64_t>(net_y)
+                                     : tested_sum(reports, &Report::dy);
     walk.least_dx = least_dx;
     walk.greatest_dx = greatest_dx;
     walk.least_dy = least_dy;
