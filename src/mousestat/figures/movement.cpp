@@ -125,7 +125,8 @@ private:
 
 // The sum of one axis of reports, empty where it passes 64 bits, added up
 // with a test at each report.
-std::optional<std::int64_t> tested_sum(std::span<const Report> reports, std::int64_t Report::*axis) {
+std::optional<std::int64_t> tested_sum(std::span<const Report> reports,
+                                       std::int64_t Report::*axis) {
     std::int64_t sum = 0;
     for (const Report& report : reports) {
         if (__builtin_add_overflow(sum, report.*axis, &sum)) return std::nullopt;
@@ -294,7 +295,8 @@ template <std::int64_t kTick, class Taker>
 bool walk_intervals(const Stream& stream, StreamWalk& walk, Taker& to) {
     const std::span<const Report> reports = stream.reports;
     const auto ticks = static_cast<std::uint64_t>(stream.resolution_us);
-    const auto longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / stream.resolution_us);
+    const auto longest_moving =
+        static_cast<std::uint64_t>(kLongestMovingIntervalUs / stream.resolution_us);
     std::vector<std::uint32_t> slots(
         static_cast<std::size_t>(std::min<std::uint64_t>(kFirstSlots, longest_moving + 1)), 0);
     WalkCounts counts{};
@@ -375,7 +377,9 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSampl
     if (samples == SpeedSamples::kept) movement.speeds.resize(stream.reports.size());
     SpeedSample* const kept = samples == SpeedSamples::kept ? movement.speeds.data() : nullptr;
     const auto keep_given = [&movement, kept](const Speeds& given) {
-        if (kept != nullptr) movement.speeds.resize(static_cast<std::size_t>(given.samples_end() - kept));
+        if (kept != nullptr) {
+            movement.speeds.resize(static_cast<std::size_t>(given.samples_end() - kept));
+        }
     };
     std::vector<WindowReport> ring;
     Speeds speeds{window_ms, kept, ring};
@@ -391,8 +395,9 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSampl
     StreamWalk again{};
     walk_reports(stream, again, taken);
     moving.resize(static_cast<std::size_t>(taken.next - moving.data()));
-    std::stable_sort(moving.begin(), moving.end(),
-                     [](const MovingReport& a, const MovingReport& b) { return a.time_us < b.time_us; });
+    std::stable_sort(moving.begin(), moving.end(), [](const MovingReport& a, const MovingReport& b) {
+        return a.time_us < b.time_us;
+    });
     Speeds sorted{window_ms, kept, ring};
     for (const MovingReport& report : moving) {
         if (sorted.full()) sorted.grow();
