@@ -180,6 +180,7 @@ void walk_axes(std::span<const Report> reports, StreamWalk& walk) {
 // moving interval needs where that is fewer (a log's 101), and grown out of
 // the loop where an interval needs more.
 constexpr std::size_t kFirstSlots = 1024;
+static_assert(kFirstSlots > kLongestMovingIntervalUs / kLogResolutionUs);
 
 // The slots grown to hold slot d, as far as longest_moving at most; their
 // first.
@@ -252,7 +253,8 @@ template <std::int64_t kTick, class Taker>
         const std::uint64_t d = length_us / ticks;
         // is_moving_interval(d, tick), with its bounds taken out of the loop.
         const bool moving = d <= longest_moving && (d > 0 || zero_ticks_moving);
-        if (moving && d >= slot_count) [[unlikely]] {
+        // A log's slots hold its every moving interval from the start.
+        if (kTick != kLogResolutionUs && moving && d >= slot_count) [[unlikely]] {
             counts.wanted_slot = d;
             break;
         }
