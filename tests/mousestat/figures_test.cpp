@@ -320,6 +320,15 @@ TEST(ReportsFigures, FromStreamsKnownByHand) {
         {"the edge of a rest", {0, 100'000, 200'001},
          {2, 0, 0, 1, 100'001, 1, 100'000.0, 0.0, 100'000, 100'000, 100'000, 100'000, 100'000,
           10.0}},
+        // 20 intervals of 500 us, then 10 of 2 ms: the slots grow past the
+        // counts of the first.
+        {"500 us, then 2 ms", [] {
+             std::vector<std::int64_t> times = every_us(500, 0, 10'000);
+             const std::vector<std::int64_t> slower = every_us(2000, 12'000, 30'000);
+             times.insert(times.end(), slower.begin(), slower.end());
+             return times;
+         }(),
+         {30, 0, 0, 0, 2000, 30, 1000.0, std::sqrt(500'000.0), 500, 2000, 2000, 500, 2000, 1000.0}},
         {"the far ends of 64 bits", {INT64_MIN, INT64_MAX, INT64_MIN},
          {1, 0, 1, 1, UINT64_MAX, 0, none, none, none, none, none, none, none, none}},
     };
@@ -623,6 +632,78 @@ TEST(MousestatMovement, SpeedFollowsTheHand) {
         if (!std::isnan(expected)) {
             EXPECT_NEAR(sample.counts_per_s, expected, 1e-6) << sample.time_us;
         }
+    }
+}
+
+// The speed at each report as the window defines it: the moving length of
+// the reports in (t - window, t] over their moving time, summed afresh for
+// each report. The streams fill their windows, empty them and fill them
+// again with more reports than before, so that the window's ring grows
+// while its reports wrap round its end.
+TEST(MousestatMovement, SpeedsAsTheWindowDefinesThem) {
+    struct Row {
+        const char* what;
+        std::vector<Report> motions;
+        std::uint32_t window_ms;
+    };
+    const Row rows[] = {
+        {"1,000 Hz, then 8,000 Hz",
+         joined_reports(steady(0, 1000, 50, 1, 0), steady(50'000, 125, 400, 2, 1)), 10},
+        {"8,000 Hz, 1,000 Hz, then 8,000 Hz faster",
+         joined_reports(joined_reports(steady(0, 125, 300, 3, 0), steady(38'000, 1000, 60, 1, 1)),
+                        steady(98'000, 125, 600, 1, 7)),
+         10},
+        {"2,000 Hz, then 8,000 Hz, long window",
+         joined_reports(steady(0, 500, 200, 1, 2), steady(100'000, 125, 1200, 4, 0)), 50},
+    };
+    for (const Row& row : rows) {
+        const MotionFigures figures =
+            compute_movement(Stream{row.motions, kReportsResolutionUs}, row.window_ms);
+        const std::int64_t window_us = std::int64_t{row.window_ms} * 1000;
+        std::vector<SpeedSample> expected;
+        const std::vector<Report>& m = row.motions;
+        for (std::size_t i = 1; i < m.size(); ++i) {
+            double length = 0;
+            std::int64_t time = 0;
+            for (std::size_t j = i; j >= 1 && m[j].time_us > m[i].time_us - window_us; --j) {
+                length += std::hypot(static_cast<double>(m[j].dx), static_cast<double>(m[j].dy));
+                time += m[j].time_us - m[j - 1].time_us;
+            }
+            expected.push_back({m[i].time_us, length * 1e6 / static_cast<double>(time)});
+        }
+        ASSERT_EQ(figures.speeds.size(), expected.size()) << row.what;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(figures.speeds[k].time_us, expected[k].time_us) << row.what << ", " << k;
+            EXPECT_NEAR(figures.speeds[k].counts_per_s, expected[k].counts_per_s,
+                        1e-9 * expected[k].counts_per_s)
+                << row.what << ", " << k;
+        }
+    }
+}
+
+// A sum that passes 64 bits is dropped even where later counts would bring
+// it back; one that comes near the ends without passing them is kept.
+TEST(ReportsFigures, AxisSumsNearTheEndsOf64Bits) {
+    struct Row {
+        const char* what;
+        std::vector<std::int64_t> dx;
+        std::optional<std::int64_t> sum;
+    };
+    const Row rows[] = {
+        {"past the greatest and back", {INT64_MAX, 1, -1}, std::nullopt},
+        {"to the greatest, never past", {INT64_MAX, -1, 1}, INT64_MAX},
+        {"past the least and back", {INT64_MIN, -1, 1}, std::nullopt},
+        {"to the least, never past", {INT64_MIN, 1, -1}, INT64_MIN},
+        {"the two ends", {INT64_MIN, INT64_MAX}, -1},
+    };
+    for (const Row& row : rows) {
+        std::vector<Report> motions;
+        for (std::size_t i = 0; i < row.dx.size(); ++i) {
+            motions.push_back({static_cast<std::int64_t>(i) * 1000, row.dx[i], 3});
+        }
+        const Figures f = compute_figures(testing::reports_input(motions));
+        EXPECT_EQ(f.vx.sum, row.sum) << row.what;
+        EXPECT_EQ(f.vy.sum, std::int64_t{3} * static_cast<std::int64_t>(row.dx.size())) << row.what;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "mousestat/figures/movement.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -24,35 +25,23 @@ struct WindowReport {
     std::int64_t time_to;
 };
 
-// The reports of one window, from its first to its last, in a ring that
-// grows to the most a window has held: no allocation for each report.
-class Window {
-public:
-    void push_back(const WindowReport& report) {
-        if (size_ == ring_.size()) grow();
-        ring_[(first_ + size_) & mask_] = report;
-        ++size_;
-    }
-    const WindowReport& front() const { return ring_[first_]; }
-    void pop_front() {
-        first_ = (first_ + 1) & mask_;
-        --size_;
-    }
-
-private:
-    void grow() {
-        std::vector<WindowReport> larger(std::max<std::size_t>(16, 2 * ring_.size()));
-        for (std::size_t i = 0; i < size_; ++i) larger[i] = ring_[(first_ + i) & mask_];
-        ring_ = std::move(larger);
-        mask_ = ring_.size() - 1;
-        first_ = 0;
-    }
-
-    std::vector<WindowReport> ring_;  // a power of two long
-    std::size_t mask_ = 0;            // its length - 1
-    std::size_t first_ = 0;
-    std::size_t size_ = 0;
+// A ring of the reports of a window: its places, a power of two of them.
+struct Ring {
+    WindowReport* places;
+    std::size_t mask;  // the number of places - 1
 };
+
+// The ring of size reports from first in ring, in storage, moved to the
+// start of a ring twice as long, which then is storage. A call of its own,
+// out of the walk's loop, and given no pointer to the speeds, so that their
+// values can stay in registers.
+[[gnu::noinline, gnu::cold]] Ring grown(std::vector<WindowReport>& storage, Ring ring,
+                                        std::size_t first, std::size_t size) {
+    std::vector<WindowReport> larger(std::max<std::size_t>(16, 2 * (ring.mask + 1)));
+    for (std::size_t i = 0; i < size; ++i) larger[i] = ring.places[(first + i) & ring.mask];
+    storage = std::move(larger);
+    return Ring{storage.data(), storage.size() - 1};
+}
 
 // The speeds, the peak and the mean over the moving reports, given one by
 // one in time order. A window's length and time are differences of the
@@ -60,121 +49,223 @@ private:
 // sum added up report by report from the first, so that rounding does not
 // build up along the stream. The sum up to the report before the first is
 // the one kept with the last report that left the window: the same sum,
-// added in the same order.
+// added in the same order. The reports of the window are kept in a ring
+// that grows to the most a window has held: no allocation for each report.
 class Speeds {
 public:
-    // The speed at each report goes to samples where it is given.
-    Speeds(std::uint32_t window_ms, std::vector<SpeedSample>* samples)
-        : window_us_(std::int64_t{window_ms} * 1000), samples_(samples) {}
+    // The speed at each report goes to the places from samples on where
+    // it is given, which must hold as many as there are reports; storage
+    // holds the window's ring.
+    Speeds(std::uint32_t window_ms, SpeedSample* samples, std::vector<WindowReport>& storage)
+        : window_us_(std::uint64_t{window_ms} * 1000), samples_(samples), storage_(&storage) {}
 
-    // Inlined into the walk even though the step back calls it too: a call
-    // for each report costs a fifth of the walk.
+    // Whether the window's ring must grow before it takes another report.
+    bool full() const { return room_ == 0; }
+    void grow() {
+        const std::size_t size = ring_.mask + 1 - room_;
+        ring_ = grown(*storage_, ring_, first_, size);
+        first_ = 0;
+        last_ = size;
+        room_ = ring_.mask + 1 - size;
+    }
+
+    // The speed at the report at time_us, moved length in interval_us;
+    // not full(). Inlined into the walk even though the step back calls it
+    // too: a call for each report costs a fifth of the walk.
     [[gnu::always_inline]] void add(std::int64_t time_us, std::int64_t interval_us, double length) {
         length_to_last_ += length;
         time_to_last_ += interval_us;
-        window_.push_back({time_us, length_to_last_, time_to_last_});
+        ring_.places[last_] = {time_us, length_to_last_, time_to_last_};
+        last_ = (last_ + 1) & ring_.mask;
+        --room_;
         // The window is at least a millisecond: the last report stays in it.
-        while (interval_between(window_.front().time_us, time_us) >= window_us_) {
-            length_to_first_ = window_.front().length_to;
-            time_to_first_ = window_.front().time_to;
-            window_.pop_front();
+        // The reports come in time order, so that no report of the window
+        // is later than time_us. (The walk in file order of reports that
+        // step back, whose speeds are dropped, can only take out more.)
+        while (length_between(ring_.places[first_].time_us, time_us) >= window_us_) {
+            length_to_first_ = ring_.places[first_].length_to;
+            time_to_first_ = ring_.places[first_].time_to;
+            first_ = (first_ + 1) & ring_.mask;
+            ++room_;
         }
         const std::int64_t time = time_to_last_ - time_to_first_;
         if (time == 0) return;  // reports sharing one stamp, as a batch does
         const double speed = (length_to_last_ - length_to_first_) * 1e6 / static_cast<double>(time);
-        if (samples_ != nullptr) samples_->push_back({time_us, speed});
+        if (samples_ != nullptr) *samples_++ = {time_us, speed};
+        // No speed is negative: a peak below 0 is one of no speed.
         peak_ = std::max(peak_, speed);
-        any_speed_ = true;
     }
+
+    // The place after the last speed given, where they are kept.
+    SpeedSample* samples_end() const { return samples_; }
 
     // The peak and the mean into figures.
     void finish(MotionFigures& figures) const {
-        if (any_speed_) figures.peak_counts_per_s = peak_;
+        if (peak_ >= 0.0) figures.peak_counts_per_s = peak_;
         if (time_to_last_ > 0) {
             figures.mean_counts_per_s = length_to_last_ * 1e6 / static_cast<double>(time_to_last_);
         }
     }
 
 private:
-    std::int64_t window_us_;
-    std::vector<SpeedSample>* samples_;
-    Window window_;
-    double length_to_last_ = 0.0;
-    double length_to_first_ = 0.0;
+    std::uint64_t window_us_;
+    double peak_ = -1.0;
+    SpeedSample* samples_;
+    std::vector<WindowReport>* storage_;
+    Ring ring_{nullptr, std::size_t(-1)};  // none at first: no place
+    std::size_t first_ = 0;  // the place of the window's first report
+    std::size_t last_ = 0;   // the place after its last
+    std::size_t room_ = 0;   // the places free
     // At most 100 ms each, at most 2^31 of them: far inside 64 bits.
     std::int64_t time_to_last_ = 0;
+    double length_to_last_ = 0.0;
     std::int64_t time_to_first_ = 0;
-    double peak_ = 0.0;
-    bool any_speed_ = false;
+    double length_to_first_ = 0.0;
 };
 
-// Walks the reports of stream once, in file order, counting into walk all
-// but its movement's speeds, and gives each report that ends a moving
-// interval to on_moving(time_us, interval_us, length). Whether the walk
-// stepped back.
-template <class OnMoving>
-bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) {
-    const std::span<const Report> reports = stream.reports;
-    const std::int64_t tick = stream.resolution_us;
-    const auto ticks = static_cast<std::uint64_t>(tick);
-    const auto longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / tick);
-    const bool zero_ticks_moving = is_moving_interval(0, tick);
-    MotionFigures& movement = walk.movement;
-    if (reports.empty()) {
-        movement.net_x_counts = 0;
-        movement.net_y_counts = 0;
-        return false;
+// The sum of one axis of reports, empty where it passes 64 bits, added up
+// with a test at each report.
+std::optional<std::int64_t> tested_sum(std::span<const Report> reports,
+                                       std::int64_t Report::*axis) {
+    std::int64_t sum = 0;
+    for (const Report& report : reports) {
+        if (__builtin_add_overflow(sum, report.*axis, &sum)) return std::nullopt;
     }
-    // Every report (the first too) adds its length to the distance and its
-    // counts to the sums, which are dropped once they pass 64 bits. The
-    // counts are kept in locals while the walk lasts, where the compiler
-    // can hold them in registers.
-    double distance = length_of(reports[0]);
-    std::int64_t net_x = reports[0].dx;
-    std::int64_t net_y = reports[0].dy;
-    bool x_fits = true;
-    bool y_fits = true;
+    return sum;
+}
+
+// Whether no sum of count values from least to greatest passes 64 bits.
+bool sum_fits(std::uint64_t count, std::int64_t least, std::int64_t greatest) {
+    const std::uint64_t most = std::max(least < 0 ? 0 - static_cast<std::uint64_t>(least) : 0,
+                                        greatest > 0 ? static_cast<std::uint64_t>(greatest) : 0);
+    return most == 0 || count <= static_cast<std::uint64_t>(INT64_MAX) / most;
+}
+
+// The axes of every report (the first too): the least and greatest dx and
+// dy, and their sums, dropped once they pass 64 bits. A loop of their own:
+// in the walk's loop their six values would leave too few registers for
+// the rest, which then go to the stack and back for each report. The sums
+// are added without a test, wrapping past 64 bits, which they cannot do
+// where as many counts as there are reports of the largest size cannot (a
+// log's counts are of 16 bits): then they are exact, else they are added
+// again with a test at each report.
+void walk_axes(std::span<const Report> reports, StreamWalk& walk) {
+    std::uint64_t net_x = 0;
+    std::uint64_t net_y = 0;
     std::int64_t least_dx = reports[0].dx;
     std::int64_t greatest_dx = reports[0].dx;
     std::int64_t least_dy = reports[0].dy;
     std::int64_t greatest_dy = reports[0].dy;
-    std::uint32_t steps_back = 0;
-    std::uint32_t shared_stamps = 0;
-    std::uint32_t rests = 0;
-    std::uint64_t longest = 0;
-    bool part_ticks = false;  // an interval that is no whole number of ticks
-    bool after_moving = false;  // the report before ended a moving interval
-    std::vector<std::uint32_t> slots;
-    for (std::size_t i = 1; i < reports.size(); ++i) {
-        const Report& report = reports[i];
-        const double length = length_of(report);
-        distance += length;
-        if (__builtin_add_overflow(net_x, report.dx, &net_x)) x_fits = false;
-        if (__builtin_add_overflow(net_y, report.dy, &net_y)) y_fits = false;
+    for (const Report& report : reports) {
+        net_x += static_cast<std::uint64_t>(report.dx);
+        net_y += static_cast<std::uint64_t>(report.dy);
         least_dx = std::min(least_dx, report.dx);
         greatest_dx = std::max(greatest_dx, report.dx);
         least_dy = std::min(least_dy, report.dy);
         greatest_dy = std::max(greatest_dy, report.dy);
-        const std::int64_t before = reports[i - 1].time_us;
-        if (report.time_us < before) {
+    }
+    walk.movement.net_x_counts = sum_fits(reports.size(), least_dx, greatest_dx)
+                                     ? static_cast<std::int64_t>(net_x)
+                                     : tested_sum(reports, &Report::dx);
+    walk.movement.net_y_counts = sum_fits(reports.size(), least_dy, greatest_dy)
+                                     ? static_cast<std::int64_t>(net_y)
+                                     : tested_sum(reports, &Report::dy);
+    walk.least_dx = least_dx;
+    walk.greatest_dx = greatest_dx;
+    walk.least_dy = least_dy;
+    walk.greatest_dy = greatest_dy;
+}
+
+// The slots of a walk: as many at first as a page holds, or as the longest
+// moving interval needs where that is fewer (a log's 101), and grown out of
+// the loop where an interval needs more.
+constexpr std::size_t kFirstSlots = 1024;
+static_assert(kFirstSlots > kLongestMovingIntervalUs / kLogResolutionUs);
+
+// The slots grown to hold slot d, as far as longest_moving at most; their
+// first.
+[[gnu::noinline, gnu::cold]] std::uint32_t* grown_slots(std::vector<std::uint32_t>& slots,
+                                                        std::uint64_t d,
+                                                        std::uint64_t longest_moving) {
+    const std::uint64_t wanted = std::max<std::uint64_t>(d + 1, 2 * slots.size());
+    slots.resize(static_cast<std::size_t>(std::min(wanted, longest_moving + 1)), 0);
+    return slots.data();
+}
+
+// What a walk over the reports has counted, as far as it has gone.
+struct WalkCounts {
+    std::size_t next = 1;         // the report to walk next
+    std::int64_t before = 0;      // the stamp of the report before it
+    double distance = 0.0;        // every report's length so far
+    std::uint32_t steps_back = 0;
+    std::uint32_t shared_stamps = 0;
+    std::uint32_t rests = 0;
+    std::uint64_t longest = 0;
+    bool part_ticks = false;    // an interval that is no whole number of ticks
+    bool after_moving = false;  // the report before ended a moving interval
+    std::uint32_t* slot = nullptr;  // the first of the slots
+    std::uint64_t slot_count = 0;
+    std::uint64_t wanted_slot = 0;  // where the walk stopped for the slots to grow
+};
+
+// Walks on from counts.next, giving each report that ends a moving
+// interval to to.add(time_us, interval_us, length), up to the last report
+// or to one before which to is full() or the slots must grow, which is
+// then counts.next. A function of its own, which calls none and keeps its
+// values in copies of its own: around a call, or where a pointer to them
+// could be written through, the compiler would move them to the stack and
+// back for every report. kTick is the stream's resolution where the walk
+// is made for it, which the compiler then turns the division by into a
+// multiplication (a log's) or none (a reports file's), or 0 for any
+// resolution: a division for each report takes longer than the rest of its
+// step.
+template <std::int64_t kTick, class Taker>
+[[gnu::noinline]] void walk_on(std::span<const Report> reports, std::uint64_t ticks,
+                               WalkCounts& counts, Taker& taker) {
+    if (kTick != 0) ticks = kTick;
+    const auto tick = static_cast<std::int64_t>(ticks);
+    const auto longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / tick);
+    const bool zero_ticks_moving = is_moving_interval(0, tick);
+    Taker to = taker;
+    const Report* report = reports.data() + counts.next;
+    const Report* const end = reports.data() + reports.size();
+    std::int64_t before = counts.before;
+    double distance = counts.distance;
+    std::uint32_t steps_back = counts.steps_back;
+    std::uint32_t shared_stamps = counts.shared_stamps;
+    std::uint32_t rests = counts.rests;
+    std::uint64_t longest = counts.longest;
+    bool part_ticks = counts.part_ticks;
+    bool after_moving = counts.after_moving;
+    std::uint32_t* const slot = counts.slot;
+    const std::uint64_t slot_count = counts.slot_count;
+    for (; report != end; ++report) {
+        if (to.full()) [[unlikely]] break;
+        const std::int64_t time_us = report->time_us;
+        if (time_us < before) [[unlikely]] {
+            distance += length_of(*report);
             ++steps_back;
             after_moving = false;
+            before = time_us;
             continue;
         }
-        const std::uint64_t length_us = length_between(before, report.time_us);
-        // In ticks; each resolution that the inputs have divided by as a
-        // constant, which the compiler turns into a multiplication: a
-        // division for each report takes longer than the rest of its step.
-        const std::uint64_t d = ticks == kReportsResolutionUs ? length_us
-                                : ticks == kLogResolutionUs   ? length_us / kLogResolutionUs
-                                                              : length_us / ticks;
-        part_ticks |= d * ticks != length_us;
-        longest = std::max(longest, d);
+        const std::uint64_t length_us = length_between(before, time_us);
+        const std::uint64_t d = length_us / ticks;
         // is_moving_interval(d, tick), with its bounds taken out of the loop.
         const bool moving = d <= longest_moving && (d > 0 || zero_ticks_moving);
-        if (moving) {
-            if (d >= slots.size()) slots.resize(static_cast<std::size_t>(d) + 1, 0);
-            ++slots[static_cast<std::size_t>(d)];
+        // A log's slots hold its every moving interval from the start.
+        if (kTick != kLogResolutionUs && moving && d >= slot_count) [[unlikely]] {
+            counts.wanted_slot = d;
+            break;
+        }
+        const double length = length_of(*report);
+        distance += length;
+        before = time_us;
+        // A reports file's stamps are in ticks: none is part of one.
+        if (kTick != kReportsResolutionUs) part_ticks |= d * ticks != length_us;
+        longest = std::max(longest, d);
+        if (moving) [[likely]] {
+            ++slot[d];
         } else if (d == 0) {
             ++shared_stamps;
         } else {
@@ -183,23 +274,95 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, OnMoving&& on_moving) 
         // A report sharing the stamp of the one before (a batch, or two
         // records in one millisecond) moved in the same interval as it.
         after_moving = length_us == 0 ? after_moving : moving;
-        if (after_moving) on_moving(report.time_us, static_cast<std::int64_t>(length_us), length);
+        if (after_moving) to.add(time_us, static_cast<std::int64_t>(length_us), length);
     }
-    movement.distance_counts = distance;
-    if (x_fits) movement.net_x_counts = net_x;
-    if (y_fits) movement.net_y_counts = net_y;
-    walk.least_dx = least_dx;
-    walk.greatest_dx = greatest_dx;
-    walk.least_dy = least_dy;
-    walk.greatest_dy = greatest_dy;
-    walk.steps_back = steps_back;
-    walk.shared_stamps = shared_stamps;
-    walk.rests = rests;
-    walk.longest_interval = longest;
-    walk.whole_ticks = !part_ticks;
-    walk.slots = std::move(slots);
-    return steps_back > 0;
+    counts.next = static_cast<std::size_t>(report - reports.data());
+    counts.before = before;
+    counts.distance = distance;
+    counts.steps_back = steps_back;
+    counts.shared_stamps = shared_stamps;
+    counts.rests = rests;
+    counts.longest = longest;
+    counts.part_ticks = part_ticks;
+    counts.after_moving = after_moving;
+    taker = to;
 }
+
+// Walks the reports of stream once, in file order, counting into walk all
+// but its movement's speeds and its axes, and gives each report that ends
+// a moving interval to to, as walk_on does: where walk_on stops before the
+// last report, this grows what must grow and walks on. Whether the walk
+// stepped back.
+template <std::int64_t kTick, class Taker>
+bool walk_intervals(const Stream& stream, StreamWalk& walk, Taker& to) {
+    const std::span<const Report> reports = stream.reports;
+    const auto ticks = static_cast<std::uint64_t>(stream.resolution_us);
+    const auto longest_moving =
+        static_cast<std::uint64_t>(kLongestMovingIntervalUs / stream.resolution_us);
+    std::vector<std::uint32_t> slots(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kFirstSlots, longest_moving + 1)), 0);
+    WalkCounts counts{};
+    // Every report (the first too) adds its length to the distance.
+    counts.distance = length_of(reports[0]);
+    counts.before = reports[0].time_us;
+    counts.slot = slots.data();
+    counts.slot_count = slots.size();
+    for (;;) {
+        walk_on<kTick>(reports, ticks, counts, to);
+        if (counts.next == reports.size()) break;
+        if (to.full()) {
+            to.grow();
+        } else {
+            counts.slot = grown_slots(slots, counts.wanted_slot, longest_moving);
+            counts.slot_count = slots.size();
+        }
+    }
+    // As far as the longest moving interval: the slots past it are all 0.
+    while (!slots.empty() && slots.back() == 0) slots.pop_back();
+    walk.movement.distance_counts = counts.distance;
+    walk.steps_back = counts.steps_back;
+    walk.shared_stamps = counts.shared_stamps;
+    walk.rests = counts.rests;
+    walk.longest_interval = counts.longest;
+    walk.whole_ticks = !counts.part_ticks;
+    walk.slots = std::move(slots);
+    return counts.steps_back > 0;
+}
+
+// The walk of walk_intervals, made for the stream's resolution where it is
+// a log's or a reports file's.
+template <class Taker>
+bool walk_reports(const Stream& stream, StreamWalk& walk, Taker& to) {
+    if (stream.reports.empty()) {
+        walk.movement.net_x_counts = 0;
+        walk.movement.net_y_counts = 0;
+        return false;
+    }
+    walk_axes(stream.reports, walk);
+    switch (stream.resolution_us) {
+        case kReportsResolutionUs: return walk_intervals<kReportsResolutionUs>(stream, walk, to);
+        case kLogResolutionUs: return walk_intervals<kLogResolutionUs>(stream, walk, to);
+        default: return walk_intervals<0>(stream, walk, to);
+    }
+}
+
+// A report that ends a moving interval, kept to be sorted.
+struct MovingReport {
+    std::int64_t time_us;
+    std::int64_t interval_us;
+    double length;
+};
+
+// The moving reports of a walk, as a walk takes them, into places for
+// each report of the stream from next on: never full.
+struct MovingReports {
+    bool full() const { return false; }
+    void grow() {}
+    void add(std::int64_t time_us, std::int64_t interval_us, double length) {
+        *next++ = {time_us, interval_us, length};
+    }
+    MovingReport* next;
+};
 
 }  // namespace
 
@@ -211,36 +374,39 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSampl
     StreamWalk walk{};
     MotionFigures& movement = walk.movement;
     movement.window_ms = window_ms;
-    // Touched only as far as it is filled.
-    if (samples == SpeedSamples::kept) movement.speeds.reserve(stream.reports.size());
-    std::vector<SpeedSample>* kept = samples == SpeedSamples::kept ? &movement.speeds : nullptr;
-    Speeds speeds{window_ms, kept};
-    const bool stepped_back = walk_reports(
-        stream, walk, [&speeds](std::int64_t time_us, std::int64_t interval_us, double length) {
-            speeds.add(time_us, interval_us, length);
-        });
-    if (!stepped_back) {
+    // At most a speed at each report, each page touched only where one is
+    // written; cut to those given once the walk is over.
+    if (samples == SpeedSamples::kept) movement.speeds.resize(stream.reports.size());
+    SpeedSample* const kept = samples == SpeedSamples::kept ? movement.speeds.data() : nullptr;
+    const auto keep_given = [&movement, kept](const Speeds& given) {
+        if (kept != nullptr) {
+            movement.speeds.resize(static_cast<std::size_t>(given.samples_end() - kept));
+        }
+    };
+    std::vector<WindowReport> ring;
+    Speeds speeds{window_ms, kept, ring};
+    if (!walk_reports(stream, walk, speeds)) {
         speeds.finish(movement);
+        keep_given(speeds);
         return walk;
     }
     // After a step back the reports are no longer in time order; the
     // window needs them so.
-    struct MovingReport {
-        std::int64_t time_us;
-        std::int64_t interval_us;
-        double length;
-    };
-    std::vector<MovingReport> moving;
+    std::vector<MovingReport, UnwrittenAllocator<MovingReport>> moving(stream.reports.size());
+    MovingReports taken{moving.data()};
     StreamWalk again{};
-    walk_reports(stream, again, [&moving](std::int64_t time_us, std::int64_t interval_us, double length) {
-        moving.push_back({time_us, interval_us, length});
+    walk_reports(stream, again, taken);
+    moving.resize(static_cast<std::size_t>(taken.next - moving.data()));
+    std::stable_sort(moving.begin(), moving.end(), [](const MovingReport& a, const MovingReport& b) {
+        return a.time_us < b.time_us;
     });
-    std::stable_sort(moving.begin(), moving.end(),
-                     [](const MovingReport& a, const MovingReport& b) { return a.time_us < b.time_us; });
-    movement.speeds.clear();
-    Speeds sorted{window_ms, kept};
-    for (const MovingReport& report : moving) sorted.add(report.time_us, report.interval_us, report.length);
+    Speeds sorted{window_ms, kept, ring};
+    for (const MovingReport& report : moving) {
+        if (sorted.full()) sorted.grow();
+        sorted.add(report.time_us, report.interval_us, report.length);
+    }
     sorted.finish(movement);
+    keep_given(sorted);
     return walk;
 }
 

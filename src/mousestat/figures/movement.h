@@ -14,7 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "mousestat/stream.h"
@@ -31,6 +34,30 @@ struct SpeedSample {
     double counts_per_s;
 };
 
+// An allocator that leaves an element made without a value unwritten, as
+// a plain array's would be: the walk sizes the speeds once for the most it
+// can give and then writes each in its place, so that no page is zeroed
+// before it is written and the walk's loop calls no function (around a
+// call the loop's values would go to the stack and back).
+template <class T>
+struct UnwrittenAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnwrittenAllocator<U>;
+    };
+    UnwrittenAllocator() = default;
+    template <class U>
+    UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct MotionFigures {
     std::uint32_t window_ms;
     double distance_counts;                    // the path's length, every report
@@ -39,7 +66,7 @@ struct MotionFigures {
     std::optional<std::int64_t> net_x_counts;  // the sum of dx, right positive; empty
     std::optional<std::int64_t> net_y_counts;  // the sum of dy, down positive; when it
                                                // does not fit 64 bits
-    std::vector<SpeedSample> speeds;           // in time order, where kept
+    std::vector<SpeedSample, UnwrittenAllocator<SpeedSample>> speeds;  // in time order, where kept
 };
 
 // Whether the speed at each report is kept, for the page's plot, or only
