@@ -80,66 +80,105 @@ std::uint64_t eight_digits(std::uint64_t digits) {
     return (firsts + seconds) >> 32;
 }
 
-// A whole number at at, in from_chars's own syntax (an optional '-' and
-// decimal digits), of at most 18 digits, which always fits 64 bits: its
-// end, or nullptr where there is none or it is longer (that one is for
-// parse_row, which reads any length and says why one does not fit). The
-// text from at to stop ends in a line end, which is no digit: the digits
-// are scanned without a test of where the text ends. kEightAtOnce for a
-// number of many digits, as a time is: its first eight are read at once,
-// where one at a time is cheaper for the one or two of a movement.
-// Always inlined: called three times a row, a call would cost as much as
-// the number of a movement itself.
-template <bool kEightAtOnce>
-[[gnu::always_inline]] inline const char* short_number(const char* at, const char* stop, std::int64_t& value) {
+// Eight bytes at at, the first in the lowest byte, on any machine: one
+// load where the machine is little-endian, as nearly every one is.
+std::uint64_t little_word(const char* at) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, at, sizeof word);
+    } else {
+        for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(at[k]);
+    }
+    return word;
+}
+
+// How many of the eight bytes of word are decimal digits before the first
+// that is none, and the word with each digit's value (0 to 9) in its byte.
+// A byte that is no digit is 16 or more after '0' is taken out, or becomes
+// so with 6 added; a carry out of a byte comes only from one that is no
+// digit, so the lowest such byte is the first that is none. 8: all are.
+[[gnu::always_inline]] inline int leading_digits(std::uint64_t word, std::uint64_t& values) {
+    values = word ^ 0x3030303030303030;  // '0' to '9': 0 to 9
+    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+    const std::uint64_t none = (values | (values + 0x0606060606060606)) & kHighHalves;
+    return std::countr_zero(none) / 8;  // 64 / 8 where there is none
+}
+
+// The value of the first count (1 to 8) digits of values, as
+// leading_digits gives them: moved to the top, so that the bytes below
+// them are leading zeros.
+[[gnu::always_inline]] inline std::uint64_t first_digits(std::uint64_t values, int count) {
+    return eight_digits(values << (64 - 8 * count));
+}
+
+// The bytes from a row's start that the fast reading of it may look at
+// whatever the row holds: a time's sign and the 8 bytes of its digits read
+// at once. Every other byte that it looks at is one at a time, and the line
+// end stops those. Rows closer than this to the end of the whole lines are
+// read by parse_row.
+constexpr std::ptrdiff_t kFastRowBytes = 1 + 8;
+// The most digits that the fast reading takes: 10^18 - 1 < 2^63, so that
+// these always fit. A longer number is for parse_row, which reads any
+// length and says why one does not fit.
+constexpr std::ptrdiff_t kMostFastDigits = 18;
+
+// The time of a row at at, in from_chars's own syntax (an optional '-' and
+// decimal digits), of 1 to kMostFastDigits digits: its end, or nullptr
+// where there is none or it is longer. Its first eight digits are read as
+// one word, not digit by digit, and the one or two after them that a time
+// of 9 or 10 digits has one at a time. Always inlined, as fast_movement:
+// called once a row, a call would cost a good part of the row.
+[[gnu::always_inline]] inline const char* fast_time(const char* at, std::int64_t& value) {
+    // The sign without a branch, as for a movement.
+    const bool negative = *at == '-';
+    at += negative;
+    const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
+    std::uint64_t values = 0;
+    const int count = leading_digits(little_word(at), values);
+    std::uint64_t magnitude = 0;
+    if (count < 8) {
+        if (count == 0) return nullptr;
+        magnitude = first_digits(values, count);
+        at += count;
+    } else {
+        // Then a ninth and a tenth, one at a time: a time of more digits,
+        // 2.7 hours on and later, is for parse_row.
+        magnitude = eight_digits(values);
+        at += 8;
+        for (int more = 0; more < 2; ++more, ++at) {
+            const unsigned digit = static_cast<unsigned char>(*at) - 0x30u;
+            if (digit > 9) break;
+            magnitude = magnitude * 10 + digit;
+        }
+        if (static_cast<unsigned char>(*at) - 0x30u <= 9) return nullptr;
+    }
+    value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
+    return at;
+}
+
+// A movement at at, as fast_time reads a time, of 1 to kMostFastDigits
+// digits: one or two, the common case, read first, one at a
+// time, which costs less than a word for so few; a longer one digit by
+// digit.
+[[gnu::always_inline]] inline const char* fast_movement(const char* at, std::int64_t& value) {
     // The sign without a branch: it is as likely as not on a movement.
     const bool negative = *at == '-';
     at += negative;
     const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
+    const unsigned first = static_cast<unsigned char>(at[0]) - 0x30u;
+    if (first > 9) return nullptr;
+    const unsigned second = static_cast<unsigned char>(at[1]) - 0x30u;
+    if (second > 9) {
+        value = static_cast<std::int64_t>((first ^ sign) - sign);
+        return at + 1;
+    }
+    std::uint64_t magnitude = first * 10 + second;
     const char* const digits = at;
-    std::uint64_t magnitude = 0;
-    // The eight bytes are read as one word, which holds them in order only
-    // on a little-endian machine; on another the loop reads them all.
-    if constexpr (kEightAtOnce && std::endian::native == std::endian::little) {
-        if (stop - at >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, at, sizeof word);
-            const std::uint64_t values = word ^ 0x3030303030303030;  // '0' to '9': 0 to 9
-            // A byte that is no digit is 16 or more, or becomes so with 6
-            // added; a carry out of a byte comes only from one that is no
-            // digit, so the lowest such byte is the first that is none.
-            constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
-            const std::uint64_t none = (values | (values + 0x0606060606060606)) & kHighHalves;
-            const int count = std::countr_zero(none) / 8;
-            if (count == 0) return nullptr;
-            magnitude = eight_digits(values << (64 - 8 * count));  // leading zeros first
-            at += count;
-            if (count < 8) {  // the whole number, the common case
-                value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
-                return at;
-            }
-        }
-    }
-    if constexpr (!kEightAtOnce) {
-        // One digit or two, the common case, tested first. A byte after a
-        // digit is still in the line: the digit is not its line end.
-        const unsigned first = static_cast<unsigned char>(at[0]) - 0x30u;
-        if (first > 9) return nullptr;
-        const unsigned second = static_cast<unsigned char>(at[1]) - 0x30u;
-        if (second > 9) {
-            value = static_cast<std::int64_t>((first ^ sign) - sign);
-            return at + 1;
-        }
-        if (static_cast<unsigned char>(at[2]) - 0x30u > 9) {
-            value = static_cast<std::int64_t>(((first * 10 + second) ^ sign) - sign);
-            return at + 2;
-        }
-    }
+    at += 2;
     for (unsigned digit; (digit = static_cast<unsigned char>(*at) - 0x30u) <= 9; ++at) {
         magnitude = magnitude * 10 + digit;  // wraps past 20 digits, which are refused below
     }
-    constexpr std::ptrdiff_t kMostDigits = 18;  // 10^18 - 1 < 2^63
-    if (at == digits || at - digits > kMostDigits) return nullptr;
+    if (at - digits > kMostFastDigits) return nullptr;
     value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
     return at;
 }
@@ -369,28 +408,38 @@ void ReportsReader::read_lines() {
 
 // The common line, a row of three short numbers, is read here in one pass
 // with no line found first; it stops before any other line, with nothing
-// of it read, for read_line to read (and say why, where it is refused).
+// of it read, for read_line to read (and say why, where it is refused), and
+// before the rows within kFastRowBytes of stop, which read_line reads too.
 const char* ReportsReader::read_rows(const char* at, const char* const stop) {
-    // Every line before stop ends in '\n', which ends each scan below: no
-    // byte is tested against stop but a row's first.
-    std::uint64_t line = line_;
-    for (std::size_t room = kMaxReportRows - reports_.size(); at != stop && room != 0; --room) {
+    // Every line before stop ends in '\n', which ends each scan below, and
+    // a row that begins kFastRowBytes before stop has every byte that the
+    // scans look at before it: no byte is tested against stop.
+    if (stop - at < kFastRowBytes) return at;
+    // The limit on the rows is tested once here rather than at each row:
+    // where the lines up to stop may hold more rows than are left to
+    // kMaxReportRows, read_line reads them, and refuses the one too many.
+    const std::size_t before = reports_.size();
+    const auto most_rows = static_cast<std::size_t>(stop - at) / kShortestRowBytes + 1;
+    if (most_rows > kMaxReportRows - before) return at;
+    const char* const last = stop - kFastRowBytes;
+    while (at <= last) {
         std::int64_t time_us = 0;
         std::int64_t dx = 0;
         std::int64_t dy = 0;
-        const char* row = short_number<true>(at, stop, time_us);
+        const char* row = fast_time(at, time_us);
         if (row == nullptr || *row != ',') break;
-        row = short_number<false>(row + 1, stop, dx);
+        row = fast_movement(row + 1, dx);
         if (row == nullptr || *row != ',') break;
-        row = short_number<false>(row + 1, stop, dy);
+        row = fast_movement(row + 1, dy);
         if (row == nullptr) break;
-        row += *row == '\r';
-        if (*row != '\n') break;
+        if (*row != '\n') {  // a CR LF line end is the less common one: tested second
+            if (*row != '\r' || row[1] != '\n') break;
+            ++row;
+        }
         at = row + 1;
-        ++line;
         reports_.push_back(Report{time_us, dx, dy});
     }
-    line_ = line;
+    line_ += reports_.size() - before;  // a line for each row, counted once
     return at;
 }
 
