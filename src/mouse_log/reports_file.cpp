@@ -112,27 +112,20 @@ std::uint64_t little_word(const char* at) {
 }
 
 // The bytes from a row's start that the fast reading of it may look at
-// whatever the row holds: a time's sign and the 8 bytes of its digits read
-// at once. Every other byte that it looks at is one at a time, and the line
-// end stops those. Rows closer than this to the end of the whole lines are
+// whatever the row holds: the 8 bytes of a time's digits read at once.
+// Every other byte that it looks at is one at a time, and the line end
+// stops those. Rows closer than this to the end of the whole lines are
 // read by parse_row.
-constexpr std::ptrdiff_t kFastRowBytes = 1 + 8;
-// The most digits that the fast reading takes: 10^18 - 1 < 2^63, so that
-// these always fit. A longer number is for parse_row, which reads any
-// length and says why one does not fit.
-constexpr std::ptrdiff_t kMostFastDigits = 18;
+constexpr std::ptrdiff_t kFastRowBytes = 8;
 
-// The time of a row at at, in from_chars's own syntax (an optional '-' and
-// decimal digits), of 1 to kMostFastDigits digits: its end, or nullptr
-// where there is none or it is longer. Its first eight digits are read as
-// one word, not digit by digit, and the one or two after them that a time
-// of 9 or 10 digits has one at a time. Always inlined, as fast_movement:
-// called once a row, a call would cost a good part of the row.
+// The time of a row at at, of decimal digits: the value of its first 1 to
+// 10 and their end, where the caller tests for the comma after them, or
+// nullptr where there are none. Its first eight digits are read as one
+// word, not digit by digit, and the one or two after them one at a time.
+// A time of more digits (2.7 hours on and later, where the comma is not
+// found) or a negative one (a stamp before time 0, rare) is for parse_row. Always inlined, as fast_movement: called
+// once a row, a call would cost a good part of the row.
 [[gnu::always_inline]] inline const char* fast_time(const char* at, std::int64_t& value) {
-    // The sign without a branch, as for a movement.
-    const bool negative = *at == '-';
-    at += negative;
-    const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
     std::uint64_t values = 0;
     const int count = leading_digits(little_word(at), values);
     std::uint64_t magnitude = 0;
@@ -141,8 +134,6 @@ constexpr std::ptrdiff_t kMostFastDigits = 18;
         magnitude = first_digits(values, count);
         at += count;
     } else {
-        // Then a ninth and a tenth, one at a time: a time of more digits,
-        // 2.7 hours on and later, is for parse_row.
         magnitude = eight_digits(values);
         at += 8;
         for (int more = 0; more < 2; ++more, ++at) {
@@ -150,36 +141,35 @@ constexpr std::ptrdiff_t kMostFastDigits = 18;
             if (digit > 9) break;
             magnitude = magnitude * 10 + digit;
         }
-        if (static_cast<unsigned char>(*at) - 0x30u <= 9) return nullptr;
     }
-    value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
+    value = static_cast<std::int64_t>(magnitude);
     return at;
 }
 
-// A movement at at, as fast_time reads a time, of 1 to kMostFastDigits
-// digits: one or two, the common case, read first, one at a
-// time, which costs less than a word for so few; a longer one digit by
-// digit.
+// A movement at at, in from_chars's own syntax (an optional '-' and
+// decimal digits), of 1 to 18 digits, which always fit 64 bits: its end,
+// or nullptr where there is none or it is longer (that one is for
+// parse_row, which reads any length and says why one does not fit). Read
+// one digit at a time, which costs less than a word for the one or two of
+// a movement, the first on its own: most have one.
 [[gnu::always_inline]] inline const char* fast_movement(const char* at, std::int64_t& value) {
     // The sign without a branch: it is as likely as not on a movement.
     const bool negative = *at == '-';
     at += negative;
-    const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
-    const unsigned first = static_cast<unsigned char>(at[0]) - 0x30u;
-    if (first > 9) return nullptr;
-    const unsigned second = static_cast<unsigned char>(at[1]) - 0x30u;
-    if (second > 9) {
-        value = static_cast<std::int64_t>((first ^ sign) - sign);
-        return at + 1;
-    }
-    std::uint64_t magnitude = first * 10 + second;
     const char* const digits = at;
-    at += 2;
-    for (unsigned digit; (digit = static_cast<unsigned char>(*at) - 0x30u) <= 9; ++at) {
-        magnitude = magnitude * 10 + digit;  // wraps past 20 digits, which are refused below
+    std::uint64_t magnitude = static_cast<unsigned char>(*at) - 0x30u;
+    if (magnitude > 9) return nullptr;
+    ++at;
+    // A byte after a digit is still in the line: the digit is not its end.
+    if (static_cast<unsigned char>(*at) - 0x30u <= 9) [[unlikely]] {
+        for (unsigned digit; (digit = static_cast<unsigned char>(*at) - 0x30u) <= 9; ++at) {
+            magnitude = magnitude * 10 + digit;  // wraps past 20 digits, which are refused below
+        }
+        constexpr std::ptrdiff_t kMostDigits = 18;  // 10^18 - 1 < 2^63
+        if (at - digits > kMostDigits) return nullptr;
     }
-    if (at - digits > kMostFastDigits) return nullptr;
-    value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
+    const auto magnitude_value = static_cast<std::int64_t>(magnitude);
+    value = negative ? -magnitude_value : magnitude_value;
     return at;
 }
 
@@ -266,6 +256,44 @@ void add_number(std::string& text, std::int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     text.append(digits, end);
+}
+
+// The common line, a row of three short numbers, is read here in one pass
+// with no line found first; it stops before any other line, with nothing
+// of it read, for read_line to read (and say why, where it is refused), and
+// before the rows within kFastRowBytes of stop, which read_line reads too.
+// A function of its own, not of the reader, so that what it keeps in the
+// registers at each row is only the rows' own: the reader's line count is
+// the caller's, from the rows added.
+const char* read_rows(const char* at, const char* const stop, std::vector<Report>& reports) {
+    // Every line before stop ends in '\n', which ends each scan below, and
+    // a row that begins kFastRowBytes before stop has every byte that the
+    // scans look at before it: no byte is tested against stop.
+    if (stop - at < kFastRowBytes) return at;
+    // The limit on the rows is tested once here rather than at each row:
+    // where the lines up to stop may hold more rows than are left to
+    // kMaxReportRows, read_line reads them, and refuses the one too many.
+    const auto most_rows = static_cast<std::size_t>(stop - at) / kShortestRowBytes + 1;
+    if (most_rows > kMaxReportRows - reports.size()) return at;
+    const char* const last = stop - kFastRowBytes;
+    while (at <= last) {
+        std::int64_t time_us = 0;
+        std::int64_t dx = 0;
+        std::int64_t dy = 0;
+        const char* row = fast_time(at, time_us);
+        if (row == nullptr || *row != ',') break;
+        row = fast_movement(row + 1, dx);
+        if (row == nullptr || *row != ',') break;
+        row = fast_movement(row + 1, dy);
+        if (row == nullptr) break;
+        if (*row != '\n') {  // a CR LF line end is the less common one: tested second
+            if (*row != '\r' || row[1] != '\n') break;
+            ++row;
+        }
+        at = row + 1;
+        reports.push_back(Report{time_us, dx, dy});
+    }
+    return at;
 }
 
 }  // namespace
@@ -391,7 +419,9 @@ void ReportsReader::read_lines() {
     while (stop != at && stop[-1] != '\n') --stop;
     while (at != stop && !refused()) {
         if (header_) {
-            at = read_rows(at, stop);
+            const std::size_t before = reports_.size();
+            at = read_rows(at, stop, reports_);
+            line_ += reports_.size() - before;  // a line for each row
             if (at == stop) break;
         }
         const auto length = static_cast<std::size_t>(stop - at);
@@ -404,43 +434,6 @@ void ReportsReader::read_lines() {
         if (header_ != head) break;  // the head is read: a stop for a look at it
     }
     begin_ = static_cast<std::size_t>(at - text);
-}
-
-// The common line, a row of three short numbers, is read here in one pass
-// with no line found first; it stops before any other line, with nothing
-// of it read, for read_line to read (and say why, where it is refused), and
-// before the rows within kFastRowBytes of stop, which read_line reads too.
-const char* ReportsReader::read_rows(const char* at, const char* const stop) {
-    // Every line before stop ends in '\n', which ends each scan below, and
-    // a row that begins kFastRowBytes before stop has every byte that the
-    // scans look at before it: no byte is tested against stop.
-    if (stop - at < kFastRowBytes) return at;
-    // The limit on the rows is tested once here rather than at each row:
-    // where the lines up to stop may hold more rows than are left to
-    // kMaxReportRows, read_line reads them, and refuses the one too many.
-    const std::size_t before = reports_.size();
-    const auto most_rows = static_cast<std::size_t>(stop - at) / kShortestRowBytes + 1;
-    if (most_rows > kMaxReportRows - before) return at;
-    const char* const last = stop - kFastRowBytes;
-    while (at <= last) {
-        std::int64_t time_us = 0;
-        std::int64_t dx = 0;
-        std::int64_t dy = 0;
-        const char* row = fast_time(at, time_us);
-        if (row == nullptr || *row != ',') break;
-        row = fast_movement(row + 1, dx);
-        if (row == nullptr || *row != ',') break;
-        row = fast_movement(row + 1, dy);
-        if (row == nullptr) break;
-        if (*row != '\n') {  // a CR LF line end is the less common one: tested second
-            if (*row != '\r' || row[1] != '\n') break;
-            ++row;
-        }
-        at = row + 1;
-        reports_.push_back(Report{time_us, dx, dy});
-    }
-    line_ += reports_.size() - before;  // a line for each row, counted once
-    return at;
 }
 
 void ReportsReader::read_line(std::string_view line) {
