@@ -71,13 +71,17 @@ bool looks_fractional(std::string_view text) {
 
 // The value of eight decimal digits, each byte of digits one of them (0 to
 // 9), the first in the lowest byte: pairs, then fours, then all eight, each
-// step one multiply of the whole word rather than one for each digit.
+// step one multiply of the whole word rather than one for each digit. In a
+// product by 1 + m * 2^k, each field of k bits gets its own value and m
+// times the one below it, with no carry between fields while that fits.
 std::uint64_t eight_digits(std::uint64_t digits) {
-    digits = digits * 10 + (digits >> 8);  // each even byte: 10 a + b of a pair
-    constexpr std::uint64_t kPairs = 0x000000FF000000FF;  // pairs 0 and 4, in bytes 0 and 4
-    const std::uint64_t firsts = (digits & kPairs) * (100 + (std::uint64_t{1'000'000} << 32));
-    const std::uint64_t seconds = ((digits >> 16) & kPairs) * (1 + (std::uint64_t{10'000} << 32));
-    return (firsts + seconds) >> 32;
+    // Each byte: 10 times the digit below it and its own; shifted down, the
+    // even bytes hold the pairs, first digit first: 10 a + b.
+    digits = (digits * (1 + (10 << 8))) >> 8;
+    // Each 16 bits of the even bytes: 100 times the pair below and its own.
+    digits = ((digits & 0x00FF00FF00FF00FF) * (1 + (100 << 16))) >> 16;
+    // The two fours, in bits 0 and 32: 10,000 times the first and the second.
+    return ((digits & 0x0000FFFF0000FFFF) * (1 + (std::uint64_t{10'000} << 32))) >> 32;
 }
 
 // Eight bytes at at, the first in the lowest byte, on any machine: one
