@@ -127,8 +127,9 @@ constexpr std::ptrdiff_t kFastRowBytes = 8;
 // nullptr where there are none. Its first eight digits are read as one
 // word, not digit by digit, and the one or two after them one at a time.
 // A time of more digits (2.7 hours on and later, where the comma is not
-// found) or a negative one (a stamp before time 0, rare) is for parse_row. Always inlined, as fast_movement: called
-// once a row, a call would cost a good part of the row.
+// found) or a negative one (a stamp before time 0, rare) is for parse_row.
+// Always inlined, as fast_movement: called once a row, a call would cost a
+// good part of the row.
 [[gnu::always_inline]] inline const char* fast_time(const char* at, std::int64_t& value) {
     std::uint64_t values = 0;
     const int count = leading_digits(little_word(at), values);
@@ -157,7 +158,8 @@ constexpr std::ptrdiff_t kFastRowBytes = 8;
 // one digit at a time, which costs less than a word for the one or two of
 // a movement, the first on its own: most have one.
 [[gnu::always_inline]] inline const char* fast_movement(const char* at, std::int64_t& value) {
-    // The sign without a branch: it is as likely as not on a movement.
+    // The sign without a branch (the choice at the end is a conditional
+    // move): it is as likely as not on a movement.
     const bool negative = *at == '-';
     at += negative;
     const char* const digits = at;
