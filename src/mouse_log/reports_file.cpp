@@ -71,76 +71,111 @@ bool looks_fractional(std::string_view text) {
 
 // The value of eight decimal digits, each byte of digits one of them (0 to
 // 9), the first in the lowest byte: pairs, then fours, then all eight, each
-// step one multiply of the whole word rather than one for each digit.
+// step one multiply of the whole word rather than one for each digit. In a
+// product by 1 + m * 2^k, each field of k bits gets its own value and m
+// times the one below it, with no carry between fields while that fits.
 std::uint64_t eight_digits(std::uint64_t digits) {
-    digits = digits * 10 + (digits >> 8);  // each even byte: 10 a + b of a pair
-    constexpr std::uint64_t kPairs = 0x000000FF000000FF;  // pairs 0 and 4, in bytes 0 and 4
-    const std::uint64_t firsts = (digits & kPairs) * (100 + (std::uint64_t{1'000'000} << 32));
-    const std::uint64_t seconds = ((digits >> 16) & kPairs) * (1 + (std::uint64_t{10'000} << 32));
-    return (firsts + seconds) >> 32;
+    // Each byte: 10 times the digit below it and its own; shifted down, the
+    // even bytes hold the pairs, first digit first: 10 a + b.
+    digits = (digits * (1 + (10 << 8))) >> 8;
+    // Each 16 bits of the even bytes: 100 times the pair below and its own.
+    digits = ((digits & 0x00FF00FF00FF00FF) * (1 + (100 << 16))) >> 16;
+    // The two fours, in bits 0 and 32: 10,000 times the first and the second.
+    return ((digits & 0x0000FFFF0000FFFF) * (1 + (std::uint64_t{10'000} << 32))) >> 32;
 }
 
-// A whole number at at, in from_chars's own syntax (an optional '-' and
-// decimal digits), of at most 18 digits, which always fits 64 bits: its
-// end, or nullptr where there is none or it is longer (that one is for
-// parse_row, which reads any length and says why one does not fit). The
-// text from at to stop ends in a line end, which is no digit: the digits
-// are scanned without a test of where the text ends. kEightAtOnce for a
-// number of many digits, as a time is: its first eight are read at once,
-// where one at a time is cheaper for the one or two of a movement.
-// Always inlined: called three times a row, a call would cost as much as
-// the number of a movement itself.
-template <bool kEightAtOnce>
-[[gnu::always_inline]] inline const char* short_number(const char* at, const char* stop, std::int64_t& value) {
-    // The sign without a branch: it is as likely as not on a movement.
+// Eight bytes at at, the first in the lowest byte, on any machine: one
+// load where the machine is little-endian, as nearly every one is.
+std::uint64_t little_word(const char* at) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, at, sizeof word);
+    } else {
+        for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(at[k]);
+    }
+    return word;
+}
+
+// How many of the eight bytes of word are decimal digits before the first
+// that is none, and the word with each digit's value (0 to 9) in its byte.
+// A byte that is no digit is 16 or more after '0' is taken out, or becomes
+// so with 6 added; a carry out of a byte comes only from one that is no
+// digit, so the lowest such byte is the first that is none. 8: all are.
+[[gnu::always_inline]] inline int leading_digits(std::uint64_t word, std::uint64_t& values) {
+    values = word ^ 0x3030303030303030;  // '0' to '9': 0 to 9
+    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+    const std::uint64_t none = (values | (values + 0x0606060606060606)) & kHighHalves;
+    return std::countr_zero(none) / 8;  // 64 / 8 where there is none
+}
+
+// The value of the first count (1 to 8) digits of values, as
+// leading_digits gives them: moved to the top, so that the bytes below
+// them are leading zeros.
+[[gnu::always_inline]] inline std::uint64_t first_digits(std::uint64_t values, int count) {
+    return eight_digits(values << (64 - 8 * count));
+}
+
+// The bytes from a row's start that the fast reading of it may look at
+// whatever the row holds: the 8 bytes of a time's digits read at once.
+// Every other byte that it looks at is one at a time, and the line end
+// stops those. Rows closer than this to the end of the whole lines are
+// read by parse_row.
+constexpr std::ptrdiff_t kFastRowBytes = 8;
+
+// The time of a row at at, of decimal digits: the value of its first 1 to
+// 10 and their end, where the caller tests for the comma after them, or
+// nullptr where there are none. Its first eight digits are read as one
+// word, not digit by digit, and the one or two after them one at a time.
+// A time of more digits (2.7 hours on and later, where the comma is not
+// found) or a negative one (a stamp before time 0, rare) is for parse_row.
+// Always inlined, as fast_movement: called once a row, a call would cost a
+// good part of the row.
+[[gnu::always_inline]] inline const char* fast_time(const char* at, std::int64_t& value) {
+    std::uint64_t values = 0;
+    const int count = leading_digits(little_word(at), values);
+    std::uint64_t magnitude = 0;
+    if (count < 8) {
+        if (count == 0) return nullptr;
+        magnitude = first_digits(values, count);
+        at += count;
+    } else {
+        magnitude = eight_digits(values);
+        at += 8;
+        for (int more = 0; more < 2; ++more, ++at) {
+            const unsigned digit = static_cast<unsigned char>(*at) - 0x30u;
+            if (digit > 9) break;
+            magnitude = magnitude * 10 + digit;
+        }
+    }
+    value = static_cast<std::int64_t>(magnitude);
+    return at;
+}
+
+// A movement at at, in from_chars's own syntax (an optional '-' and
+// decimal digits), of 1 to 18 digits, which always fit 64 bits: its end,
+// or nullptr where there is none or it is longer (that one is for
+// parse_row, which reads any length and says why one does not fit). Read
+// one digit at a time, which costs less than a word for the one or two of
+// a movement, the first on its own: most have one.
+[[gnu::always_inline]] inline const char* fast_movement(const char* at, std::int64_t& value) {
+    // The sign without a branch (the choice at the end is a conditional
+    // move): it is as likely as not on a movement.
     const bool negative = *at == '-';
     at += negative;
-    const std::uint64_t sign = 0 - std::uint64_t{negative};  // all ones where negative
     const char* const digits = at;
-    std::uint64_t magnitude = 0;
-    // The eight bytes are read as one word, which holds them in order only
-    // on a little-endian machine; on another the loop reads them all.
-    if constexpr (kEightAtOnce && std::endian::native == std::endian::little) {
-        if (stop - at >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, at, sizeof word);
-            const std::uint64_t values = word ^ 0x3030303030303030;  // '0' to '9': 0 to 9
-            // A byte that is no digit is 16 or more, or becomes so with 6
-            // added; a carry out of a byte comes only from one that is no
-            // digit, so the lowest such byte is the first that is none.
-            constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
-            const std::uint64_t none = (values | (values + 0x0606060606060606)) & kHighHalves;
-            const int count = std::countr_zero(none) / 8;
-            if (count == 0) return nullptr;
-            magnitude = eight_digits(values << (64 - 8 * count));  // leading zeros first
-            at += count;
-            if (count < 8) {  // the whole number, the common case
-                value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
-                return at;
-            }
+    std::uint64_t magnitude = static_cast<unsigned char>(*at) - 0x30u;
+    if (magnitude > 9) return nullptr;
+    ++at;
+    // A byte after a digit is still in the line: the digit is not its end.
+    if (static_cast<unsigned char>(*at) - 0x30u <= 9) [[unlikely]] {
+        for (unsigned digit; (digit = static_cast<unsigned char>(*at) - 0x30u) <= 9; ++at) {
+            magnitude = magnitude * 10 + digit;  // wraps past 20 digits, which are refused below
         }
+        constexpr std::ptrdiff_t kMostDigits = 18;  // 10^18 - 1 < 2^63
+        if (at - digits > kMostDigits) return nullptr;
     }
-    if constexpr (!kEightAtOnce) {
-        // One digit or two, the common case, tested first. A byte after a
-        // digit is still in the line: the digit is not its line end.
-        const unsigned first = static_cast<unsigned char>(at[0]) - 0x30u;
-        if (first > 9) return nullptr;
-        const unsigned second = static_cast<unsigned char>(at[1]) - 0x30u;
-        if (second > 9) {
-            value = static_cast<std::int64_t>((first ^ sign) - sign);
-            return at + 1;
-        }
-        if (static_cast<unsigned char>(at[2]) - 0x30u > 9) {
-            value = static_cast<std::int64_t>(((first * 10 + second) ^ sign) - sign);
-            return at + 2;
-        }
-    }
-    for (unsigned digit; (digit = static_cast<unsigned char>(*at) - 0x30u) <= 9; ++at) {
-        magnitude = magnitude * 10 + digit;  // wraps past 20 digits, which are refused below
-    }
-    constexpr std::ptrdiff_t kMostDigits = 18;  // 10^18 - 1 < 2^63
-    if (at == digits || at - digits > kMostDigits) return nullptr;
-    value = static_cast<std::int64_t>((magnitude ^ sign) - sign);
+    const auto magnitude_value = static_cast<std::int64_t>(magnitude);
+    value = negative ? -magnitude_value : magnitude_value;
     return at;
 }
 
@@ -227,6 +262,44 @@ void add_number(std::string& text, std::int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     text.append(digits, end);
+}
+
+// The common line, a row of three short numbers, is read here in one pass
+// with no line found first; it stops before any other line, with nothing
+// of it read, for read_line to read (and say why, where it is refused), and
+// before the rows within kFastRowBytes of stop, which read_line reads too.
+// A function of its own, not of the reader, so that what it keeps in the
+// registers at each row is only the rows' own: the reader's line count is
+// the caller's, from the rows added.
+const char* read_rows(const char* at, const char* const stop, std::vector<Report>& reports) {
+    // Every line before stop ends in '\n', which ends each scan below, and
+    // a row that begins kFastRowBytes before stop has every byte that the
+    // scans look at before it: no byte is tested against stop.
+    if (stop - at < kFastRowBytes) return at;
+    // The limit on the rows is tested once here rather than at each row:
+    // where the lines up to stop may hold more rows than are left to
+    // kMaxReportRows, read_line reads them, and refuses the one too many.
+    const auto most_rows = static_cast<std::size_t>(stop - at) / kShortestRowBytes + 1;
+    if (most_rows > kMaxReportRows - reports.size()) return at;
+    const char* const last = stop - kFastRowBytes;
+    while (at <= last) {
+        std::int64_t time_us = 0;
+        std::int64_t dx = 0;
+        std::int64_t dy = 0;
+        const char* row = fast_time(at, time_us);
+        if (row == nullptr || *row != ',') break;
+        row = fast_movement(row + 1, dx);
+        if (row == nullptr || *row != ',') break;
+        row = fast_movement(row + 1, dy);
+        if (row == nullptr) break;
+        if (*row != '\n') {  // a CR LF line end is the less common one: tested second
+            if (*row != '\r' || row[1] != '\n') break;
+            ++row;
+        }
+        at = row + 1;
+        reports.push_back(Report{time_us, dx, dy});
+    }
+    return at;
 }
 
 }  // namespace
@@ -352,7 +425,9 @@ void ReportsReader::read_lines() {
     while (stop != at && stop[-1] != '\n') --stop;
     while (at != stop && !refused()) {
         if (header_) {
-            at = read_rows(at, stop);
+            const std::size_t before = reports_.size();
+            at = read_rows(at, stop, reports_);
+            line_ += reports_.size() - before;  // a line for each row
             if (at == stop) break;
         }
         const auto length = static_cast<std::size_t>(stop - at);
@@ -365,33 +440,6 @@ void ReportsReader::read_lines() {
         if (header_ != head) break;  // the head is read: a stop for a look at it
     }
     begin_ = static_cast<std::size_t>(at - text);
-}
-
-// The common line, a row of three short numbers, is read here in one pass
-// with no line found first; it stops before any other line, with nothing
-// of it read, for read_line to read (and say why, where it is refused).
-const char* ReportsReader::read_rows(const char* at, const char* const stop) {
-    // Every line before stop ends in '\n', which ends each scan below: no
-    // byte is tested against stop but a row's first.
-    std::uint64_t line = line_;
-    for (std::size_t room = kMaxReportRows - reports_.size(); at != stop && room != 0; --room) {
-        std::int64_t time_us = 0;
-        std::int64_t dx = 0;
-        std::int64_t dy = 0;
-        const char* row = short_number<true>(at, stop, time_us);
-        if (row == nullptr || *row != ',') break;
-        row = short_number<false>(row + 1, stop, dx);
-        if (row == nullptr || *row != ',') break;
-        row = short_number<false>(row + 1, stop, dy);
-        if (row == nullptr) break;
-        row += *row == '\r';
-        if (*row != '\n') break;
-        at = row + 1;
-        ++line;
-        reports_.push_back(Report{time_us, dx, dy});
-    }
-    line_ = line;
-    return at;
 }
 
 void ReportsReader::read_line(std::string_view line) {

@@ -181,7 +181,6 @@ public:
 private:
     void read_lines();
     void read_line(std::string_view line);
-    const char* read_rows(const char* at, const char* stop);
     void refuse(std::uint64_t line, std::string why);
 
     ReportsMetadata& metadata_;

@@ -129,6 +129,12 @@ TEST(ReportsFileReader, RefusesAMalformedFileNamingItsLine) {
          "3: a row is three whole numbers, time_us,dx,dy; this is \"5,1.5,2\""},
         {"a CR inside a row", with_rows("5,1\r,2\n"),
          "3: a row is three whole numbers, time_us,dx,dy; this is \"5,1\\x0d,2\""},
+        {"a colon after seven digits", with_rows("1234567:,1,2\n0,1,2\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"1234567:,1,2\""},
+        {"a slash after nine digits", with_rows("123456789/,1,2\n0,1,2\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"123456789/,1,2\""},
+        {"a colon in a movement", with_rows("123456789,1:,2\n0,1,2\n"),
+         "3: a row is three whole numbers, time_us,dx,dy; this is \"123456789,1:,2\""},
         {"a time with a fraction", with_rows("0,0,0\r\n12.5,1,2\r\n"),
          "4: the time \"12.5\" is not a whole number of microseconds"},
         {"a time with an exponent", with_rows("1e3,1,2\n"),
@@ -168,6 +174,12 @@ TEST(ReportsFileReader, ReadsEveryNumberAsFromCharsDoes) {
         {"-0", 0},
         {"7", 7},
         {"-12", -12},
+        {"12345678", 12345678},  // a time's lengths: one word of digits,
+        {"99999999", 99999999},
+        {"123456789", 123456789},  // and one or two more,
+        {"-123456789", -123456789},
+        {"9876543210", 9876543210},
+        {"12345678901", 12345678901},  // and more than those
         {"1234567890123456789", 1234567890123456789},  // 19 digits
         {"-9223372036854775808", INT64_MIN},
         {"9223372036854775807", INT64_MAX},
@@ -199,7 +211,8 @@ TEST(ReportsFileReader, TakesAsManyRowsAsARecordingCanHoldAndNoMore) {
     Input input;
     ASSERT_EQ(read_reports(text, "big.csv", input), "");
     EXPECT_EQ(input.motions.size(), kMaxReportRows);
-    text += "8,1,0\n";
+    // One row more, and more rows after it: the first of them is refused.
+    for (int k = 0; k < 100; ++k) text += "8,1,0\n";
     EXPECT_EQ(read_reports(text, "big.csv", input),
               "mousestat: big.csv: line " + std::to_string(kMaxReportRows + 3) +
                   ": more than 2,097,152 report rows, more than a recording holds\n");
