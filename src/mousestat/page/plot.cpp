@@ -269,7 +269,9 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
         const std::int64_t step_x = column < to_column ? 1 : -1;
         const std::int64_t step_y = row < to_row ? 1 : -1;
         if (unclamped) {
-            mark_line(visited + static_cast<std::size_t>(row * n + column), dx, dy, step_x, step_y * n);
+            // Steps of one cell and one row of the grid: they fit any pointer.
+            mark_line(visited + static_cast<std::size_t>(row * n + column), dx, dy,
+                      static_cast<std::ptrdiff_t>(step_x), static_cast<std::ptrdiff_t>(step_y * n));
             column = to_column;
             row = to_row;
             continue;
