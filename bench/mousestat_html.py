@@ -24,13 +24,14 @@ PAGE = "page.html"
 # user space, under callgrind: a count over its budget fails the run.
 # (program, input, budget, why that budget)
 BUDGETS = [
-    ("mousestat --html", "largest log", 27_700_000,
-     "measured 25.2 M: start-up, the figures, the movement and the page's plots; plus 10 %"),
-    ("mousestat (text)", "largest log", 14_700_000,
-     "measured 13.3 M: start-up, the figures (3.0 M of them the polling estimate) "
-     "and the movement; plus 10 %"),
-    ("mousestat --json", "largest log", 14_600_000,
-     "measured 13.2 M: as the text, with the JSON instead; plus 10 %"),
+    ("mousestat --html", "largest log", 15_500_000,
+     "measured 14.1 M: the text's and the page's plots (7.9 M, 3.2 M of them the path); "
+     "plus 10 %"),
+    ("mousestat (text)", "largest log", 6_400_000,
+     "measured 5.8 M: start-up (0.5 M), the one walk of the figures and the movement "
+     "(3.3 M) and the polling estimate (1.1 M); plus 10 %"),
+    ("mousestat --json", "largest log", 6_300_000,
+     "measured 5.7 M: as the text, with the JSON instead; plus 10 %"),
 ]
 
 # Each form's wall time over mousewav's: the targets printed beside them.

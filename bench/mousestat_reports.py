@@ -32,12 +32,13 @@ SCALING_ROWS = (262_144, 2_097_152)
 # whole process, user space, under callgrind: a count over its budget fails
 # the run. (program, input, budget, why that budget)
 BUDGETS = [
-    ("mousestat --html", "reports file, 524,288 rows", 470_000_000,
-     "measured 427 M: reading, the figures and the page's plots; plus 10 %"),
-    ("mousestat (text)", "reports file, 524,288 rows", 311_000_000,
-     "measured 282 M: reading (134 M), the figures and the movement; plus 10 %"),
-    ("mousestat --json", "reports file, 524,288 rows", 311_000_000,
-     "measured 282 M: as the text, with the JSON instead; plus 10 %"),
+    ("mousestat --html", "reports file, 524,288 rows", 250_000_000,
+     "measured 227 M: the text's and the page's plots (99 M); plus 10 %"),
+    ("mousestat (text)", "reports file, 524,288 rows", 139_000_000,
+     "measured 126 M: reading (45 M), the one walk of the figures and the movement "
+     "(49 M) and the polling estimate; plus 10 %"),
+    ("mousestat --json", "reports file, 524,288 rows", 139_000_000,
+     "measured 126 M: as the text, with the JSON instead; plus 10 %"),
 ]
 
 # Each form's wall time over `wc -l`'s: the targets printed beside them.
