@@ -54,9 +54,9 @@ struct FormOptions {
     bool log_times_in_us = false;
 };
 
-// The views of the inputs, with speeds over window_ms; the speed at each
-// report kept only where samples says so (for the page).
+// The views of the inputs, with speeds over window_ms; the speed plot's
+// columns only where plot says it is drawn (for the page).
 std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms,
-                                   SpeedSamples samples = SpeedSamples::kept);
+                                   const SpeedPlot& plot = SpeedPlot{true, {}});
 
 }  // namespace mousewav
