@@ -55,7 +55,8 @@ struct FormOptions {
 };
 
 // The views of the inputs, with speeds over window_ms; the speed plot's
-// columns only where plot says it is drawn (for the page).
+// columns only where plot says it is drawn (for the page), its from_ms the
+// start of the stretch that the forms are given (FormOptions::stretch).
 std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms,
                                    const SpeedPlot& plot = SpeedPlot{true, {}});
 
