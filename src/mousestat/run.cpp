@@ -245,7 +245,7 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
     std::vector<InputView> views;
     try {
         views = view_inputs(std::move(inputs), options.window_ms,
-                            options.wants_html ? SpeedSamples::kept : SpeedSamples::dropped);
+                            SpeedPlot{options.wants_html, options.forms.stretch.from_ms});
     } catch (const std::bad_alloc&) {
         inputs.clear();
         say(out_of_memory_message(options.inputs, "to compute the figures"), stderr);

@@ -7,7 +7,7 @@
 namespace mousewav {
 
 std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms,
-                                   SpeedSamples samples) {
+                                   const SpeedPlot& plot) {
     std::vector<InputView> views;
     views.reserve(inputs.size());
     // The shared bins: from the least to the greatest of the intervals'
@@ -17,7 +17,7 @@ std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t wind
     BinsFrom shared_from{};
     for (Input& input : inputs) {
         InputView view;
-        view.figures = compute_figures(input, window_ms, samples, &view.movement);
+        view.figures = compute_figures(input, window_ms, plot, &view.movement);
         // The log as loaded is read by the figures alone: its memory goes
         // back before the forms are written.
         input.log.reset();

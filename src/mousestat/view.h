@@ -54,9 +54,10 @@ struct FormOptions {
     bool log_times_in_us = false;
 };
 
-// The views of the inputs, with speeds over window_ms; the speed at each
-// report kept only where samples says so (for the page).
+// The views of the inputs, with speeds over window_ms; the speed plot's
+// columns only where plot says it is drawn (for the page), its from_ms the
+// start of the stretch that the forms are given (FormOptions::stretch).
 std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t window_ms,
-                                   SpeedSamples samples = SpeedSamples::kept);
+                                   const SpeedPlot& plot = SpeedPlot{true, {}});
 
 }  // namespace mousewav

@@ -590,7 +590,8 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
          11.0 / 3000 * 1e6, 13, 0},
     };
     for (const Row& row : rows) {
-        const MotionFigures figures = compute_movement(Stream{row.motions, kReportsResolutionUs}, row.window_ms);
+        const Stream stream{row.motions, kReportsResolutionUs};
+        const MotionFigures figures = compute_movement(stream, row.window_ms, SpeedPlot{true, {}});
         EXPECT_EQ(figures.window_ms, row.window_ms) << row.what;
         EXPECT_NEAR(figures.distance_counts, row.distance, 1e-9) << row.what;
         ASSERT_EQ(figures.peak_counts_per_s.has_value(), row.peak.has_value()) << row.what;
@@ -603,13 +604,13 @@ TEST(MousestatMovement, FromMotionsKnownByHand) {
         }
         EXPECT_EQ(figures.net_x_counts, row.net_x) << row.what;
         EXPECT_EQ(figures.net_y_counts, row.net_y) << row.what;
-        for (const SpeedSample& sample : figures.speeds) {
+        for (const SpeedSample& sample : speeds_at_reports(stream, row.window_ms)) {
             EXPECT_LE(sample.counts_per_s, figures.peak_counts_per_s.value_or(0) + 1e-9);
         }
-        // Without the speed at each report, the same figures to the last bit.
-        const MotionFigures dropped = compute_movement(Stream{row.motions, kReportsResolutionUs},
-                                                       row.window_ms, SpeedSamples::dropped);
-        EXPECT_TRUE(dropped.speeds.empty()) << row.what;
+        EXPECT_EQ(figures.speed_bands.size(), kPlotColumns) << row.what;
+        // Without the speed plot's columns, the same figures to the last bit.
+        const MotionFigures dropped = compute_movement(stream, row.window_ms);
+        EXPECT_TRUE(dropped.speed_bands.empty()) << row.what;
         EXPECT_EQ(dropped.distance_counts, figures.distance_counts) << row.what;
         EXPECT_EQ(dropped.peak_counts_per_s, figures.peak_counts_per_s) << row.what;
         EXPECT_EQ(dropped.mean_counts_per_s, figures.mean_counts_per_s) << row.what;
@@ -622,10 +623,11 @@ TEST(MousestatMovement, SpeedFollowsTheHand) {
     // 10 counts each ms, then 20: the window sees the change within 10 ms.
     const std::vector<Report> motions =
         joined_reports(steady(0, 1000, 100, 10, 0), steady(100'000, 1000, 100, 20, 0));
-    const MotionFigures figures = compute_movement(Stream{motions, kReportsResolutionUs}, 10);
+    const Stream stream{motions, kReportsResolutionUs};
+    const MotionFigures figures = compute_movement(stream, 10);
     EXPECT_NEAR(*figures.peak_counts_per_s, 20000, 1e-6);
     EXPECT_NEAR(*figures.mean_counts_per_s, 2990.0 / 199 * 1000, 1e-6);
-    for (const SpeedSample& sample : figures.speeds) {
+    for (const SpeedSample& sample : speeds_at_reports(stream, 10)) {
         const double expected = sample.time_us < 100'000   ? 10000
                                 : sample.time_us >= 109'000 ? 20000
                                                             : std::nan("");
@@ -657,8 +659,8 @@ TEST(MousestatMovement, SpeedsAsTheWindowDefinesThem) {
          joined_reports(steady(0, 500, 200, 1, 2), steady(100'000, 125, 1200, 4, 0)), 50},
     };
     for (const Row& row : rows) {
-        const MotionFigures figures =
-            compute_movement(Stream{row.motions, kReportsResolutionUs}, row.window_ms);
+        const std::vector<SpeedSample> speeds =
+            speeds_at_reports(Stream{row.motions, kReportsResolutionUs}, row.window_ms);
         const std::int64_t window_us = std::int64_t{row.window_ms} * 1000;
         std::vector<SpeedSample> expected;
         const std::vector<Report>& m = row.motions;
@@ -671,12 +673,91 @@ TEST(MousestatMovement, SpeedsAsTheWindowDefinesThem) {
             }
             expected.push_back({m[i].time_us, length * 1e6 / static_cast<double>(time)});
         }
-        ASSERT_EQ(figures.speeds.size(), expected.size()) << row.what;
+        ASSERT_EQ(speeds.size(), expected.size()) << row.what;
         for (std::size_t k = 0; k < expected.size(); ++k) {
-            EXPECT_EQ(figures.speeds[k].time_us, expected[k].time_us) << row.what << ", " << k;
-            EXPECT_NEAR(figures.speeds[k].counts_per_s, expected[k].counts_per_s,
+            EXPECT_EQ(speeds[k].time_us, expected[k].time_us) << row.what << ", " << k;
+            EXPECT_NEAR(speeds[k].counts_per_s, expected[k].counts_per_s,
                         1e-9 * expected[k].counts_per_s)
                 << row.what << ", " << k;
+        }
+    }
+}
+
+// count reports from first_us, step_us apart give or take jitter_us, each
+// moving a little differently: a rest of 250 ms every 1,500 reports and a
+// batch of three reports sharing a stamp every 700.
+std::vector<Report> busy_reports(std::int64_t first_us, std::int64_t step_us, std::int64_t jitter_us,
+                                 std::size_t count) {
+    std::vector<Report> motions;
+    std::int64_t t = first_us;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto i = static_cast<std::int64_t>(k);
+        if (k % 1500 == 1499) {
+            t += 250'000;
+        } else if (k % 700 > 1) {  // reports 0, 1 and 2 of each 700 share a stamp
+            t += step_us + (jitter_us == 0 ? 0 : i * 7 % (2 * jitter_us + 1) - jitter_us);
+        }
+        motions.push_back({t, i % 11 - 3, i % 5 * 2 - 1});
+    }
+    return motions;
+}
+
+// Those reports with two steps back: one in the middle, and one at the end
+// 20 ms before the greatest stamp.
+std::vector<Report> stepping_back(std::vector<Report> motions) {
+    motions.insert(motions.begin() + 3000, Report{motions[2990].time_us - 4000, 5, 5});
+    motions.push_back({motions.back().time_us - 20'000, 1, 1});
+    return motions;
+}
+
+// The speed plot's columns hold, each, the least and the greatest of the
+// speeds at the reports whose times fall in it, over the page's span: from
+// 0 (or an earlier stamp), or from the stretch's start, to the greatest
+// stamp. The streams are long enough for the walk to add its speeds to the
+// columns many times on the way, with rests, batches and steps back among
+// them, and a log's stream is walked as its own resolution has it.
+TEST(MousestatMovement, SpeedColumnsHoldEverySpeed) {
+    struct Row {
+        const char* what;
+        std::vector<Report> motions;
+        std::int64_t resolution_us;
+        std::optional<std::int64_t> from_ms;
+    };
+    const Row rows[] = {
+        {"1,000 Hz with jitter", busy_reports(3'000'000, 1000, 40, 9000), kReportsResolutionUs, {}},
+        {"1,000 Hz, steps back", stepping_back(busy_reports(3'000'000, 1000, 40, 9000)),
+         kReportsResolutionUs, {}},
+        {"8,000 Hz from before 0, steps back", stepping_back(busy_reports(-50'000, 125, 6, 12000)),
+         kReportsResolutionUs, {}},
+        {"8,000 Hz from the stretch's start", busy_reports(1'200'000, 125, 6, 12000),
+         kReportsResolutionUs, 1000},
+        {"a log, every 2 ms", busy_reports(0, 2000, 0, 8000), kLogResolutionUs, {}},
+        {"a log, steps back, from the stretch's start",
+         stepping_back(busy_reports(500'000, 1000, 0, 8000)), kLogResolutionUs, 400},
+    };
+    for (const Row& row : rows) {
+        const Stream stream{row.motions, row.resolution_us};
+        const MotionFigures figures = compute_movement(stream, 10, SpeedPlot{true, row.from_ms});
+        const auto [least, greatest] = std::minmax_element(
+            row.motions.begin(), row.motions.end(),
+            [](const Report& a, const Report& b) { return a.time_us < b.time_us; });
+        const TimeSpan span{row.from_ms ? *row.from_ms * 1000 : std::min<std::int64_t>(least->time_us, 0),
+                            greatest->time_us};
+        EXPECT_EQ(figures.plot_span.first_us, span.first_us) << row.what;
+        EXPECT_EQ(figures.plot_span.last_us, span.last_us) << row.what;
+        const std::vector<SpeedSample> every = speeds_at_reports(stream, 10);
+        ASSERT_GT(every.size(), 6000u) << row.what;  // handed on to the columns several times
+        std::vector<SpeedBand> bands(kPlotColumns);
+        for (const SpeedSample& sample : every) {
+            SpeedBand& band = bands[column_of(sample.time_us, span, kPlotColumns)];
+            band.least = std::min(band.least, sample.counts_per_s);
+            band.greatest = std::max(band.greatest, sample.counts_per_s);
+        }
+        ASSERT_EQ(figures.speed_bands.size(), bands.size()) << row.what;
+        for (std::size_t column = 0; column < bands.size(); ++column) {
+            EXPECT_EQ(figures.speed_bands[column].least, bands[column].least) << row.what << ", " << column;
+            EXPECT_EQ(figures.speed_bands[column].greatest, bands[column].greatest)
+                << row.what << ", " << column;
         }
     }
 }

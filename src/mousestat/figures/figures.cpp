@@ -129,7 +129,7 @@ double zero_interval_percent(const Figures& figures) {
     return 100.0 * figures.zero_intervals / figures.intervals;
 }
 
-Figures compute_figures(const Input& input, std::uint32_t window_ms, SpeedSamples samples,
+Figures compute_figures(const Input& input, std::uint32_t window_ms, const SpeedPlot& plot,
                         MotionFigures* movement) {
     const Stream stream = input.stream();
     const std::span<const Report> reports = stream.reports;
@@ -141,7 +141,7 @@ Figures compute_figures(const Input& input, std::uint32_t window_ms, SpeedSample
     figures.last_time = reports.back().time_us / tick;
 
     // One walk over the stream for the intervals, the axes and the movement.
-    StreamWalk walk = walk_stream(stream, window_ms, samples);
+    StreamWalk walk = walk_stream(stream, window_ms, plot);
     const std::vector<std::uint32_t>& slots = walk.slots;
     figures.intervals = figures.reports - 1 - walk.steps_back;
     figures.steps_back = walk.steps_back;

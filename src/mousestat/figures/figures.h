@@ -90,12 +90,11 @@ struct Figures {
 };
 
 // The figures of a loaded input, which holds at least one report, and where
-// movement is given its movement into it, with speeds over window_ms (the
-// speed at each report kept where samples says so): all from one walk over
-// its stream.
+// movement is given its movement into it, with speeds over window_ms (and
+// the speed plot's columns where plot says it is drawn): all from one walk
+// over its stream.
 Figures compute_figures(const Input& input, std::uint32_t window_ms = kDefaultWindowMs,
-                        SpeedSamples samples = SpeedSamples::dropped,
-                        MotionFigures* movement = nullptr);
+                        const SpeedPlot& plot = {}, MotionFigures* movement = nullptr);
 
 // What the figures' histogram is laid from: the least and the 99th
 // percentile of the moving intervals and the polling period.

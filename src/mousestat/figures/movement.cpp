@@ -43,6 +43,34 @@ struct Ring {
     return Ring{storage.data(), storage.size() - 1};
 }
 
+// How many speeds the walk made for the page keeps at once before it adds
+// them to the speed plot's columns: 16 KB, which stay in the cache and
+// are written again each time, so that no memory for a speed at each
+// report is touched.
+constexpr std::size_t kSpeedsAtOnce = 1024;
+
+// Adds the speeds from first to end to the bands of their columns over
+// span. Out of the walk's loop, where it stops as for a ring that grows.
+[[gnu::noinline]] void add_to_bands(const SpeedSample* first, const SpeedSample* end,
+                                    const TimeSpan& span, std::vector<SpeedBand>& bands) {
+    ColumnCursor column_at{span, static_cast<std::uint32_t>(bands.size())};
+    for (const SpeedSample* speed = first; speed != end; ++speed) {
+        SpeedBand& band = bands[column_at(speed->time_us)];
+        band.least = std::min(band.least, speed->counts_per_s);
+        band.greatest = std::max(band.greatest, speed->counts_per_s);
+    }
+}
+
+// Where the speeds go where they are kept: into the places from first to
+// end, which are added to the bands over span each time they are full and
+// at finish().
+struct SpeedsKept {
+    SpeedSample* first;
+    SpeedSample* end;
+    TimeSpan span;
+    std::vector<SpeedBand>* bands;
+};
+
 // The speeds, the peak and the mean over the moving reports, given one by
 // one in time order. A window's length and time are differences of the
 // sums up to its last report and up to the report before its first, each
@@ -51,22 +79,36 @@ struct Ring {
 // the one kept with the last report that left the window: the same sum,
 // added in the same order. The reports of the window are kept in a ring
 // that grows to the most a window has held: no allocation for each report.
+// The speeds themselves are kept only where kKept (for the page): the
+// walks that give only the peak and the mean are compiled apart, with no
+// test for each report of whether they are kept.
+template <bool kKept>
 class Speeds {
 public:
-    // The speed at each report goes to the places from samples on where
-    // it is given, which must hold as many as there are reports; storage
-    // holds the window's ring.
-    Speeds(std::uint32_t window_ms, SpeedSample* samples, std::vector<WindowReport>& storage)
-        : window_us_(std::uint64_t{window_ms} * 1000), samples_(samples), storage_(&storage) {}
+    // storage holds the window's ring; where kKept the speeds go to kept.
+    Speeds(std::uint32_t window_ms, std::vector<WindowReport>& storage, const SpeedsKept& kept = {})
+        : window_us_(std::uint64_t{window_ms} * 1000), storage_(&storage), kept_(kept),
+          samples_(kept.first) {}
 
-    // Whether the window's ring must grow before it takes another report.
-    bool full() const { return room_ == 0; }
+    // Whether the walk must stop before another report: the window's ring
+    // must grow, or the speeds kept must go to their columns.
+    bool full() const {
+        if constexpr (kKept) {
+            if (samples_ == kept_.end) return true;
+        }
+        return room_ == 0;
+    }
     void grow() {
-        const std::size_t size = ring_.mask + 1 - room_;
-        ring_ = grown(*storage_, ring_, first_, size);
-        first_ = 0;
-        last_ = size;
-        room_ = ring_.mask + 1 - size;
+        if (room_ == 0) {
+            const std::size_t size = ring_.mask + 1 - room_;
+            ring_ = grown(*storage_, ring_, first_, size);
+            first_ = 0;
+            last_ = size;
+            room_ = ring_.mask + 1 - size;
+        }
+        if constexpr (kKept) {
+            if (samples_ == kept_.end) add_kept();
+        }
     }
 
     // The speed at the report at time_us, moved length in interval_us;
@@ -81,7 +123,8 @@ public:
         // The window is at least a millisecond: the last report stays in it.
         // The reports come in time order, so that no report of the window
         // is later than time_us. (The walk in file order of reports that
-        // step back, whose speeds are dropped, can only take out more.)
+        // step back, whose speeds are walked again in time order, can only
+        // take out more.)
         while (length_between(ring_.places[first_].time_us, time_us) >= window_us_) {
             length_to_first_ = ring_.places[first_].length_to;
             time_to_first_ = ring_.places[first_].time_to;
@@ -91,27 +134,34 @@ public:
         const std::int64_t time = time_to_last_ - time_to_first_;
         if (time == 0) return;  // reports sharing one stamp, as a batch does
         const double speed = (length_to_last_ - length_to_first_) * 1e6 / static_cast<double>(time);
-        if (samples_ != nullptr) *samples_++ = {time_us, speed};
+        if constexpr (kKept) *samples_++ = {time_us, speed};
         // No speed is negative: a peak below 0 is one of no speed.
         peak_ = std::max(peak_, speed);
     }
 
-    // The place after the last speed given, where they are kept.
+    // The place after the last speed kept and not yet added to the columns.
     SpeedSample* samples_end() const { return samples_; }
 
-    // The peak and the mean into figures.
-    void finish(MotionFigures& figures) const {
+    // The peak and the mean into figures; the speeds kept to their columns.
+    void finish(MotionFigures& figures) {
         if (peak_ >= 0.0) figures.peak_counts_per_s = peak_;
         if (time_to_last_ > 0) {
             figures.mean_counts_per_s = length_to_last_ * 1e6 / static_cast<double>(time_to_last_);
         }
+        if constexpr (kKept) add_kept();
     }
 
 private:
+    void add_kept() {
+        add_to_bands(kept_.first, samples_, kept_.span, *kept_.bands);
+        samples_ = kept_.first;
+    }
+
     std::uint64_t window_us_;
     double peak_ = -1.0;
-    SpeedSample* samples_;
     std::vector<WindowReport>* storage_;
+    SpeedsKept kept_;
+    SpeedSample* samples_;  // the place for the next speed kept
     Ring ring_{nullptr, std::size_t(-1)};  // none at first: no place
     std::size_t first_ = 0;  // the place of the window's first report
     std::size_t last_ = 0;   // the place after its last
@@ -364,34 +414,50 @@ struct MovingReports {
     MovingReport* next;
 };
 
-}  // namespace
-
-double counts_to_metres(double counts, std::uint32_t cpi) {
-    return counts / static_cast<double>(cpi) * kMetresPerInch;
+// The times of the page's plots over time for the reports, at least one,
+// as MotionFigures::plot_span says. Without a step back the stamps are in
+// order: the first and the last are the least and the greatest.
+TimeSpan plot_span(std::span<const Report> reports, bool steps_back,
+                   const std::optional<std::int64_t>& from_ms) {
+    TimeSpan span = steps_back ? time_span(reports)
+                               : TimeSpan{reports.front().time_us, reports.back().time_us};
+    // From time 0, where every recording starts, unless a stamp is earlier.
+    span.first_us = std::min<std::int64_t>(span.first_us, 0);
+    if (from_ms) span.first_us = *from_ms * 1000;
+    return span;
 }
 
-StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSamples samples) {
-    StreamWalk walk{};
+// The walk of walk_stream into walk, where kKept with the speeds kept in
+// the places of kept (at least one report's stream) on their way to the
+// speed plot's columns. The place after the last speed that the places
+// held at the end, before they went to the columns: where the places can
+// hold every speed, there they all are, in time order.
+template <bool kKept>
+SpeedSample* walk_speeds(const Stream& stream, std::uint32_t window_ms, const SpeedPlot& plot,
+                         std::span<SpeedSample> kept, StreamWalk& walk) {
     MotionFigures& movement = walk.movement;
     movement.window_ms = window_ms;
-    // At most a speed at each report, each page touched only where one is
-    // written; cut to those given once the walk is over.
-    if (samples == SpeedSamples::kept) movement.speeds.resize(stream.reports.size());
-    SpeedSample* const kept = samples == SpeedSamples::kept ? movement.speeds.data() : nullptr;
-    const auto keep_given = [&movement, kept](const Speeds& given) {
-        if (kept != nullptr) {
-            movement.speeds.resize(static_cast<std::size_t>(given.samples_end() - kept));
+    SpeedsKept to_columns{kept.data(), kept.data() + kept.size(), {}, &movement.speed_bands};
+    // The plot's span and its columns, empty, for a walk over the stamps as
+    // they come or, after a step back, over them again in time order.
+    const auto lay_columns = [&](bool steps_back) {
+        if constexpr (kKept) {
+            movement.plot_span = plot_span(stream.reports, steps_back, plot.from_ms);
+            movement.speed_bands.assign(kPlotColumns, SpeedBand{});
+            to_columns.span = movement.plot_span;
         }
     };
+    lay_columns(false);
     std::vector<WindowReport> ring;
-    Speeds speeds{window_ms, kept, ring};
+    Speeds<kKept> speeds{window_ms, ring, to_columns};
     if (!walk_reports(stream, walk, speeds)) {
+        SpeedSample* const end = speeds.samples_end();
         speeds.finish(movement);
-        keep_given(speeds);
-        return walk;
+        return end;
     }
     // After a step back the reports are no longer in time order; the
-    // window needs them so.
+    // window needs them so, and the plot spans the least to the greatest
+    // stamp.
     std::vector<MovingReport, UnwrittenAllocator<MovingReport>> moving(stream.reports.size());
     MovingReports taken{moving.data()};
     StreamWalk again{};
@@ -400,19 +466,48 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSampl
     std::stable_sort(moving.begin(), moving.end(), [](const MovingReport& a, const MovingReport& b) {
         return a.time_us < b.time_us;
     });
-    Speeds sorted{window_ms, kept, ring};
+    lay_columns(true);
+    Speeds<kKept> sorted{window_ms, ring, to_columns};
     for (const MovingReport& report : moving) {
         if (sorted.full()) sorted.grow();
         sorted.add(report.time_us, report.interval_us, report.length);
     }
+    SpeedSample* const end = sorted.samples_end();
     sorted.finish(movement);
-    keep_given(sorted);
+    return end;
+}
+
+}  // namespace
+
+double counts_to_metres(double counts, std::uint32_t cpi) {
+    return counts / static_cast<double>(cpi) * kMetresPerInch;
+}
+
+StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, const SpeedPlot& plot) {
+    StreamWalk walk{};
+    if (!plot.drawn || stream.reports.empty()) {
+        walk_speeds<false>(stream, window_ms, plot, {}, walk);
+        return walk;
+    }
+    std::vector<SpeedSample> kept(kSpeedsAtOnce);
+    walk_speeds<true>(stream, window_ms, plot, kept, walk);
     return walk;
 }
 
 MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
-                               SpeedSamples samples) {
-    return walk_stream(stream, window_ms, samples).movement;
+                               const SpeedPlot& plot) {
+    return walk_stream(stream, window_ms, plot).movement;
+}
+
+std::vector<SpeedSample> speeds_at_reports(const Stream& stream, std::uint32_t window_ms) {
+    if (stream.reports.empty()) return {};
+    // Places for a speed at each report: the walk keeps them all before it
+    // adds them to their columns.
+    std::vector<SpeedSample> kept(stream.reports.size());
+    StreamWalk walk{};
+    kept.resize(static_cast<std::size_t>(
+        walk_speeds<true>(stream, window_ms, SpeedPlot{true, {}}, kept, walk) - kept.data()));
+    return kept;
 }
 
 }  // namespace mousewav

@@ -14,12 +14,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "mousestat/figures/time_columns.h"
 #include "mousestat/stream.h"
 
 namespace mousewav {
@@ -28,17 +30,17 @@ inline constexpr std::uint32_t kDefaultWindowMs = 10;
 inline constexpr std::uint32_t kLongestWindowMs = 60'000;
 inline constexpr double kMetresPerInch = 0.0254;
 
-// The speed at one report, for the page.
+// The speed at one report.
 struct SpeedSample {
     std::int64_t time_us;
     double counts_per_s;
 };
 
 // An allocator that leaves an element made without a value unwritten, as
-// a plain array's would be: the walk sizes the speeds once for the most it
-// can give and then writes each in its place, so that no page is zeroed
-// before it is written and the walk's loop calls no function (around a
-// call the loop's values would go to the stack and back).
+// a plain array's would be: the walk sizes its moving reports once for the
+// most it can give and then writes each in its place, so that no page is
+// zeroed before it is written and the walk's loop calls no function (around
+// a call the loop's values would go to the stack and back).
 template <class T>
 struct UnwrittenAllocator : std::allocator<T> {
     template <class U>
@@ -58,6 +60,16 @@ struct UnwrittenAllocator : std::allocator<T> {
     }
 };
 
+// The least and the greatest speed at the reports whose times fall in one
+// column of the speed plot. A column without a speed holds +inf and -inf,
+// its least above its greatest, so that a speed is added to it with no
+// test of whether it is the column's first.
+struct SpeedBand {
+    double least = std::numeric_limits<double>::infinity();
+    double greatest = -std::numeric_limits<double>::infinity();
+    bool holds_speeds() const { return least <= greatest; }
+};
+
 struct MotionFigures {
     std::uint32_t window_ms;
     double distance_counts;                    // the path's length, every report
@@ -66,12 +78,24 @@ struct MotionFigures {
     std::optional<std::int64_t> net_x_counts;  // the sum of dx, right positive; empty
     std::optional<std::int64_t> net_y_counts;  // the sum of dy, down positive; when it
                                                // does not fit 64 bits
-    std::vector<SpeedSample, UnwrittenAllocator<SpeedSample>> speeds;  // in time order, where kept
+    // Where the page is drawn: the times of its plots over time, from the
+    // stretch's start, or else from 0 (or an earlier stamp), to the
+    // greatest stamp, so that each input's panel spans its own recording;
+    // and the speed plot's kPlotColumns columns over them. Else the span is
+    // empty and there are no columns.
+    TimeSpan plot_span{};
+    std::vector<SpeedBand> speed_bands;
 };
 
-// Whether the speed at each report is kept, for the page's plot, or only
-// the peak and the mean, which the other forms show.
-enum class SpeedSamples { kept, dropped };
+// Whether the walk is made for the page, which draws the speed at each
+// report, as the least and the greatest speed of each column of its plot;
+// without it only their peak and mean are kept, which the other forms
+// show. from_ms is where the page's plots over time begin: the stretch's
+// start, where it has one.
+struct SpeedPlot {
+    bool drawn = false;
+    std::optional<std::int64_t> from_ms;
+};
 
 // What one walk over a stream gives: its movement, and what the figures
 // (figures.h) count of its intervals and its axes. An interval is moving,
@@ -94,11 +118,17 @@ struct StreamWalk {
 };
 
 // The walk over stream, with speeds over a window of window_ms.
-StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSamples samples);
+StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, const SpeedPlot& plot);
 
 // The movement of stream with a window of window_ms.
 MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
-                               SpeedSamples samples = SpeedSamples::kept);
+                               const SpeedPlot& plot = {});
+
+// The speed at each report of stream that has one, in time order, as the
+// walk made for the page gives them to the speed plot's columns: what the
+// columns are made of, for the tests of the speeds, which nothing else
+// keeps.
+std::vector<SpeedSample> speeds_at_reports(const Stream& stream, std::uint32_t window_ms);
 
 // counts at cpi counts per inch, in metres.
 double counts_to_metres(double counts, std::uint32_t cpi);

@@ -14,23 +14,16 @@
 #include <vector>
 
 #include "mouse_log/reports_file.h"
+#include "mousestat/figures/time_columns.h"
 #include "mousestat/stream.h"
 
 namespace mousewav {
-
-inline constexpr std::uint32_t kPlotColumns = 760;  // pixel columns of a plot's area
 
 // The least and greatest value that fell in one column; empty when none did.
 struct ColumnBand {
     bool filled;
     std::int64_t low;
     std::int64_t high;
-};
-
-// The times that the columns share, first_us to last_us included.
-struct TimeSpan {
-    std::int64_t first_us;
-    std::int64_t last_us;
 };
 
 // value rounded to the nearest whole number, halves away from 0, as
@@ -47,45 +40,6 @@ inline std::int64_t nearest_whole(double value) {
     }
     return whole;
 }
-
-// The column of time t when first to last share columns columns evenly:
-// (t - first) * columns / (last - first + 1), from 0 to columns - 1, and
-// clamped to them for a time outside.
-inline std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32_t columns) {
-    if (t <= span.first_us) return 0;
-    if (t >= span.last_us) return columns - 1;
-    const std::int64_t width = interval_between(span.first_us, span.last_us);
-    if (width < (std::int64_t{1} << 40)) {
-        // Exactly, in whole numbers: at most 2^40 times the columns.
-        return static_cast<std::uint32_t>((t - span.first_us) * std::int64_t{columns} / (width + 1));
-    }
-    // Stamps far apart, as no recording has them: near enough.
-    const double share = (static_cast<double>(t) - static_cast<double>(span.first_us)) /
-                         (static_cast<double>(span.last_us) - static_cast<double>(span.first_us) + 1);
-    return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
-}
-
-// column_of for times that mostly come in time order, as a stream's do:
-// the times of the last column found are kept, and a time among them takes
-// two comparisons instead of a division.
-class ColumnCursor {
-public:
-    ColumnCursor(const TimeSpan& span, std::uint32_t columns) : span_(span), columns_(columns) {}
-
-    std::uint32_t operator()(std::int64_t t) {
-        if (t >= from_ && t < to_) return column_;
-        return find(t);
-    }
-
-private:
-    std::uint32_t find(std::int64_t t);
-
-    TimeSpan span_;
-    std::uint32_t columns_;
-    std::uint32_t column_ = 0;
-    std::int64_t from_ = 0;  // [from_, to_): times of column_; none yet
-    std::int64_t to_ = 0;
-};
 
 // Adds value to its column's band.
 inline void add_to_band(ColumnBand& band, std::int64_t value) {
@@ -152,9 +106,6 @@ private:
     Value low_ = std::numeric_limits<Value>::max();
     Value high_ = std::numeric_limits<Value>::lowest();
 };
-
-// The least and the greatest time of motions, which holds at least one.
-TimeSpan time_span(const std::vector<Report>& motions);
 
 // The least and greatest cumulative position of the reports, the start 0, 0
 // included, and the last one, where the path ends.

@@ -27,19 +27,12 @@ constexpr char kClippedColour[] = "#000000";
 // so the largest input stays small.
 constexpr std::size_t kPathRunBudget = 4000;
 
-// The time axis of one input, in ms: from the stretch's start, or else from
-// 0 (or an earlier stamp), to the input's own last stamp, so that each
-// input's panel spans its own recording.
-TimeAxis time_axis(const InputView& input, const Stretch& stretch) {
-    // Without a step back the stamps are in order: the first and the last
-    // are the least and the greatest.
-    const std::vector<Report>& motions = input.input.motions;
-    TimeSpan span = input.figures.steps_back == 0
-                        ? TimeSpan{motions.front().time_us, motions.back().time_us}
-                        : time_span(motions);
-    // From time 0, where every recording starts, unless a stamp is earlier.
-    span.first_us = std::min<std::int64_t>(span.first_us, 0);
-    if (stretch.from_ms) span.first_us = *stretch.from_ms * 1000;
+// The time axis of one input, in ms, over the times the walk made for the
+// page gave its plots over time (MotionFigures::plot_span): from the
+// stretch's start, or else from 0 (or an earlier stamp), to the input's own
+// last stamp, so that each input's panel spans its own recording.
+TimeAxis time_axis(const InputView& input) {
+    const TimeSpan span = input.movement.plot_span;
     const double first_ms = static_cast<double>(span.first_us) / 1000;
     // One microsecond past the last, as long as a double can tell it.
     const double end_ms = std::max((static_cast<double>(span.last_us) + 1) / 1000,
@@ -53,9 +46,9 @@ TimeAxis time_axis(const InputView& input, const Stretch& stretch) {
     return TimeAxis{span, scale, ticks};
 }
 
-std::vector<TimeAxis> time_axes(const std::vector<InputView>& inputs, const Stretch& stretch) {
+std::vector<TimeAxis> time_axes(const std::vector<InputView>& inputs) {
     std::vector<TimeAxis> axes;
-    for (const InputView& input : inputs) axes.push_back(time_axis(input, stretch));
+    for (const InputView& input : inputs) axes.push_back(time_axis(input));
     return axes;
 }
 
@@ -240,18 +233,18 @@ void speed_plot(std::string& page, const std::vector<InputView>& inputs,
         // Bands of whole units of 1/1000 of the shown unit, so that a speed
         // below 1 m/s keeps its digits.
         std::vector<ColumnBand> own(kPlotColumns);
-        ColumnCursor column_at{times[k].span, kPlotColumns};
-        // Only each column's least and greatest speed is scaled and rounded;
-        // a speed is finite (a length over at least a microsecond).
+        // Only each column's least and greatest speed is scaled and rounded,
+        // which keeps their order: the band is the one of every speed
+        // shown. A speed is finite (a length over at least a microsecond).
         const auto shown = [divisor](double counts_per_s) {
             return nearest_whole(std::min(counts_per_s / divisor * 1000,
                                           static_cast<double>(kFarthestAxisValue) * 1000));
         };
-        BandFiller<double, decltype(shown)> filler{own, shown};
-        for (const SpeedSample& sample : input.movement.speeds) {
-            filler.add(column_at(sample.time_us), sample.counts_per_s);
+        const std::vector<SpeedBand>& speeds = input.movement.speed_bands;
+        for (std::size_t column = 0; column < speeds.size(); ++column) {
+            if (!speeds[column].holds_speeds()) continue;
+            own[column] = ColumnBand{true, shown(speeds[column].least), shown(speeds[column].greatest)};
         }
-        filler.finish();
         bands.push_back(std::move(own));
         peak = std::max(peak, input.movement.peak_counts_per_s.value_or(0.0) / divisor);
     }
@@ -468,7 +461,7 @@ std::size_t page_plots_chars(const std::vector<InputView>& inputs) {
 
 void add_page_plots(std::string& page, const std::vector<InputView>& inputs,
                     const FormOptions& options) {
-    const std::vector<TimeAxis> times = time_axes(inputs, options.stretch);
+    const std::vector<TimeAxis> times = time_axes(inputs);
     std::vector<TimeBands> bands;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         bands.push_back(
