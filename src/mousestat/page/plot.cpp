@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "mousestat/figures/jitter.h"
 #include "mousestat/stream.h"
@@ -19,52 +20,69 @@ TimeSpan time_span(const std::vector<Report>& motions) {
     return span;
 }
 
-std::uint32_t ColumnCursor::find(std::int64_t t) {
-    column_ = column_of(t, span_, columns_);
-    from_ = to_ = 0;
-    const std::int64_t width = interval_between(span_.first_us, span_.last_us);
-    // The times of a column, where the span has two times or more, and
-    // column_of counts in whole numbers whose products stay inside 64 bits;
-    // else every time is looked up.
-    if (width <= 0 || width >= (std::int64_t{1} << 40) || columns_ > (1u << 20)) return column_;
-    const std::int64_t columns = columns_;
+ColumnTimes column_times(std::uint32_t column, const TimeSpan& span, std::uint32_t columns) {
+    const std::int64_t width = interval_between(span.first_us, span.last_us);
+    // Where the span has two times or more, and column_of counts in whole
+    // numbers whose products stay inside 64 bits; else none.
+    if (width <= 0 || width >= (std::int64_t{1} << 40) || columns > (1u << 20)) return {0, 0};
+    const std::int64_t count = columns;
     // The times first + u, 0 < u < width, with u * columns / (width + 1) ==
     // column are those with ceil(column (width + 1) / columns) <= u <
     // ceil((column + 1) (width + 1) / columns); the first column also takes
     // the times before the span, the last those after it. Each bound is kept
     // at most last, where column_of takes the last column, so that no sum
     // passes 64 bits.
-    const auto least = [&](std::int64_t column) {
-        return span_.first_us + std::min((column * (width + 1) + columns - 1) / columns, width);
+    const auto least = [&](std::int64_t at) {
+        return span.first_us + std::min((at * (width + 1) + count - 1) / count, width);
     };
-    from_ = column_ == 0 ? INT64_MIN : least(column_);
-    to_ = column_ + 1 == columns_ ? INT64_MAX : least(column_ + 1);
+    return {column == 0 ? INT64_MIN : least(column),
+            column + 1 == columns ? INT64_MAX : least(std::int64_t{column} + 1)};
+}
+
+std::uint32_t ColumnCursor::find(std::int64_t t) {
+    column_ = column_of(t, span_, columns_);
+    const ColumnTimes times = column_times(column_, span_, columns_);
+    from_ = times.from_us;
+    to_ = times.to_us;
     return column_;
 }
 
 namespace {
 
-// time_bands, with the deviations where kWithDeviations: the walk without
-// them is compiled apart, since their rare call to work out a length's
-// deviation has every value of the walk kept in memory rather than in
-// registers (a call may change them all), at a sixth more instructions.
-template <bool kWithDeviations>
-TimeBands walk_bands(const std::vector<Report>& motions, const TimeSpan& span, std::uint32_t columns,
-                     const std::optional<DeviationRule>& rule) {
-    TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
-                    std::vector<ColumnBand>(columns),
-                    std::vector<ColumnBand>(rule ? columns : 0), PathExtent{}};
-    ColumnCursor column_at{span, columns};
-    BandFiller dx{bands.dx};
-    BandFiller dy{bands.dy};
-    BandFiller intervals{bands.intervals};
-    BandFiller deviations{bands.deviations};
-    // The bands share the column of each report: it is compared once.
-    std::uint32_t at = 0;
-    // Each length's deviation worked out once, for lengths of least to most.
-    constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
-    std::vector<std::int64_t> tenths(rule ? static_cast<std::size_t>(rule->most - rule->least) + 1 : 0,
-                                     kUnknown);
+// The interval as interval_between gives it, which past 64 bits stops at
+// their end: it keeps the order of any two lengths, so that a band of
+// lengths needs it only at its ends.
+struct ClampedLength {
+    std::int64_t operator()(std::uint64_t length) const {
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(length, INT64_MAX));
+    }
+};
+
+// Each moving interval's deviation, in tenths of a microsecond, worked out
+// once for each length of least to least + size() - 1; kUnknown until then.
+constexpr std::int64_t kUnknown = INT64_MIN;  // no deviation is so far off
+
+// The least and greatest of each band's values in the column at hand so
+// far; each least above its greatest while there is none.
+struct ColumnValues {
+    std::int64_t dx_low = INT64_MAX;
+    std::int64_t dx_high = INT64_MIN;
+    std::int64_t dy_low = INT64_MAX;
+    std::int64_t dy_high = INT64_MIN;
+    std::uint64_t interval_low = UINT64_MAX;
+    std::uint64_t interval_high = 0;
+    std::int64_t deviation_low = INT64_MAX;
+    std::int64_t deviation_high = INT64_MIN;
+};
+
+// What time_bands' walk holds as it goes: the report to walk next and the
+// stamp of the one before it, the times of the column at hand and its
+// values so far, and the path.
+struct BandWalk {
+    const Report* next;
+    std::int64_t before;
+    ColumnTimes column;
+    ColumnValues values;
     // The path's position in doubles: a file's counts may add up beyond 64
     // bits.
     double x = 0;
@@ -73,61 +91,154 @@ TimeBands walk_bands(const std::vector<Report>& motions, const TimeSpan& span, s
     double max_x = 0;
     double min_y = 0;
     double max_y = 0;
-    // The time of the report before; the first report ends no interval.
-    std::int64_t before = 0;
-    bool first = true;
-    for (const Report& motion : motions) {
-        const std::uint32_t column = column_at(motion.time_us);
-        if (column != at) {
-            dx.move_to(column);
-            dy.move_to(column);
-            intervals.move_to(column);
-            if constexpr (kWithDeviations) deviations.move_to(column);
-            at = column;
-        }
-        dx.add(motion.dx);
-        dy.add(motion.dy);
+
+    void add_motion(const Report& motion) {
+        values.dx_low = std::min(values.dx_low, motion.dx);
+        values.dx_high = std::max(values.dx_high, motion.dx);
+        values.dy_low = std::min(values.dy_low, motion.dy);
+        values.dy_high = std::max(values.dy_high, motion.dy);
         x += static_cast<double>(motion.dx);
         y += static_cast<double>(motion.dy);
-        min_x = std::min(min_x, x);
-        max_x = std::max(max_x, x);
-        min_y = std::min(min_y, y);
-        max_y = std::max(max_y, y);
-        const std::int64_t next = motion.time_us;
-        const std::int64_t from = before;
-        before = next;
-        if (first || next < from) {  // a step back is no interval
-            first = false;
-            continue;
-        }
-        // The interval as interval_between gives it, which past 64 bits
-        // stops at their end.
-        const std::uint64_t d = length_between(from, next);
-        intervals.add(static_cast<std::int64_t>(std::min<std::uint64_t>(d, INT64_MAX)));
-        if constexpr (!kWithDeviations) continue;
-        if (d < rule->least || d > rule->most) continue;  // no moving interval
-        std::int64_t& off = tenths[static_cast<std::size_t>(d - rule->least)];
-        if (off == kUnknown) {
-            const std::optional<double> deviation = moving_deviation_us(from, next, rule->period_us);
-            if (!deviation) continue;
-            off = nearest_whole(*deviation * 10);
-        }
-        deviations.add(off);
+        // The position first: std::min(a, b) is a where the two are equal,
+        // and x86's minsd and maxsd keep their second operand then, so that
+        // in this order each is one instruction on the extent where it
+        // lies. The two are then the same value: a sum of whole numbers
+        // from 0 is never -0 or a NaN.
+        min_x = std::min(x, min_x);
+        max_x = std::max(x, max_x);
+        min_y = std::min(y, min_y);
+        max_y = std::max(y, max_y);
     }
-    dx.finish();
-    dy.finish();
-    intervals.finish();
-    if constexpr (kWithDeviations) deviations.finish();
-    bands.extent = PathExtent{min_x, max_x, min_y, max_y, x, y};
-    return bands;
+
+    void add_deviation(std::int64_t tenths) {
+        values.deviation_low = std::min(values.deviation_low, tenths);
+        values.deviation_high = std::max(values.deviation_high, tenths);
+    }
+
+    // Adds an interval of length d, and its deviation where it is a moving
+    // interval whose deviation is known: false where it is not known yet.
+    bool add_interval(std::uint64_t d, std::span<const std::int64_t> tenths, std::uint64_t least) {
+        values.interval_low = std::min(values.interval_low, d);
+        values.interval_high = std::max(values.interval_high, d);
+        const std::uint64_t slot = d - least;    // past the end below least too
+        if (slot >= tenths.size()) return true;  // no moving interval
+        const std::int64_t off = tenths[static_cast<std::size_t>(slot)];
+        if (off == kUnknown) return false;
+        add_deviation(off);
+        return true;
+    }
+};
+
+// Walks on from walk.next while the reports stay in the column at hand
+// and go forward in time, up to end or past the first report whose moving
+// interval has a deviation not known yet, whose length it gives. A
+// function of its own, which calls none and keeps its values in a copy of
+// its own: around a call, or where a pointer to them could be written
+// through, the compiler would move them to the stack and back for every
+// report.
+[[gnu::noinline]] std::optional<std::uint64_t> walk_column(BandWalk& walk, const Report* const end,
+                                                           std::span<const std::int64_t> tenths,
+                                                           std::uint64_t least) {
+    BandWalk on = walk;
+    std::optional<std::uint64_t> unknown;
+    for (; on.next != end; ++on.next) {
+        const std::int64_t t = on.next->time_us;
+        // The report before lies in the column: a time at or after it is
+        // at or after the column's first.
+        if (t < on.before || t >= on.column.to_us) break;
+        on.add_motion(*on.next);
+        const std::uint64_t d = length_between(on.before, t);
+        on.before = t;
+        if (!on.add_interval(d, tenths, least)) [[unlikely]] {
+            unknown = d;
+            ++on.next;
+            break;
+        }
+    }
+    walk = on;
+    return unknown;
 }
 
 }  // namespace
 
 TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
                      std::uint32_t columns, const std::optional<DeviationRule>& rule) {
-    return rule ? walk_bands<true>(motions, span, columns, rule)
-                : walk_bands<false>(motions, span, columns, rule);
+    TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
+                    std::vector<ColumnBand>(columns),
+                    std::vector<ColumnBand>(rule ? columns : 0), PathExtent{}};
+    BandFiller dx{bands.dx};
+    BandFiller dy{bands.dy};
+    BandFiller<std::uint64_t, ClampedLength> intervals{bands.intervals};
+    BandFiller deviations{bands.deviations};
+    std::vector<std::int64_t> tenths(rule ? static_cast<std::size_t>(rule->most - rule->least) + 1 : 0,
+                                     kUnknown);
+    const std::uint64_t least = rule ? rule->least : 0;
+    // The deviation of a moving interval of length d, worked out and kept.
+    const auto work_out = [&](BandWalk& walk, std::uint64_t d) {
+        const std::optional<double> deviation =
+            moving_deviation_us(0, static_cast<std::int64_t>(d), rule->period_us);
+        if (!deviation) return;
+        std::int64_t& off = tenths[static_cast<std::size_t>(d - least)];
+        off = nearest_whole(*deviation * 10);
+        walk.add_deviation(off);
+    };
+    ColumnCursor column_at{span, columns};
+    std::uint32_t at = 0;
+    // The values of the column at hand go to its bands; a least above its
+    // greatest is none.
+    const auto keep = [&](ColumnValues& values) {
+        if (values.dx_low <= values.dx_high) {  // some report, with its dx and dy
+            dx.add(at, values.dx_low);
+            dx.add(at, values.dx_high);
+            dy.add(at, values.dy_low);
+            dy.add(at, values.dy_high);
+        }
+        if (values.interval_low <= values.interval_high) {
+            intervals.add(at, values.interval_low);
+            intervals.add(at, values.interval_high);
+        }
+        if (values.deviation_low <= values.deviation_high) {
+            deviations.add(at, values.deviation_low);
+            deviations.add(at, values.deviation_high);
+        }
+        values = {};
+    };
+    // The times of no column, at first: walk_column leaves each report
+    // that starts a column or steps back, and the first, to the loop here.
+    BandWalk walk{motions.data(), 0, ColumnTimes{0, 0}, {}};
+    const Report* const end = motions.data() + motions.size();
+    bool first = true;
+    for (;;) {
+        const std::optional<std::uint64_t> unknown = walk_column(walk, end, tenths, least);
+        if (unknown) {
+            work_out(walk, *unknown);
+            continue;
+        }
+        if (walk.next == end) break;
+        const Report& motion = *walk.next++;
+        const std::uint32_t column = column_at(motion.time_us);
+        if (first || column != at) {
+            keep(walk.values);
+            at = column;
+            walk.column = column_times(column, span, columns);
+        }
+        walk.add_motion(motion);
+        const std::int64_t from = walk.before;
+        walk.before = motion.time_us;
+        if (first || motion.time_us < from) {  // a step back is no interval
+            first = false;
+            continue;
+        }
+        const std::uint64_t d = length_between(from, motion.time_us);
+        if (!walk.add_interval(d, tenths, least)) work_out(walk, d);
+    }
+    keep(walk.values);
+    dx.finish();
+    dy.finish();
+    intervals.finish();
+    if (rule) deviations.finish();
+    bands.extent = PathExtent{walk.min_x, walk.max_x, walk.min_y, walk.max_y, walk.x, walk.y};
+    return bands;
 }
 
 std::vector<std::int64_t> axis_ticks(std::int64_t low, std::int64_t high, std::uint32_t target) {
