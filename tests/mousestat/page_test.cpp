@@ -21,6 +21,13 @@
 namespace mousewav {
 namespace {
 
+// The grid of a path, with its extent as the page finds it.
+PathGrid grid_of(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
+                 double origin_x, double origin_y) {
+    const PathExtent extent = time_bands(motions, time_span(motions), kPlotColumns).extent;
+    return path_grid(motions, extent, side, counts_per_cell, origin_x, origin_y);
+}
+
 using testing::Rec;
 using testing::steady;
 using testing::square;
@@ -214,7 +221,7 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     EXPECT_EQ(open.end_x, 8);
     EXPECT_EQ(open.end_y, -3);
     EXPECT_EQ(open.min_y, -4);
-    const PathGrid grid = path_grid(motions, 11, 20, 3.5, 3.5);
+    const PathGrid grid = grid_of(motions, 11, 20, 3.5, 3.5);
     std::string drawn;
     for (std::uint32_t row = 0; row < 11; ++row) {
         for (std::uint32_t column = 0; column < 11; ++column) {
@@ -236,12 +243,12 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
               "...........\n");
     // A jump across the grid is joined, and a position off it is drawn at
     // its edge.
-    const PathGrid far = path_grid({{0, 1000, 0}}, 5, 100, 0.5, 0.5);
+    const PathGrid far = grid_of({{0, 1000, 0}}, 5, 100, 0.5, 0.5);
     EXPECT_EQ(std::vector<std::uint8_t>(far.visited.begin(), far.visited.begin() + 5),
               std::vector<std::uint8_t>(5, 1));
     // Off the grid and back, at one count a cell: the part off it drawn at
     // its edge, the line back on it cell by cell, then a neighbouring cell.
-    const PathGrid back = path_grid({{0, 2, 0}, {1, 10, 0}, {2, -10, 3}, {3, -1, 1}}, 6, 1, 0.5, 0.5);
+    const PathGrid back = grid_of({{0, 2, 0}, {1, 10, 0}, {2, -10, 3}, {3, -1, 1}}, 6, 1, 0.5, 0.5);
     std::string returned;
     for (std::uint8_t cell : back.visited) returned += cell != 0 ? '#' : '.';
     EXPECT_EQ(returned, "######" ".....#" "....##" "..##.." ".#...." "......");
@@ -293,11 +300,17 @@ TEST(MousestatPlot, PathLinesInEveryDirection) {
          "........." "........." "........." "........." "....#...."
          "...#....." "..#......" ".#......." "#........"},
     };
+    // Each on the grid, and found again cell by cell where the extent
+    // given reaches off the grid, as that of another path would.
+    const PathExtent off_grid{-100, 100, -100, 100, 0, 0};
     for (const auto& line : lines) {
-        const PathGrid grid = path_grid({{0, line.dx, line.dy}}, 9, 1, 4.5, 4.5);
-        std::string drawn;
-        for (std::uint8_t cell : grid.visited) drawn += cell != 0 ? '#' : '.';
-        EXPECT_EQ(drawn, line.cells) << line.dx << ", " << line.dy;
+        const std::vector<Report> motions{{0, line.dx, line.dy}};
+        for (const PathGrid& grid :
+             {grid_of(motions, 9, 1, 4.5, 4.5), path_grid(motions, off_grid, 9, 1, 4.5, 4.5)}) {
+            std::string drawn;
+            for (std::uint8_t cell : grid.visited) drawn += cell != 0 ? '#' : '.';
+            EXPECT_EQ(drawn, line.cells) << line.dx << ", " << line.dy;
+        }
     }
 }
 

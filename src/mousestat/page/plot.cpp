@@ -323,12 +323,72 @@ void mark_line(std::uint8_t* cell, std::int64_t dx, std::int64_t dy, std::ptrdif
     }
 }
 
+// The line from the cell at column, row to the one at to_column, to_row of
+// a grid of n cells a side, both on it, marked after its first; cell is
+// the first's.
+inline void join_cells(std::uint8_t* cell, std::int64_t column, std::int64_t row,
+                       std::int64_t to_column, std::int64_t to_row, std::int64_t n) {
+    // The cells between, as a line is drawn on a screen (Bresenham).
+    const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
+    const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
+    const std::ptrdiff_t step_x = column < to_column ? 1 : -1;
+    // Steps of one cell and one row of the grid: they fit any pointer.
+    const auto step_y = static_cast<std::ptrdiff_t>(row < to_row ? n : -n);
+    mark_line(cell, dx, dy, step_x, step_y);
+}
+
+// path_grid where every position lies on the grid, as the page's do: the
+// cell of each is its whole part, and the lines between them need no
+// clamping. A function of its own, which keeps its values in registers as
+// walk_column does, and follows the cell at hand by a pointer.
+[[gnu::noinline]] void path_on_grid(const std::vector<Report>& motions, std::uint8_t* const visited,
+                                    std::int64_t n, double counts_per_cell, double origin_x,
+                                    double origin_y) {
+    double x = 0;
+    double y = 0;
+    auto column = static_cast<std::int64_t>(origin_x);
+    auto row = static_cast<std::int64_t>(origin_y);
+    std::uint8_t* cell = visited + static_cast<std::size_t>(row * n + column);
+    *cell = 1;
+    for (const Report& motion : motions) {
+        x += static_cast<double>(motion.dx);
+        y += static_cast<double>(motion.dy);
+        const auto to_column = static_cast<std::int64_t>(origin_x + x / counts_per_cell);
+        const auto to_row = static_cast<std::int64_t>(origin_y + y / counts_per_cell);
+        // A report within its cell, as most are where a cell holds many
+        // counts, has nothing to mark.
+        if (to_column == column && to_row == row) continue;
+        join_cells(cell, column, row, to_column, to_row, n);
+        cell += (to_column - column) + (to_row - row) * n;
+        column = to_column;
+        row = to_row;
+    }
+}
+
 }  // namespace
 
-PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
-                   double origin_x, double origin_y) {
+PathGrid path_grid(const std::vector<Report>& motions, const PathExtent& extent, std::uint32_t side,
+                   double counts_per_cell, double origin_x, double origin_y) {
     PathGrid grid{side, std::vector<std::uint8_t>(std::size_t{side} * side, 0)};
     const auto n = static_cast<std::int64_t>(side);
+    // Whether a position lies on the grid as found, unclamped: the page
+    // centres each path on its grid, so nearly every position does. The
+    // cell of such a position is its whole part, and a line between two of
+    // them crosses only cells of the grid, which need no clamping.
+    const auto on_grid = [n](double at) { return at >= 0 && at < static_cast<double>(n); };
+    // Where the ends of the extent lie on the grid, every position does: a
+    // position goes to the grid by a division and a sum, which as rounded
+    // keep the order of the counts for a positive count a cell, and the
+    // extent holds the least and greatest of the very sums walked here.
+    const auto at_of = [counts_per_cell](double origin, double counts) {
+        return origin + counts / counts_per_cell;
+    };
+    if (counts_per_cell > 0 && on_grid(at_of(origin_x, extent.min_x)) &&
+        on_grid(at_of(origin_x, extent.max_x)) && on_grid(at_of(origin_y, extent.min_y)) &&
+        on_grid(at_of(origin_y, extent.max_y))) {
+        path_on_grid(motions, grid.visited.data(), n, counts_per_cell, origin_x, origin_y);
+        return grid;
+    }
     // The cell of a position, kept within a few grids of this one, so that
     // a line to it stays short.
     const double reach = 4.0 * side;
@@ -355,11 +415,6 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
     std::int64_t column = cell_of(origin_x);
     std::int64_t row = cell_of(origin_y);
     mark(column, row);
-    // Whether a position lies on the grid as found, unclamped: the page
-    // centres each path on its grid, so nearly every position does. The
-    // cell of such a position is its whole part, and a line between two of
-    // them crosses only cells of the grid, which need no clamping.
-    const auto on_grid = [n](double at) { return at >= 0 && at < static_cast<double>(n); };
     bool was_on_grid = on_grid(origin_x) && on_grid(origin_y);
     for (const Report& motion : motions) {
         x += static_cast<double>(motion.dx);
@@ -374,19 +429,19 @@ PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, doubl
         // A report within its cell, as most are where a cell holds many
         // counts, has nothing to mark.
         if (to_column == column && to_row == row) continue;
-        // The cells between, as a line is drawn on a screen (Bresenham).
-        const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
-        const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
-        const std::int64_t step_x = column < to_column ? 1 : -1;
-        const std::int64_t step_y = row < to_row ? 1 : -1;
         if (unclamped) {
-            // Steps of one cell and one row of the grid: they fit any pointer.
-            mark_line(visited + static_cast<std::size_t>(row * n + column), dx, dy,
-                      static_cast<std::ptrdiff_t>(step_x), static_cast<std::ptrdiff_t>(step_y * n));
+            join_cells(visited + static_cast<std::size_t>(row * n + column), column, row, to_column,
+                       to_row, n);
             column = to_column;
             row = to_row;
             continue;
         }
+        // The cells between, as join_cells finds them, each clamped to the
+        // grid.
+        const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
+        const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
+        const std::int64_t step_x = column < to_column ? 1 : -1;
+        const std::int64_t step_y = row < to_row ? 1 : -1;
         std::int64_t error = dx + dy;
         // Each step moves along the longer axis, and on the other where the
         // error says so: as many steps as the longer axis has cells.
