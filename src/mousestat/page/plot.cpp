@@ -1,6 +1,7 @@
 #include "mousestat/page/plot.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -288,62 +289,114 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target) {
 
 namespace {
 
-// The cells of a line on the grid after its first, at cell, marked: the
-// steps of path_grid's line, dx cells across (step_x a cell) and -dy down
-// (dy <= 0; step_y a row), each found from the error as there. Along the
-// longer axis every step moves (2 * error stays at least dy where dx >= -dy,
-// and at most dx where -dy >= dx), so only the other axis asks the error;
-// the cell is kept as a pointer moved by a cell or a row, without a product
-// at each step. The page's largest paths spend most of their time here.
-void mark_line(std::uint8_t* cell, std::int64_t dx, std::int64_t dy, std::ptrdiff_t step_x,
-               std::ptrdiff_t step_y) {
+// The cells of a line on the grid after its first, each given to visit as
+// its offset from the first: the steps of path_grid's line, dx cells
+// across (step_x a cell) and -dy down (dy <= 0; step_y a row), each found
+// from the error as there. Along the longer axis every step moves (2 *
+// error stays at least dy where dx >= -dy, and at most dx where -dy >= dx),
+// so only the other axis asks the error; the offset moves by a cell or a
+// row, without a product at each step.
+template <typename Visit>
+void each_line_step(std::int64_t dx, std::int64_t dy, std::ptrdiff_t step_x, std::ptrdiff_t step_y,
+                    Visit visit) {
     std::int64_t error = dx + dy;
+    std::ptrdiff_t at = 0;
     if (dx >= -dy) {
         for (std::int64_t steps = dx; steps > 0; --steps) {
             const std::int64_t twice = 2 * error;
             error += dy;
-            cell += step_x;
+            at += step_x;
             if (twice <= dx) {
                 error += dx;
-                cell += step_y;
+                at += step_y;
             }
-            *cell = 1;
+            visit(at);
         }
         return;
     }
     for (std::int64_t steps = -dy; steps > 0; --steps) {
         const std::int64_t twice = 2 * error;
         error += dx;
-        cell += step_y;
+        at += step_y;
         if (twice >= dy) {
             error += dy;
-            cell += step_x;
+            at += step_x;
         }
-        *cell = 1;
+        visit(at);
     }
 }
 
-// The line from the cell at column, row to the one at to_column, to_row of
-// a grid of n cells a side, both on it, marked after its first; cell is
-// the first's.
-inline void join_cells(std::uint8_t* cell, std::int64_t column, std::int64_t row,
-                       std::int64_t to_column, std::int64_t to_row, std::int64_t n) {
-    // The cells between, as a line is drawn on a screen (Bresenham).
-    const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
-    const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
-    const std::ptrdiff_t step_x = column < to_column ? 1 : -1;
+// The line of across cells to the right and down rows down between two
+// cells of a grid of n cells a side: its cells after the first, as a line
+// is drawn on a screen (Bresenham), each given to visit as its offset from
+// the first.
+template <typename Visit>
+void each_joining_cell(std::int64_t across, std::int64_t down, std::int64_t n, Visit visit) {
     // Steps of one cell and one row of the grid: they fit any pointer.
-    const auto step_y = static_cast<std::ptrdiff_t>(row < to_row ? n : -n);
-    mark_line(cell, dx, dy, step_x, step_y);
+    each_line_step(across > 0 ? across : -across, down > 0 ? -down : down, across > 0 ? 1 : -1,
+                   static_cast<std::ptrdiff_t>(down > 0 ? n : -n), visit);
 }
 
-// path_grid where every position lies on the grid, as the page's do: the
-// cell of each is its whole part, and the lines between them need no
-// clamping. A function of its own, which keeps its values in registers as
-// walk_column does, and follows the cell at hand by a pointer.
+// The cells of every line of a few cells on a grid of n cells a side,
+// found once as each_joining_cell finds them and then looked up: on a long
+// recording most reports move a few cells at most, and stepping through
+// their lines took more than the rest of their walk.
+class ShortLines {
+public:
+    // Lines of -kReach to kReach - 1 cells either way.
+    static constexpr std::int64_t kReach = 8;
+    // The grids whose offsets fit 32 bits.
+    static constexpr std::int64_t kLargestSide = std::int64_t{1} << 20;
+
+    explicit ShortLines(std::int64_t n) {
+        for (std::int64_t across = -kReach; across < kReach; ++across) {
+            for (std::int64_t down = -kReach; down < kReach; ++down) {
+                Line& line = lines_[index(across, down)];
+                line.steps = 0;
+                each_joining_cell(across, down, n, [&line](std::ptrdiff_t at) {
+                    line.offsets[line.steps++] = static_cast<std::int32_t>(at);
+                });
+            }
+        }
+    }
+
+    // Whether a line of across, down is one of them: both shifted by kReach
+    // lie in 0 to 2 kReach - 1, a power of two less 1, where their bits
+    // together do.
+    static bool holds(std::int64_t across, std::int64_t down) {
+        static_assert((2 * kReach & (2 * kReach - 1)) == 0);
+        return (static_cast<std::uint64_t>(across + kReach) |
+                static_cast<std::uint64_t>(down + kReach)) < 2 * kReach;
+    }
+
+    // Marks the line from cell, which holds.
+    void mark(std::uint8_t* cell, std::int64_t across, std::int64_t down) const {
+        const Line& line = lines_[index(across, down)];
+        for (std::int32_t k = 0; k < line.steps; ++k) cell[line.offsets[k]] = 1;
+    }
+
+private:
+    static std::size_t index(std::int64_t across, std::int64_t down) {
+        return static_cast<std::size_t>((across + kReach) * 2 * kReach + (down + kReach));
+    }
+
+    // A line's steps: as many as its longer axis has cells, kReach at most.
+    struct Line {
+        std::int32_t steps;
+        std::int32_t offsets[kReach];
+    };
+    std::array<Line, 4 * kReach * kReach> lines_;
+};
+
+// path_grid where every position lies on the grid, as the page's do, of
+// at most ShortLines::kLargestSide cells a side: the cell of each is its
+// whole part, and the lines between them need no clamping. A function of
+// its own, which keeps its values in registers as walk_column does, and
+// follows the cell at hand by a pointer.
 [[gnu::noinline]] void path_on_grid(const std::vector<Report>& motions, std::uint8_t* const visited,
                                     std::int64_t n, double counts_per_cell, double origin_x,
                                     double origin_y) {
+    const ShortLines short_lines{n};
     double x = 0;
     double y = 0;
     auto column = static_cast<std::int64_t>(origin_x);
@@ -358,8 +411,14 @@ inline void join_cells(std::uint8_t* cell, std::int64_t column, std::int64_t row
         // A report within its cell, as most are where a cell holds many
         // counts, has nothing to mark.
         if (to_column == column && to_row == row) continue;
-        join_cells(cell, column, row, to_column, to_row, n);
-        cell += (to_column - column) + (to_row - row) * n;
+        const std::int64_t across = to_column - column;
+        const std::int64_t down = to_row - row;
+        if (ShortLines::holds(across, down)) {
+            short_lines.mark(cell, across, down);
+        } else {
+            each_joining_cell(across, down, n, [cell](std::ptrdiff_t at) { cell[at] = 1; });
+        }
+        cell += across + down * n;
         column = to_column;
         row = to_row;
     }
@@ -383,9 +442,9 @@ PathGrid path_grid(const std::vector<Report>& motions, const PathExtent& extent,
     const auto at_of = [counts_per_cell](double origin, double counts) {
         return origin + counts / counts_per_cell;
     };
-    if (counts_per_cell > 0 && on_grid(at_of(origin_x, extent.min_x)) &&
-        on_grid(at_of(origin_x, extent.max_x)) && on_grid(at_of(origin_y, extent.min_y)) &&
-        on_grid(at_of(origin_y, extent.max_y))) {
+    if (n <= ShortLines::kLargestSide && counts_per_cell > 0 &&
+        on_grid(at_of(origin_x, extent.min_x)) && on_grid(at_of(origin_x, extent.max_x)) &&
+        on_grid(at_of(origin_y, extent.min_y)) && on_grid(at_of(origin_y, extent.max_y))) {
         path_on_grid(motions, grid.visited.data(), n, counts_per_cell, origin_x, origin_y);
         return grid;
     }
@@ -430,14 +489,15 @@ PathGrid path_grid(const std::vector<Report>& motions, const PathExtent& extent,
         // counts, has nothing to mark.
         if (to_column == column && to_row == row) continue;
         if (unclamped) {
-            join_cells(visited + static_cast<std::size_t>(row * n + column), column, row, to_column,
-                       to_row, n);
+            std::uint8_t* const from = visited + static_cast<std::size_t>(row * n + column);
+            each_joining_cell(to_column - column, to_row - row, n,
+                              [from](std::ptrdiff_t at) { from[at] = 1; });
             column = to_column;
             row = to_row;
             continue;
         }
-        // The cells between, as join_cells finds them, each clamped to the
-        // grid.
+        // The cells between, as each_joining_cell finds them, each clamped
+        // to the grid.
         const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
         const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
         const std::int64_t step_x = column < to_column ? 1 : -1;
