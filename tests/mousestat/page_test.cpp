@@ -312,6 +312,17 @@ TEST(MousestatPlot, PathLinesInEveryDirection) {
             EXPECT_EQ(drawn, line.cells) << line.dx << ", " << line.dy;
         }
     }
+    // Every line of up to 10 cells either way, from the middle of a grid
+    // of 21 cells and back by another: the same cells either way they are
+    // found.
+    for (std::int64_t across = -10; across <= 10; ++across) {
+        for (std::int64_t down = -10; down <= 10; ++down) {
+            const std::vector<Report> motions{{0, across, down}, {1, -2 * across, 1 - down}};
+            EXPECT_EQ(grid_of(motions, 21, 1, 10.5, 10.5).visited,
+                      path_grid(motions, off_grid, 21, 1, 10.5, 10.5).visited)
+                << across << ", " << down;
+        }
+    }
 }
 
 TEST(MousestatPlot, FractionTicksForSpeeds) {
