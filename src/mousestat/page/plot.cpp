@@ -183,7 +183,6 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
         off = nearest_whole(*deviation * 10);
         walk.add_deviation(off);
     };
-    ColumnCursor column_at{span, columns};
     std::uint32_t at = 0;
     // The values of the column at hand go to its bands; a least above its
     // greatest is none.
@@ -216,8 +215,10 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
             continue;
         }
         if (walk.next == end) break;
+        // A report that starts a column or steps back, or the first: its
+        // column looked up, and the times of a new one.
         const Report& motion = *walk.next++;
-        const std::uint32_t column = column_at(motion.time_us);
+        const std::uint32_t column = column_of(motion.time_us, span, columns);
         if (first || column != at) {
             keep(walk.values);
             at = column;
