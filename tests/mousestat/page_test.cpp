@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "log_bytes.h"
+#include "mousestat/figures/jitter.h"
 #include "mousestat/forms/summary.h"
 #include "mousestat/page/escape.h"
 #include "mousestat/page/page.h"
@@ -20,6 +21,13 @@
 
 namespace mousewav {
 namespace {
+
+// The grid of a path, with its extent as the page finds it.
+PathGrid grid_of(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
+                 double origin_x, double origin_y) {
+    const PathExtent extent = time_bands(motions, time_span(motions), kPlotColumns).extent;
+    return path_grid(motions, extent, side, counts_per_cell, origin_x, origin_y);
+}
 
 using testing::Rec;
 using testing::steady;
@@ -154,6 +162,76 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_TRUE(sparse.dx[9].filled);
 }
 
+// The bands of a walk are those of each report put in its column one by
+// one, as column_of finds it, and the extent that of each position: for
+// reports in order with jitter (many to a column, and lengths whose
+// deviations come up for the first time halfway through a column), with
+// steps back across columns, of one time only, and near the ends of 64
+// bits.
+TEST(MousestatPlot, BandsAreThoseOfEachReportInItsColumn) {
+    std::vector<Report> jittered;
+    for (std::int64_t k = 0; k < 3000; ++k) {
+        jittered.push_back({k * 1000 + (k * 37 % 81) - 40, k % 7 - 3, (k * 5) % 11 - 5});
+    }
+    std::vector<Report> stepping = jittered;
+    for (std::size_t k = 50; k < stepping.size(); k += 97) stepping[k].time_us -= 400'000;
+    const std::vector<Report> one_time{{5, 1, 2}, {5, -3, 0}, {5, 2, 2}};
+    const std::vector<Report> far{{INT64_MIN, 1, -1}, {INT64_MIN + 10, 2, 2}, {0, -5, 5},
+                                  {INT64_MAX - 3, 4, 0}, {INT64_MAX, -1, 1}, {-7, 3, 3}};
+    const DeviationRule rule{950, 1050, 1000.5};
+    for (const std::vector<Report>* motions :
+         std::initializer_list<const std::vector<Report>*>{&jittered, &stepping, &one_time, &far}) {
+        const TimeSpan span = time_span(*motions);
+        for (const std::uint32_t columns : {1u, 7u, kPlotColumns}) {
+            const TimeBands bands = time_bands(*motions, span, columns, rule);
+            TimeBands expected{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
+                               std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
+                               PathExtent{}};
+            double x = 0;
+            double y = 0;
+            PathExtent& extent = expected.extent;
+            for (std::size_t i = 0; i < motions->size(); ++i) {
+                const Report& report = (*motions)[i];
+                const std::size_t c = column_of(report.time_us, span, columns);
+                add_to_band(expected.dx[c], report.dx);
+                add_to_band(expected.dy[c], report.dy);
+                x += static_cast<double>(report.dx);
+                y += static_cast<double>(report.dy);
+                extent = {std::min(extent.min_x, x), std::max(extent.max_x, x),
+                          std::min(extent.min_y, y), std::max(extent.max_y, y), x, y};
+                if (i == 0 || report.time_us < (*motions)[i - 1].time_us) continue;
+                const std::uint64_t d = length_between((*motions)[i - 1].time_us, report.time_us);
+                add_to_band(expected.intervals[c],
+                            static_cast<std::int64_t>(std::min<std::uint64_t>(d, INT64_MAX)));
+                if (d < rule.least || d > rule.most) continue;
+                const std::optional<double> off =
+                    moving_deviation_us((*motions)[i - 1].time_us, report.time_us, rule.period_us);
+                if (off) add_to_band(expected.deviations[c], nearest_whole(*off * 10));
+            }
+            const auto same = [](const std::vector<ColumnBand>& a,
+                                 const std::vector<ColumnBand>& b) {
+                return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                                  [](const ColumnBand& p, const ColumnBand& q) {
+                                      return p.filled == q.filled &&
+                                             (!p.filled || (p.low == q.low && p.high == q.high));
+                                  });
+            };
+            const std::string where = std::to_string(motions->size()) + " reports, " +
+                                      std::to_string(columns) + " columns";
+            EXPECT_TRUE(same(bands.dx, expected.dx)) << where;
+            EXPECT_TRUE(same(bands.dy, expected.dy)) << where;
+            EXPECT_TRUE(same(bands.intervals, expected.intervals)) << where;
+            EXPECT_TRUE(same(bands.deviations, expected.deviations)) << where;
+            EXPECT_EQ(bands.extent.min_x, extent.min_x) << where;
+            EXPECT_EQ(bands.extent.max_x, extent.max_x) << where;
+            EXPECT_EQ(bands.extent.min_y, extent.min_y) << where;
+            EXPECT_EQ(bands.extent.max_y, extent.max_y) << where;
+            EXPECT_EQ(bands.extent.end_x, extent.end_x) << where;
+            EXPECT_EQ(bands.extent.end_y, extent.end_y) << where;
+        }
+    }
+}
+
 TEST(MousestatPlot, BandsOfSpeedsRoundOnlyTheirEnds) {
     // Speeds in doubles, shown as whole numbers: each column's band is that
     // of every speed rounded, also where the speeds come back to a column.
@@ -214,7 +292,7 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     EXPECT_EQ(open.end_x, 8);
     EXPECT_EQ(open.end_y, -3);
     EXPECT_EQ(open.min_y, -4);
-    const PathGrid grid = path_grid(motions, 11, 20, 3.5, 3.5);
+    const PathGrid grid = grid_of(motions, 11, 20, 3.5, 3.5);
     std::string drawn;
     for (std::uint32_t row = 0; row < 11; ++row) {
         for (std::uint32_t column = 0; column < 11; ++column) {
@@ -236,12 +314,12 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
               "...........\n");
     // A jump across the grid is joined, and a position off it is drawn at
     // its edge.
-    const PathGrid far = path_grid({{0, 1000, 0}}, 5, 100, 0.5, 0.5);
+    const PathGrid far = grid_of({{0, 1000, 0}}, 5, 100, 0.5, 0.5);
     EXPECT_EQ(std::vector<std::uint8_t>(far.visited.begin(), far.visited.begin() + 5),
               std::vector<std::uint8_t>(5, 1));
     // Off the grid and back, at one count a cell: the part off it drawn at
     // its edge, the line back on it cell by cell, then a neighbouring cell.
-    const PathGrid back = path_grid({{0, 2, 0}, {1, 10, 0}, {2, -10, 3}, {3, -1, 1}}, 6, 1, 0.5, 0.5);
+    const PathGrid back = grid_of({{0, 2, 0}, {1, 10, 0}, {2, -10, 3}, {3, -1, 1}}, 6, 1, 0.5, 0.5);
     std::string returned;
     for (std::uint8_t cell : back.visited) returned += cell != 0 ? '#' : '.';
     EXPECT_EQ(returned, "######" ".....#" "....##" "..##.." ".#...." "......");
@@ -293,11 +371,28 @@ TEST(MousestatPlot, PathLinesInEveryDirection) {
          "........." "........." "........." "........." "....#...."
          "...#....." "..#......" ".#......." "#........"},
     };
+    // Each on the grid, and found again cell by cell where the extent
+    // given reaches off the grid, as that of another path would.
+    const PathExtent off_grid{-100, 100, -100, 100, 0, 0};
     for (const auto& line : lines) {
-        const PathGrid grid = path_grid({{0, line.dx, line.dy}}, 9, 1, 4.5, 4.5);
-        std::string drawn;
-        for (std::uint8_t cell : grid.visited) drawn += cell != 0 ? '#' : '.';
-        EXPECT_EQ(drawn, line.cells) << line.dx << ", " << line.dy;
+        const std::vector<Report> motions{{0, line.dx, line.dy}};
+        for (const PathGrid& grid :
+             {grid_of(motions, 9, 1, 4.5, 4.5), path_grid(motions, off_grid, 9, 1, 4.5, 4.5)}) {
+            std::string drawn;
+            for (std::uint8_t cell : grid.visited) drawn += cell != 0 ? '#' : '.';
+            EXPECT_EQ(drawn, line.cells) << line.dx << ", " << line.dy;
+        }
+    }
+    // Every line of up to 10 cells either way, from the middle of a grid
+    // of 21 cells and back by another: the same cells either way they are
+    // found.
+    for (std::int64_t across = -10; across <= 10; ++across) {
+        for (std::int64_t down = -10; down <= 10; ++down) {
+            const std::vector<Report> motions{{0, across, down}, {1, -2 * across, 1 - down}};
+            EXPECT_EQ(grid_of(motions, 21, 1, 10.5, 10.5).visited,
+                      path_grid(motions, off_grid, 21, 1, 10.5, 10.5).visited)
+                << across << ", " << down;
+        }
     }
 }
 

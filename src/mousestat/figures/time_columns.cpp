@@ -14,26 +14,30 @@ TimeSpan time_span(std::span<const Report> motions) {
     return span;
 }
 
-std::uint32_t ColumnCursor::find(std::int64_t t) {
-    column_ = column_of(t, span_, columns_);
-    from_ = to_ = 0;
-    const std::int64_t width = interval_between(span_.first_us, span_.last_us);
-    // The times of a column, where the span has two times or more, and
-    // column_of counts in whole numbers whose products stay inside 64 bits;
-    // else every time is looked up.
-    if (width <= 0 || width >= (std::int64_t{1} << 40) || columns_ > (1u << 20)) return column_;
-    const std::int64_t columns = columns_;
+ColumnTimes column_times(std::uint32_t column, const TimeSpan& span, std::uint32_t columns) {
+    const std::int64_t width = interval_between(span.first_us, span.last_us);
+    // Where the span has two times or more, and column_of counts in whole
+    // numbers whose products stay inside 64 bits; else none.
+    if (width <= 0 || width >= (std::int64_t{1} << 40) || columns > (1u << 20)) return {0, 0};
+    const std::int64_t count = columns;
     // The times first + u, 0 < u < width, with u * columns / (width + 1) ==
     // column are those with ceil(column (width + 1) / columns) <= u <
     // ceil((column + 1) (width + 1) / columns); the first column also takes
     // the times before the span, the last those after it. Each bound is kept
     // at most last, where column_of takes the last column, so that no sum
     // passes 64 bits.
-    const auto least = [&](std::int64_t column) {
-        return span_.first_us + std::min((column * (width + 1) + columns - 1) / columns, width);
+    const auto least = [&](std::int64_t at) {
+        return span.first_us + std::min((at * (width + 1) + count - 1) / count, width);
     };
-    from_ = column_ == 0 ? INT64_MIN : least(column_);
-    to_ = column_ + 1 == columns_ ? INT64_MAX : least(column_ + 1);
+    return {column == 0 ? INT64_MIN : least(column),
+            column + 1 == columns ? INT64_MAX : least(std::int64_t{column} + 1)};
+}
+
+std::uint32_t ColumnCursor::find(std::int64_t t) {
+    column_ = column_of(t, span_, columns_);
+    const ColumnTimes times = column_times(column_, span_, columns_);
+    from_ = times.from_us;
+    to_ = times.to_us;
     return column_;
 }
 

@@ -38,6 +38,16 @@ inline std::uint32_t column_of(std::int64_t t, const TimeSpan& span, std::uint32
     return std::min(columns - 1, static_cast<std::uint32_t>(share * columns));
 }
 
+// The times that column_of puts in column of columns, from_us included to
+// to_us left out, where it counts them in whole numbers (a span of two
+// times or more, less than 2^40 us wide, and at most 2^20 columns); else
+// none, from_us == to_us.
+struct ColumnTimes {
+    std::int64_t from_us;
+    std::int64_t to_us;
+};
+ColumnTimes column_times(std::uint32_t column, const TimeSpan& span, std::uint32_t columns);
+
 // column_of for times that mostly come in time order, as a stream's do:
 // the times of the last column found are kept, and a time among them takes
 // two comparisons instead of a division.

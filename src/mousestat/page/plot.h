@@ -161,13 +161,16 @@ FractionTicks fraction_ticks(double low, double high, std::uint32_t target);
 
 // The cells a path visits on a square grid of side cells, counts_per_cell
 // counts to a cell, its start (position 0, 0) at cell (origin_x, origin_y);
-// x to the right and y down. Consecutive positions are joined.
+// x to the right and y down. Consecutive positions are joined. extent is
+// the path's, as time_bands finds it for the same motions: where it lies
+// on the grid, so does every position, which are then found without a
+// test for each.
 struct PathGrid {
     std::uint32_t side;
     std::vector<std::uint8_t> visited;  // row by row, 1 where visited
 };
-PathGrid path_grid(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
-                   double origin_x, double origin_y);
+PathGrid path_grid(const std::vector<Report>& motions, const PathExtent& extent, std::uint32_t side,
+                   double counts_per_cell, double origin_x, double origin_y);
 
 // The grid of cells twice as large: each visited when any of its four was.
 PathGrid coarser(const PathGrid& grid);

@@ -365,7 +365,8 @@ void path_plot(std::string& page, const std::vector<InputView>& inputs,
             (cells - 1) / 2.0 - (extent.min_x + extent.max_x) / 2 / counts_per_cell + 0.5;
         const double origin_y =
             (cells - 1) / 2.0 - (extent.min_y + extent.max_y) / 2 / counts_per_cell + 0.5;
-        PathGrid grid = path_grid(inputs[k].input.motions, cells, counts_per_cell, origin_x, origin_y);
+        PathGrid grid =
+            path_grid(inputs[k].input.motions, extent, cells, counts_per_cell, origin_x, origin_y);
         double cell = side / cells;
         while (grid.side > 16 && run_count(grid) > kPathRunBudget) {
             grid = coarser(grid);
