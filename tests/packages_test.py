@@ -353,8 +353,8 @@ class DebianPackage(unittest.TestCase, ProgramChecks):
 
 # What the README's "Install" says the Linux programs need, and all they may
 # load: the C library and its loader, and libevdev (the C++ runtime is
-# linked in); mousewav the C library alone.
-NEEDED_LIBRARIES = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2", "libevdev.so.2"}
+# linked in, and no math library is needed); mousewav the C library alone.
+NEEDED_LIBRARIES = {"libc.so.6", "ld-linux-x86-64.so.2", "libevdev.so.2"}
 
 
 class Tarball(unittest.TestCase):

@@ -44,7 +44,9 @@ double to_double(const Wide& value) {
     const std::uint64_t top =
         shift == 64 ? value.high : (value.high << (64 - shift)) | (value.low >> shift);
     const std::uint64_t dropped = shift == 64 ? value.low : value.low << (64 - shift);
-    return std::ldexp(static_cast<double>(top | (dropped != 0 ? 1 : 0)), shift);
+    // Times 2^shift, exactly: the power of two made from its exponent's bits.
+    const double power = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
+    return static_cast<double>(top | (dropped != 0 ? 1 : 0)) * power;
 }
 
 // The moving intervals by length: slot d counts intervals of d ticks.

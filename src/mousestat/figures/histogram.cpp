@@ -61,13 +61,26 @@ struct Margin {
     int multiples;
 };
 
+// x - n y for the whole n nearest x / y toward 0, as fmod gives it (exactly),
+// for a whole y > 0 and |x| far below 2^53, with no call into the math
+// library: n y is then exact, and so is x - n y; where x / y rounds up to a
+// whole n it does not reach, the remainder is one y past 0 and is brought
+// back.
+double remainder_of(double x, double y) {
+    const auto n = static_cast<double>(static_cast<std::int64_t>(x / y));
+    double r = x - n * y;
+    if (x >= 0 && r < 0) r += y;
+    if (x < 0 && r > 0) r -= y;
+    return r;
+}
+
 Margin margin_of(const IntervalHistogram& bins, double period_us) {
     Margin margin{0.5, 0};
     const auto width = static_cast<double>(bins.bin_width_us);
     const double from = static_cast<double>(bins.start_us) - kHalfTickUs;
     const double first = std::max(1.0, std::ceil(from / period_us));
     for (double k = first; k * period_us < from + static_cast<double>(bins.end_us() - bins.start_us); ++k) {
-        const double in_bin = std::fmod(k * period_us - from, width) / width;
+        const double in_bin = remainder_of(k * period_us - from, width) / width;
         margin.least = std::min({margin.least, in_bin, 1.0 - in_bin});
         ++margin.multiples;
     }
@@ -81,9 +94,19 @@ Margin margin_of(const IntervalHistogram& bins, double period_us) {
 IntervalHistogram bins_under_period(double period_us, std::int64_t wanted, std::int64_t least,
                                     std::int64_t top) {
     const std::int64_t rounded = std::max<std::int64_t>(1, std::llround(period_us));
+    // How far a width is from wanted, as the ratio of the larger to the
+    // smaller, compared exactly: of two widths as far either way (4 and 9
+    // for 6), the narrower is kept.
+    struct Distance {
+        std::int64_t larger;
+        std::int64_t smaller;
+        bool operator<(const Distance& other) const {
+            return larger * other.smaller < other.larger * smaller;
+        }
+    };
     struct Choice {
         int rank;
-        double distance;
+        Distance distance;
         double margin;
         IntervalHistogram bins;
     };
@@ -97,7 +120,7 @@ IntervalHistogram bins_under_period(double period_us, std::int64_t wanted, std::
         // Where the bins show one multiple, any width centres it.
         const bool divides = rounded % width == 0 || margin_shown.multiples <= 1;
         const int rank = (margin > 0.25 ? 0 : 4) + (divides ? 0 : 2) + (is_125(width) ? 0 : 1);
-        const double distance = std::fabs(std::log(static_cast<double>(width) / static_cast<double>(wanted)));
+        const Distance distance{std::max(width, wanted), std::min(width, wanted)};
         const bool better =
             !best || rank < best->rank ||
             (rank == best->rank && (rank >= 4 ? margin > best->margin : distance < best->distance));

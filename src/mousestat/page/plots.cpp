@@ -1,8 +1,10 @@
 #include "mousestat/page/plots.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "mousestat/forms/summary.h"
 #include "mousestat/page/escape.h"
@@ -27,6 +29,16 @@ constexpr char kClippedColour[] = "#000000";
 // so the largest input stays small.
 constexpr std::size_t kPathRunBudget = 4000;
 
+// The double just above value, a finite one, as std::nextafter(value,
+// HUGE_VAL) gives it, without a call into the math library: the next
+// pattern of bits up for a positive value, the next down for a negative
+// one, and the least above 0 for either 0.
+double next_up(double value) {
+    if (value == 0) return std::numeric_limits<double>::denorm_min();
+    const auto bits = std::bit_cast<std::int64_t>(value);
+    return std::bit_cast<double>(value > 0 ? bits + 1 : bits - 1);
+}
+
 // The time axis of one input, in ms, over the times the walk made for the
 // page gave its plots over time (MotionFigures::plot_span): from the
 // stretch's start, or else from 0 (or an earlier stamp), to the input's own
@@ -35,8 +47,7 @@ TimeAxis time_axis(const InputView& input) {
     const TimeSpan span = input.movement.plot_span;
     const double first_ms = static_cast<double>(span.first_us) / 1000;
     // One microsecond past the last, as long as a double can tell it.
-    const double end_ms = std::max((static_cast<double>(span.last_us) + 1) / 1000,
-                                   std::nextafter(first_ms, HUGE_VAL));
+    const double end_ms = std::max((static_cast<double>(span.last_us) + 1) / 1000, next_up(first_ms));
     const Scale scale{first_ms, end_ms, kLeft, kLeft + kPlotColumns};
     const FractionTicks values = fraction_ticks(first_ms, end_ms, 8);
     std::vector<Tick> ticks;
