@@ -29,25 +29,21 @@ struct Run {
     std::size_t last;
 };
 
-// The moving intervals of the stamps that stamp_at(i) gives, in ticks of
-// tick_us: by length, and as the runs they come in. The few figures that
-// take them in the order they came walk the runs over the stamps again,
-// rather than keeping a copy of every interval.
-template <class StampAt>
+// The moving intervals of a stream, in microseconds: by length, and as
+// the runs they come in, where ending_at(i) is the interval that ends at
+// place i of a run (its places from first + 1 to last): the stamp i, or
+// the place of a kept interval. The few figures that take them in the
+// order they came walk the runs again, rather than keeping another copy.
+template <class EndingAt>
 struct Intervals {
-    StampAt stamp_at;
-    std::int64_t tick_us;
+    EndingAt ending_at;
     std::vector<Run> runs;
     Lengths lengths;
     std::size_t count = 0;   // moving intervals
     std::size_t shared = 0;  // intervals of 0 us: reports sharing a stamp
     std::size_t all = 0;     // every interval up to the longest moving one, 0 us ones too
 
-    // The interval that ends at stamp i, in microseconds.
-    std::int32_t ending_at(std::size_t i) const {
-        return static_cast<std::int32_t>(tick_us * (stamp_at(i) - stamp_at(i - 1)));
-    }
-    // Adds the run of intervals from stamp first to stamp last.
+    // Adds the run of intervals from place first to place last.
     void add_run(std::size_t first, std::size_t last) {
         runs.push_back(Run{first, last});
         count += last - first;
@@ -56,12 +52,7 @@ struct Intervals {
     template <class Visit>
     void for_each(Visit visit) const {
         for (const Run& run : runs) {
-            std::int64_t from = stamp_at(run.first);
-            for (std::size_t i = run.first + 1; i <= run.last; ++i) {
-                const std::int64_t to = stamp_at(i);
-                visit(static_cast<std::int32_t>(tick_us * (to - from)));
-                from = to;
-            }
+            for (std::size_t i = run.first + 1; i <= run.last; ++i) visit(ending_at(i));
         }
     }
 };
@@ -69,8 +60,8 @@ struct Intervals {
 // The intervals spread evenly over the stream, at most kSampleSize, by
 // length: the j-th of sampled is interval j * count / sampled, counted from
 // 0 in the order they came.
-template <class StampAt>
-Lengths spread_sample(const Intervals<StampAt>& in) {
+template <class EndingAt>
+Lengths spread_sample(const Intervals<EndingAt>& in) {
     const std::size_t sampled = std::min<std::size_t>(in.count, kSampleSize);
     std::vector<std::int32_t> sample;
     sample.reserve(sampled);
@@ -157,8 +148,8 @@ std::optional<double> find_grid(const Lengths& intervals, const Lengths& sample,
 // early, the error not adding up. A hand that skips polls at random gives
 // intervals off by a poll whose errors add up: made up for so soon only by
 // chance, at most three times in four where most intervals are multiples.
-template <class StampAt>
-bool is_schedule(const Intervals<StampAt>& in, double schedule_us, double grid_us) {
+template <class EndingAt>
+bool is_schedule(const Intervals<EndingAt>& in, double schedule_us, double grid_us) {
     constexpr std::size_t kLookahead = 2;
     const double tolerance = kGridTolerance * grid_us;
     const double inverse = 1.0 / schedule_us;
@@ -205,8 +196,8 @@ bool is_schedule(const Intervals<StampAt>& in, double schedule_us, double grid_u
 // The longest schedule on the grid that the intervals follow, of the most
 // common interval (in grid steps, from the sample) and its whole parts of
 // two steps or more; empty when they follow none.
-template <class StampAt>
-std::optional<double> find_schedule(const Intervals<StampAt>& in, const Lengths& sample,
+template <class EndingAt>
+std::optional<double> find_schedule(const Intervals<EndingAt>& in, const Lengths& sample,
                                     double grid_us) {
     // The most common length in grid steps among the sample, shortest
     // first: the lengths of one count of steps come in a row.
@@ -251,8 +242,8 @@ bool sums_are_whole(std::size_t count, double period_us, double tolerance_us) {
            static_cast<double>(count) * largest_term < 0x1p52;
 }
 
-template <class StampAt>
-Residuals residuals(const Intervals<StampAt>& in, double period_us, double tolerance_us) {
+template <class EndingAt>
+Residuals residuals(const Intervals<EndingAt>& in, double period_us, double tolerance_us) {
     const double inverse = 1.0 / period_us;
     Residuals r;
     double sum = 0.0;
@@ -342,8 +333,8 @@ PollingPeriod with_band(double period_us, double fit, std::uint32_t intervals, d
 // The estimate over moving intervals on stamps of resolution_us: from a
 // reports file (1 us, the grid found in the stamps) or from a log's whole
 // milliseconds (the grid 1 ms, no jitter given).
-template <class StampAt>
-PollingPeriod estimate_from_intervals(const Intervals<StampAt>& in, std::int64_t resolution_us) {
+template <class EndingAt>
+PollingPeriod estimate_from_intervals(const Intervals<EndingAt>& in, std::int64_t resolution_us) {
     const Lengths& intervals = in.lengths;
     const std::size_t count = in.count;
     const std::uint32_t n = clamp_count(count);
@@ -524,7 +515,10 @@ template <class StampAt>
 PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     constexpr auto kLongestMs = static_cast<std::size_t>(kLongestMovingIntervalUs / 1000);
     search::LengthCounts by_length(1000);  // moving intervals by ms, 0 ms ones too
-    Intervals<StampAt> in{stamp_at, 1000, {}, {}};
+    const auto ending_at = [stamp_at](std::size_t i) {
+        return static_cast<std::int32_t>(1000 * (stamp_at(i) - stamp_at(i - 1)));
+    };
+    Intervals<decltype(ending_at)> in{ending_at, {}, {}};
     std::size_t one_poll_pairs = 0;
     bool one_before = false;
     bool joined = false;
@@ -627,66 +621,116 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     return period;
 }
 
-// The estimate over count report times in microseconds that stamp_at(i)
-// gives.
-template <class StampAt>
-PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
-    bool whole_milliseconds = count >= 2;
-    for (std::size_t i = 0; i < count && whole_milliseconds; ++i) {
-        whole_milliseconds = stamp_at(i) % 1000 == 0;
+// A kept moving interval at its place.
+struct PlaceAt {
+    const std::int32_t* places;
+    std::int32_t operator()(std::size_t i) const { return places[i]; }
+};
+
+// The interval that ends at a stamp, of any two stamps of 64 bits without
+// overflow; a step back as kStepBack, which is no moving interval and no
+// batch, as is the interval before the first and after the last.
+constexpr std::uint64_t kStepBack = UINT64_MAX;
+
+}  // namespace
+
+// Each interval is taken once the stamp after it has come, with the one
+// before and the one after it: an interval of 0 on either side is a batch.
+struct PeriodIntervals::State {
+    std::size_t stamps = 0;
+    std::int64_t last = 0;  // the last stamp
+    // Every stamp in whole milliseconds, while every one so far is one.
+    bool whole_milliseconds = true;
+    std::vector<std::int64_t> milliseconds;
+    std::uint64_t before = kStepBack;  // the interval before the one waiting
+    std::uint64_t waiting = 0;         // the interval that ends at the last stamp
+    bool joined = false;               // the interval before it joined a run
+    // Each run's intervals at the places after one place of its own, the
+    // run's first (what is kept there is never read).
+    std::vector<std::int32_t> places;
+    Intervals<PlaceAt> in{PlaceAt{nullptr}, {}, {}};
+    search::LengthCounts by_length{1};
+
+    // The run open ends with the last interval kept.
+    void end_run() {
+        Run& run = in.runs.back();
+        run.last = places.size() - 1;
+        in.count += run.last - run.first;
     }
-    if (whole_milliseconds) {
+
+    void take(std::uint64_t d, std::uint64_t after) {
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
+        if (d == 0) ++in.shared;
+        const bool taken = is_moving_interval(d, 1) && before != 0 && after != 0;  // 1 us stamps
+        if (joined && !taken) end_run();
+        if (!joined && taken) {
+            in.runs.push_back(Run{places.size(), 0});  // its last given by end_run
+            places.push_back(0);
+        }
+        if (taken) {
+            by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
+            places.push_back(static_cast<std::int32_t>(d));
+        }
+        joined = taken;
+        before = d;
+    }
+
+    void add(std::int64_t stamp) {
+        if (whole_milliseconds) {
+            if (stamp % 1000 == 0) {
+                milliseconds.push_back(stamp / 1000);
+            } else {
+                whole_milliseconds = false;
+                milliseconds = {};
+            }
+        }
+        if (stamps++ == 0) {
+            last = stamp;
+            return;
+        }
+        const std::uint64_t d = stamp < last ? kStepBack
+                                             : static_cast<std::uint64_t>(stamp) -
+                                                   static_cast<std::uint64_t>(last);
+        last = stamp;
+        if (stamps > 2) take(waiting, d);
+        waiting = d;
+    }
+};
+
+PeriodIntervals::PeriodIntervals() : state_(std::make_unique<State>()) {}
+PeriodIntervals::~PeriodIntervals() = default;
+PeriodIntervals::PeriodIntervals(PeriodIntervals&&) noexcept = default;
+PeriodIntervals& PeriodIntervals::operator=(PeriodIntervals&&) noexcept = default;
+
+void PeriodIntervals::reserve(std::size_t stamps) { state_->places.reserve(stamps); }
+
+void PeriodIntervals::add(std::span<const Report> reports) {
+    State& state = *state_;
+    for (const Report& report : reports) state.add(report.time_us);
+}
+
+void PeriodIntervals::add(const std::int64_t* times_us, std::size_t count) {
+    State& state = *state_;
+    for (std::size_t i = 0; i < count; ++i) state.add(times_us[i]);
+}
+
+PollingPeriod PeriodIntervals::finish() {
+    State& state = *state_;
+    if (state.whole_milliseconds && state.stamps >= 2) {
+        const std::int64_t* const ms = state.milliseconds.data();
         PollingPeriod period =
-            estimate_from_milliseconds(count, [&stamp_at](std::size_t i) { return stamp_at(i) / 1000; });
+            estimate_from_milliseconds(state.stamps, [ms](std::size_t i) { return ms[i]; });
         if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
         return period;
     }
-
-    Intervals<StampAt> in{stamp_at, 1, {}, {}};
-    search::LengthCounts by_length(1);
-    // The interval that ends at stamp i, of any two stamps of 64 bits
-    // without overflow; a step back as kStepBack, which is no moving
-    // interval and no batch.
-    constexpr std::uint64_t kStepBack = UINT64_MAX;
-    // Called for each i in turn, it carries the stamp the next begins at.
-    std::int64_t from = count > 0 ? stamp_at(0) : 0;
-    const auto interval = [stamp_at, &from](std::size_t i) {
-        const std::int64_t to = stamp_at(i);
-        const std::uint64_t d =
-            to < from ? kStepBack : static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-        from = to;
-        return d;
-    };
-    // Each interval is taken once, and carried as the one before and the
-    // one after its neighbours: an interval of 0 on either side is a batch.
-    // The counts are kept in locals, which the compiler can keep in
-    // registers, and stored once at the end.
-    std::size_t all = 0;
-    std::size_t shared = 0;
-    bool joined = false;
-    std::size_t run_first = 0;         // where the run that interval i joins began
-    std::uint64_t before = kStepBack;  // none before the first
-    std::uint64_t d = count > 1 ? interval(1) : 0;
-    for (std::size_t i = 1; i < count; ++i) {
-        const std::uint64_t after = i + 1 < count ? interval(i + 1) : kStepBack;
-        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++all;
-        if (d == 0) ++shared;
-        const bool taken = is_moving_interval(d, 1) && before != 0 && after != 0;  // 1 us stamps
-        if (joined && !taken) in.add_run(run_first, i - 1);
-        if (!joined && taken) run_first = i - 1;
-        if (taken) by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
-        joined = taken;
-        before = d;
-        d = after;
-    }
-    if (joined) in.add_run(run_first, count - 1);
-    in.all = all;
-    in.shared = shared;
-    in.lengths = by_length.lengths();
+    if (state.stamps >= 2) state.take(state.waiting, kStepBack);
+    Intervals<PlaceAt>& in = state.in;
+    if (state.joined) state.end_run();
+    state.joined = false;
+    in.ending_at = PlaceAt{state.places.data()};
+    in.lengths = state.by_length.lengths();
     return estimate_from_intervals(in, 1);
 }
-
-}  // namespace
 
 const char* period_verdict_name(PeriodVerdict verdict) {
     switch (verdict) {
@@ -706,13 +750,17 @@ double period_deviation_us(std::int32_t d_us, double period_us) {
 }
 
 PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t count) {
-    return estimate_from_microseconds(count, [times_us](std::size_t i) { return times_us[i]; });
+    PeriodIntervals intervals;
+    intervals.reserve(count);
+    intervals.add(times_us, count);
+    return intervals.finish();
 }
 
 PollingPeriod estimate_polling_period(std::span<const Report> reports) {
-    const Report* first = reports.data();
-    return estimate_from_microseconds(reports.size(),
-                                      [first](std::size_t i) { return first[i].time_us; });
+    PeriodIntervals intervals;
+    intervals.reserve(reports.size());
+    intervals.add(reports);
+    return intervals.finish();
 }
 
 PollingPeriod estimate_polling_period(const MouseLog& log) {
