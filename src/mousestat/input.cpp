@@ -62,6 +62,66 @@ std::string refusal_message(const std::string& name, const ReportsRefusal& refus
                     refusal.why + "\n");
 }
 
+// The figures' part of a reports file read in pieces: each piece's
+// reports that lie in the stretch, given to the walk and to the polling
+// estimate as they come, then dropped.
+class PiecesRead {
+public:
+    PiecesRead(const ReadFor& read_for, std::uint64_t size)
+        : stretch_(read_for.stretch), walk_(kReportsResolutionUs, read_for.window_ms) {
+        intervals_.reserve(static_cast<std::size_t>(most_report_rows(size)));
+    }
+    void take(std::vector<Report>& piece) {
+        if (!stretch_.whole()) {
+            std::erase_if(piece, [this](const Report& r) { return !stretch_.holds(r.time_us); });
+        }
+        if (piece.empty()) return;
+        if (summary_.reports == 0) summary_.first_time_us = piece.front().time_us;
+        summary_.last_time_us = piece.back().time_us;
+        summary_.reports += static_cast<std::uint32_t>(piece.size());  // at most kMaxReportRows
+        walk_.add(piece);
+        intervals_.add(piece);
+    }
+    bool stepped_back() const { return walk_.stepped_back(); }
+    // Once, after the last piece.
+    ReportsSummary finish() {
+        summary_.walk = walk_.finish();
+        summary_.polling = intervals_.finish();
+        return std::move(summary_);
+    }
+
+private:
+    Stretch stretch_;
+    PieceWalk walk_;
+    PeriodIntervals intervals_;
+    ReportsSummary summary_;
+};
+
+// What load_reports and read_reports say of a file read in pieces whose
+// reports step back: it is read again, every report kept.
+constexpr char kReadAgainWhole[] = "the reports step back: read again, every one kept";
+
+// The reader's taker of pieces where read_for says they are dropped, and
+// the figures' part it makes of them, which then goes into input; else
+// none.
+struct Pieces {
+    Pieces(const ReadFor& read_for, std::uint64_t size) {
+        if (!read_for.keep_reports) read.emplace(read_for, size);
+    }
+    PieceTaker taker() {
+        if (!read) return {};
+        return [this](std::vector<Report>& piece) { read->take(piece); };
+    }
+    // Empty, kReadAgainWhole, or message where that is not empty.
+    std::string finish(std::string message, Input& input) {
+        if (!message.empty() || !read) return message;
+        if (read->stepped_back()) return kReadAgainWhole;
+        input.summary = read->finish();
+        return {};
+    }
+    std::optional<PiecesRead> read;
+};
+
 // The records key of the log that a reports file must match, or empty for
 // any file; and what load_reports says of a file whose head gives another.
 struct Wanted {
@@ -76,7 +136,7 @@ constexpr char kNotTheLogs[] = "the records key is another log's";
 // kNotTheLogs.
 std::string load_reports(const std::string& name, platform::InputFile& file,
                          const FileStart& start, std::uint64_t size, const Wanted& wanted,
-                         Input& input) {
+                         const ReadFor& read_for, Input& input) {
     const std::string too_large =
         prefixed(printable(name) + ": more than " + grouped(kMaxReportsFileBytes) +
                  " bytes, more than a reports file of " + grouped(kMaxReportRows) +
@@ -85,7 +145,10 @@ std::string load_reports(const std::string& name, platform::InputFile& file,
     input.kind = InputKind::reports_file;
     input.resolution_us = kReportsResolutionUs;
     input.warning.clear();
-    ReportsReader reader(input.metadata, input.motions, size);
+    // A file whose size is not told cannot be read again: kept whole.
+    const bool kept = read_for.keep_reports || size == 0;
+    Pieces pieces(ReadFor{kept, read_for.window_ms, read_for.stretch}, size);
+    ReportsReader reader(input.metadata, input.motions, size, kReportsPieceBytes, pieces.taker());
     // Whether the head is read and gives another log's records key.
     bool head_looked_at = false;
     const auto not_the_logs = [&]() {
@@ -124,7 +187,7 @@ std::string load_reports(const std::string& name, platform::InputFile& file,
         reader.take(got);
         if (not_the_logs()) return kNotTheLogs;
     }
-    return refusal_message(name, reader.finish());
+    return pieces.finish(refusal_message(name, reader.finish()), input);
 }
 
 LoadError load_log(const std::string& name, Input& input) {
@@ -167,7 +230,8 @@ std::string other_kind_message(const std::string& name, std::string_view start) 
 
 // load_input, but for a reports file beside a log when wanted names its
 // records: see load_reports.
-std::string load(const std::string& name, const Wanted& wanted, Input& input) {
+std::string load(const std::string& name, const Wanted& wanted, const ReadFor& read_for,
+                 Input& input) {
     static_assert(kMaxLogBytes == 262'144 && kTimeStampLimit == 65'536,
                   "the messages name these limits");
     input = Input{};
@@ -183,8 +247,9 @@ std::string load(const std::string& name, const Wanted& wanted, Input& input) {
     std::uint64_t size = 0;
     std::string error = read_start(name, file, start, size);
     if (error.empty() && is_reports_file(start.view())) {
-        error = load_reports(name, file, start, size, wanted, input);
+        error = load_reports(name, file, start, size, wanted, read_for, input);
         platform::close_input(file);
+        if (error == kReadAgainWhole) return load(name, wanted, ReadFor{}, input);
         return error;
     }
     platform::close_input(file);
@@ -224,11 +289,18 @@ void take_log(std::shared_ptr<const MouseLog> log, Input& input) {
     input.log = std::move(log);
 }
 
-std::string read_reports(std::string_view text, const std::string& name, Input& input) {
+std::string read_reports(std::string_view text, const std::string& name, Input& input,
+                         const ReadFor& read_for, std::size_t piece_bytes) {
     input.kind = InputKind::reports_file;
     input.resolution_us = kReportsResolutionUs;
     input.warning.clear();
-    return refusal_message(name, read_reports_file(text, input.metadata, input.motions));
+    input.summary.reset();
+    Pieces pieces(read_for, text.size());
+    const ReportsRefusal refusal =
+        read_reports_file(text, input.metadata, input.motions, piece_bytes, pieces.taker());
+    const std::string error = pieces.finish(refusal_message(name, refusal), input);
+    if (error == kReadAgainWhole) return read_reports(text, name, input, ReadFor{}, piece_bytes);
+    return error;
 }
 
 std::string load_error_message(LoadError error, const std::string& file, const char* system_text) {
@@ -278,11 +350,13 @@ void find_reports_beside(Input& input) {
     // A file whose head gives another number of records is no match
     // whatever follows it: it is read no further.
     const Wanted wanted{std::to_string(input.motions.size())};
-    if (!load(name, wanted, file).empty() || file.kind != InputKind::reports_file) return;
+    if (!load(name, wanted, ReadFor{}, file).empty() || file.kind != InputKind::reports_file) return;
     if (!reports_match_log(file.metadata, file.motions, input.motions)) return;
     input.beside = BesideReports{name, std::move(file.metadata), std::move(file.motions)};
 }
 
-std::string load_input(const std::string& name, Input& input) { return load(name, Wanted{}, input); }
+std::string load_input(const std::string& name, Input& input, const ReadFor& read_for) {
+    return load(name, Wanted{}, read_for, input);
+}
 
 }  // namespace mousewav

@@ -13,7 +13,10 @@
 
 #include "mouse_log/mouse_log.h"
 #include "mouse_log/reports_file.h"
+#include "mousestat/figures/movement.h"
 #include "mousestat/stream.h"
+#include "mousestat/stretch.h"
+#include "polling/polling_period.h"
 
 namespace mousewav {
 
@@ -29,6 +32,28 @@ struct BesideReports {
     std::vector<Report> motions;
 };
 
+// What the figures take of a reports file's reports where they were read
+// in pieces and dropped, as no form needed them (ReadFor): of the reports
+// in the stretch, in file order, what compute_figures would read of them.
+struct ReportsSummary {
+    std::uint32_t reports = 0;
+    std::int64_t first_time_us = 0;
+    std::int64_t last_time_us = 0;
+    StreamWalk walk;        // as walk_stream gives it, the speeds dropped
+    PollingPeriod polling;  // as estimate_polling_period gives it
+};
+
+// What a reports file's reports are read for: every one kept in motions,
+// for the page and the CSV, which draw each of them; or where no form
+// needs them, only the figures of those in stretch, taken piece by piece
+// as the file is read, with speeds over window_ms (a file whose size is not
+// told, as a pipe's, or whose reports step back, is still kept whole).
+struct ReadFor {
+    bool keep_reports = true;
+    std::uint32_t window_ms = kDefaultWindowMs;
+    Stretch stretch;
+};
+
 struct Input {
     std::string name;  // as given on the command line
     InputKind kind = InputKind::mouse_log;
@@ -41,6 +66,8 @@ struct Input {
     std::shared_ptr<const MouseLog> log;
     std::string warning;          // what loading noticed without failing, or empty
     std::optional<BesideReports> beside;  // mouse_log: its reports file, where one matches
+    // reports_file read in pieces: its figures' part, and motions hold none.
+    std::optional<ReportsSummary> summary;
     Stream stream() const { return Stream{motions, resolution_us}; }
 };
 
@@ -54,7 +81,7 @@ KindNames names_of(InputKind kind);
 // Loads the file called name as the kind its first line says. Empty on
 // success, else the whole message for standard error, naming the file
 // (and for a reports file the line), "mousestat: ..." and a line break.
-std::string load_input(const std::string& name, Input& input);
+std::string load_input(const std::string& name, Input& input, const ReadFor& read_for = {});
 
 // The message for a log that did not load, naming the file; system_text is
 // what the system said about a failed open or read.
@@ -69,10 +96,13 @@ std::string partial_record_message(const MouseLog& log, const std::string& file)
 void take_log(std::shared_ptr<const MouseLog> log, Input& input);
 
 // Reads the whole text of a reports file into input's metadata and motions
-// as the stream of a reports file (the name is left as it is). Empty on
+// as the stream of a reports file (the name is left as it is), or its
+// summary, as read_for says, through pieces of piece_bytes. Empty on
 // success, else the message as load_input gives it, naming name and the
 // line; input then holds nothing to use.
-std::string read_reports(std::string_view text, const std::string& name, Input& input);
+std::string read_reports(std::string_view text, const std::string& name, Input& input,
+                         const ReadFor& read_for = {},
+                         std::size_t piece_bytes = kReportsPieceBytes);
 
 // Whether a reports file goes with a log of log_motions: its "records" key
 // is the log's number of records; a file without the key (from an older

@@ -1,8 +1,11 @@
 #include "mousestat/stretch.h"
 
+#include "mousestat/input.h"
+
 namespace mousewav {
 
 bool cut_to_stretch(Input& input, const Stretch& stretch) {
+    if (input.summary) return input.summary->reports > 0;
     if (stretch.whole()) return true;
     std::vector<Report> kept;
     for (const Report& motion : input.motions) {
