@@ -15,6 +15,8 @@
 
 #include "log_bytes.h"
 #include "mouse_log/reports_file.h"
+#include "mousestat/forms/json_form.h"
+#include "mousestat/forms/text_form.h"
 #include "mousestat/input.h"
 #include "mousestat/stretch.h"
 #include "platform/companion_platform.h"
@@ -356,6 +358,117 @@ TEST_F(ReportsFileLoad, TheReportsFileBesideALogIsTakenWhereItMatches) {
     }
 }
 
+
+// A stream of reports every interval_us, each stamp off by up to jitter_us
+// (the same off for the same k, so that the files are the same every run),
+// with a rest of rest_us after every rest_every reports and movements that
+// change sign.
+std::vector<Report> steady(std::size_t count, std::int64_t interval_us, std::int64_t jitter_us,
+                           std::size_t rest_every = 0, std::int64_t rest_us = 0) {
+    std::vector<Report> reports;
+    std::int64_t t = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto off = static_cast<std::int64_t>((k * 7919) % 17) * jitter_us / 16;
+        reports.push_back({t + off, static_cast<std::int64_t>(k % 7) - 3,
+                           2 - static_cast<std::int64_t>(k % 5)});
+        t += interval_us;
+        if (rest_every != 0 && k % rest_every == rest_every - 1) t += rest_us;
+    }
+    return reports;
+}
+
+// The JSON and the text of one input, and of it beside a log, as the run
+// writes them with a window of window_ms and stretch.
+std::string forms_of(Input input, std::uint32_t window_ms, const Stretch& stretch) {
+    if (!cut_to_stretch(input, stretch)) return "nothing left";
+    FormOptions options;
+    options.stretch = stretch;
+    std::vector<Input> inputs;
+    inputs.push_back(testing::log_input({{0, 1, 2}, {1, 1, 2}, {3, -1, 0}}));
+    inputs.push_back(input);
+    const std::string both = format_json(view_inputs(std::move(inputs), window_ms), options);
+    const std::vector<InputView> views = testing::views_of(std::move(input), window_ms);
+    return format_json(views, options) + format_text(views, options) + both;
+}
+
+// A reports file read in pieces for the figures alone, each piece dropped
+// once taken, gives the very figures of the same file with every report
+// kept, however it is cut: read from its text in pieces of a few bytes
+// (cutting its lines) and from a file in the reader's own pieces.
+TEST_F(ReportsFileLoad, FiguresOfAFileReadInPiecesAreThoseOfItsEveryReport) {
+    std::vector<Report> stepping_back = steady(600, 1000, 40);
+    stepping_back[300].time_us -= 5000;
+    std::vector<Report> whole_ms = steady(600, 1000, 0, 100, 300'000);
+    for (std::size_t k = 0; k < whole_ms.size(); k += 9) whole_ms[k].dx = 40;
+    std::vector<Report> batches;
+    for (std::int64_t k = 0; k < 900; ++k) {
+        batches.push_back({k / 3 * 8000 + (k / 3 % 5) * 9, k % 3, -1});
+    }
+    // Sums that pass 64 bits: on the way back to small ones at the start,
+    // and far from the large value that brought them near, pieces later.
+    std::vector<Report> beyond = steady(400, 125, 3);
+    beyond[10].dx = INT64_MAX;
+    beyond[11].dx = INT64_MAX;
+    beyond[12].dx = INT64_MIN;
+    beyond[13].dx = INT64_MIN;
+    beyond[200].dy = INT64_MAX - 100;
+    for (std::size_t k = 201; k < 400; ++k) beyond[k].dy = 1;  // past 64 bits at 301
+    std::vector<Report> near = steady(400, 125, 3);
+    near[5].dx = INT64_MAX - 10;  // the sum comes near the end, and stays inside
+    near[6].dx = -(INT64_MAX - 10);
+    // Moving intervals of 60 to 100 ms, with rests just past them, which
+    // the histogram's last bin holds (its 99th percentile is 100 ms).
+    std::vector<Report> slow{{0, 1, 1}};
+    for (std::int64_t k = 1; k < 400; ++k) {
+        const std::int64_t interval = k % 13 == 0   ? 101'000
+                                      : k % 20 == 0 ? 100'000
+                                                    : 60'000 + k * 7919 % 40'000;
+        slow.push_back({slow.back().time_us + interval, k % 3, 1});
+    }
+    const struct {
+        const char* what;
+        std::vector<Report> reports;
+        Stretch stretch;
+        bool steps_back = false;
+    } cases[] = {
+        {"plain", steady(2000, 1000, 40), {}},
+        {"with rests", steady(3000, 125, 12, 400, 700'000), {}},
+        {"batches", batches, {}},
+        {"a step back", stepping_back, {}, true},
+        {"whole milliseconds", whole_ms, {}},
+        {"sums past 64 bits", beyond, {}},
+        {"sums near 64 bits", near, {}},
+        {"rests in the bins", slow, {}},
+        {"a stretch", steady(3000, 1000, 40, 500, 400'000), {400, 2100}},
+        {"a stretch from a time on", steady(3000, 125, 12), {std::int64_t{120}, std::nullopt}},
+        {"a stretch with nothing in it", steady(300, 1000, 40), {400, 500}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string text = testing::reports_text(row.reports);
+        for (const std::uint32_t window_ms : {1u, 10u}) {
+            Input kept;
+            kept.name = "r.csv";
+            ASSERT_EQ(read_reports(text, "r.csv", kept), "");
+            const std::string want = forms_of(kept, window_ms, row.stretch);
+            const ReadFor figures_only{false, window_ms, row.stretch};
+            for (const std::size_t piece_bytes : {std::size_t{5}, std::size_t{64}, kReportsPieceBytes}) {
+                SCOPED_TRACE(piece_bytes);
+                Input pieces;
+                pieces.name = "r.csv";
+                ASSERT_EQ(read_reports(text, "r.csv", pieces, figures_only, piece_bytes), "");
+                // A stream that steps back is read again, every report kept.
+                EXPECT_EQ(pieces.summary.has_value(), !row.steps_back);
+                EXPECT_EQ(pieces.motions.empty(), !row.steps_back);
+                EXPECT_EQ(forms_of(std::move(pieces), window_ms, row.stretch), want);
+            }
+            write_file("r.csv", text);
+            Input loaded;
+            ASSERT_EQ(load_input("r.csv", loaded, figures_only), "");
+            EXPECT_EQ(forms_of(std::move(loaded), window_ms, row.stretch), want);
+        }
+    }
+}
 
 TEST(MousestatMessages, NameTheFile) {
     struct Row {
