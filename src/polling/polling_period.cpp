@@ -621,55 +621,57 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     return period;
 }
 
-// A kept moving interval at its place.
-struct PlaceAt {
-    const std::int32_t* places;
-    std::int32_t operator()(std::size_t i) const { return places[i]; }
-};
-
 // The interval that ends at a stamp, of any two stamps of 64 bits without
 // overflow; a step back as kStepBack, which is no moving interval and no
 // batch, as is the interval before the first and after the last.
 constexpr std::uint64_t kStepBack = UINT64_MAX;
 
-}  // namespace
-
-// Each interval is taken once the stamp after it has come, with the one
-// before and the one after it: an interval of 0 on either side is a batch.
-struct PeriodIntervals::State {
+// The moving intervals of report times given one by one, as the estimate
+// takes them: each interval is taken once the stamp after it has come,
+// with the one before and the one after it (an interval of 0 on either
+// side is a batch). Where the stamps are kept by the caller, the runs are
+// runs of stamps, and the intervals are taken from the stamps again; else
+// the intervals of each run are kept, at the places after one place of its
+// own, the run's first (what is kept there is never read), and so are the
+// stamps themselves while every one is a whole millisecond.
+struct TimesTaken {
+    explicit TimesTaken(bool keeps_intervals) : keeps(keeps_intervals) {}
+    bool keeps;
     std::size_t stamps = 0;
     std::int64_t last = 0;  // the last stamp
-    // Every stamp in whole milliseconds, while every one so far is one.
-    bool whole_milliseconds = true;
-    std::vector<std::int64_t> milliseconds;
+    bool whole_milliseconds = true;    // every stamp so far
+    std::vector<std::int64_t> milliseconds;  // kept: every stamp, while whole
     std::uint64_t before = kStepBack;  // the interval before the one waiting
     std::uint64_t waiting = 0;         // the interval that ends at the last stamp
     bool joined = false;               // the interval before it joined a run
-    // Each run's intervals at the places after one place of its own, the
-    // run's first (what is kept there is never read).
-    std::vector<std::int32_t> places;
-    Intervals<PlaceAt> in{PlaceAt{nullptr}, {}, {}};
+    std::vector<std::int32_t> places;  // kept: each run's intervals
+    std::vector<Run> runs;
+    std::size_t count = 0;   // moving intervals
+    std::size_t shared = 0;  // intervals of 0 us
+    std::size_t all = 0;     // every interval up to the longest moving one
     search::LengthCounts by_length{1};
 
-    // The run open ends with the last interval kept.
-    void end_run() {
-        Run& run = in.runs.back();
-        run.last = places.size() - 1;
-        in.count += run.last - run.first;
+    // The run open ends with the interval that ends at stamp end.
+    void end_run(std::size_t end) {
+        Run& run = runs.back();
+        run.last = keeps ? places.size() - 1 : end;
+        count += run.last - run.first;
     }
 
-    void take(std::uint64_t d, std::uint64_t after) {
-        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++in.all;
-        if (d == 0) ++in.shared;
+    // The interval d, which ends at stamp end, between before and after.
+    void take(std::uint64_t d, std::uint64_t after, std::size_t end) {
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++all;
+        if (d == 0) ++shared;
         const bool taken = is_moving_interval(d, 1) && before != 0 && after != 0;  // 1 us stamps
-        if (joined && !taken) end_run();
+        if (joined && !taken) end_run(end - 1);
         if (!joined && taken) {
-            in.runs.push_back(Run{places.size(), 0});  // its last given by end_run
-            places.push_back(0);
+            // Its last given by end_run.
+            runs.push_back(Run{keeps ? places.size() : end - 1, 0});
+            if (keeps) places.push_back(0);
         }
         if (taken) {
             by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
-            places.push_back(static_cast<std::int32_t>(d));
+            if (keeps) places.push_back(static_cast<std::int32_t>(d));
         }
         joined = taken;
         before = d;
@@ -677,11 +679,13 @@ struct PeriodIntervals::State {
 
     void add(std::int64_t stamp) {
         if (whole_milliseconds) {
-            if (stamp % 1000 == 0) {
-                milliseconds.push_back(stamp / 1000);
-            } else {
-                whole_milliseconds = false;
-                milliseconds = {};
+            whole_milliseconds = stamp % 1000 == 0;
+            if (keeps) {
+                if (whole_milliseconds) {
+                    milliseconds.push_back(stamp / 1000);
+                } else {
+                    milliseconds = {};
+                }
             }
         }
         if (stamps++ == 0) {
@@ -692,9 +696,47 @@ struct PeriodIntervals::State {
                                              : static_cast<std::uint64_t>(stamp) -
                                                    static_cast<std::uint64_t>(last);
         last = stamp;
-        if (stamps > 2) take(waiting, d);
+        if (stamps > 2) take(waiting, d, stamps - 2);
         waiting = d;
     }
+
+    // The estimate, after the last stamp, once: stamp_ms(i) gives stamp i
+    // in milliseconds where every one is whole, ending_at(i) the interval
+    // that ends at place i of a run.
+    template <class StampMs, class EndingAt>
+    PollingPeriod finish(StampMs stamp_ms, EndingAt ending_at) {
+        if (whole_milliseconds && stamps >= 2) {
+            PollingPeriod period = estimate_from_milliseconds(stamps, stamp_ms);
+            if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
+            return period;
+        }
+        if (stamps >= 2) take(waiting, kStepBack, stamps - 1);
+        if (joined) end_run(stamps - 1);
+        joined = false;
+        Intervals<EndingAt> in{ending_at, std::move(runs), by_length.lengths()};
+        in.count = count;
+        in.shared = shared;
+        in.all = all;
+        return estimate_from_intervals(in, 1);
+    }
+};
+
+// The estimate over count stamps that stamp_at(i) gives, kept by the
+// caller.
+template <class StampAt>
+PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
+    TimesTaken taken(false);
+    for (std::size_t i = 0; i < count; ++i) taken.add(stamp_at(i));
+    return taken.finish([stamp_at](std::size_t i) { return stamp_at(i) / 1000; },
+                        [stamp_at](std::size_t i) {
+                            return static_cast<std::int32_t>(stamp_at(i) - stamp_at(i - 1));
+                        });
+}
+
+}  // namespace
+
+struct PeriodIntervals::State {
+    TimesTaken taken{true};
 };
 
 PeriodIntervals::PeriodIntervals() : state_(std::make_unique<State>()) {}
@@ -702,34 +744,24 @@ PeriodIntervals::~PeriodIntervals() = default;
 PeriodIntervals::PeriodIntervals(PeriodIntervals&&) noexcept = default;
 PeriodIntervals& PeriodIntervals::operator=(PeriodIntervals&&) noexcept = default;
 
-void PeriodIntervals::reserve(std::size_t stamps) { state_->places.reserve(stamps); }
+void PeriodIntervals::reserve(std::size_t stamps) { state_->taken.places.reserve(stamps); }
 
 void PeriodIntervals::add(std::span<const Report> reports) {
-    State& state = *state_;
-    for (const Report& report : reports) state.add(report.time_us);
+    TimesTaken& taken = state_->taken;
+    for (const Report& report : reports) taken.add(report.time_us);
 }
 
 void PeriodIntervals::add(const std::int64_t* times_us, std::size_t count) {
-    State& state = *state_;
-    for (std::size_t i = 0; i < count; ++i) state.add(times_us[i]);
+    TimesTaken& taken = state_->taken;
+    for (std::size_t i = 0; i < count; ++i) taken.add(times_us[i]);
 }
 
 PollingPeriod PeriodIntervals::finish() {
-    State& state = *state_;
-    if (state.whole_milliseconds && state.stamps >= 2) {
-        const std::int64_t* const ms = state.milliseconds.data();
-        PollingPeriod period =
-            estimate_from_milliseconds(state.stamps, [ms](std::size_t i) { return ms[i]; });
-        if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
-        return period;
-    }
-    if (state.stamps >= 2) state.take(state.waiting, kStepBack);
-    Intervals<PlaceAt>& in = state.in;
-    if (state.joined) state.end_run();
-    state.joined = false;
-    in.ending_at = PlaceAt{state.places.data()};
-    in.lengths = state.by_length.lengths();
-    return estimate_from_intervals(in, 1);
+    TimesTaken& taken = state_->taken;
+    const std::int64_t* const ms = taken.milliseconds.data();
+    const std::int32_t* const places = taken.places.data();
+    return taken.finish([ms](std::size_t i) { return ms[i]; },
+                        [places](std::size_t i) { return places[i]; });
 }
 
 const char* period_verdict_name(PeriodVerdict verdict) {
@@ -750,17 +782,13 @@ double period_deviation_us(std::int32_t d_us, double period_us) {
 }
 
 PollingPeriod estimate_polling_period(const std::int64_t* times_us, std::size_t count) {
-    PeriodIntervals intervals;
-    intervals.reserve(count);
-    intervals.add(times_us, count);
-    return intervals.finish();
+    return estimate_from_microseconds(count, [times_us](std::size_t i) { return times_us[i]; });
 }
 
 PollingPeriod estimate_polling_period(std::span<const Report> reports) {
-    PeriodIntervals intervals;
-    intervals.reserve(reports.size());
-    intervals.add(reports);
-    return intervals.finish();
+    const Report* first = reports.data();
+    return estimate_from_microseconds(reports.size(),
+                                      [first](std::size_t i) { return first[i].time_us; });
 }
 
 PollingPeriod estimate_polling_period(const MouseLog& log) {

@@ -242,7 +242,10 @@ Figures compute_figures(const Input& input, std::uint32_t window_ms, SpeedSample
     }
     figures.dropped_gaps = count_of(input.metadata.value(kDroppedGapsKey));
     figures.batched = count_of(input.metadata.value(kBatchedKey));
-    if (movement != nullptr) *movement = summary != nullptr ? walk.movement : std::move(own.movement);
+    // Moved out of the walk made here (its speeds may be many), copied from
+    // the one made as the file was read (which keeps none).
+    if (movement != nullptr && summary != nullptr) *movement = walk.movement;
+    if (movement != nullptr && summary == nullptr) *movement = std::move(own.movement);
     return figures;
 }
 
