@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -626,78 +627,124 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
 // batch, as is the interval before the first and after the last.
 constexpr std::uint64_t kStepBack = UINT64_MAX;
 
-// The moving intervals of report times given one by one, as the estimate
-// takes them: each interval is taken once the stamp after it has come,
-// with the one before and the one after it (an interval of 0 on either
-// side is a batch). Where the stamps are kept by the caller, the runs are
-// runs of stamps, and the intervals are taken from the stamps again; else
-// the intervals of each run are kept, at the places after one place of its
-// own, the run's first (what is kept there is never read), and so are the
-// stamps themselves while every one is a whole millisecond.
+// The moving intervals of report times given piece by piece, as the
+// estimate takes them: each interval is taken once the stamp after it has
+// come, with the one before and the one after it (an interval of 0 on
+// either side is a batch). Where the stamps are kept by the caller, the
+// runs are runs of stamps, and the intervals are taken from the stamps
+// again; else the intervals of each run are kept, at the places after one
+// place of its own, the run's first (what is kept there is never read),
+// and so are the stamps themselves while every one is a whole millisecond.
 struct TimesTaken {
     explicit TimesTaken(bool keeps_intervals) : keeps(keeps_intervals) {}
+
+    // What is carried from one stamp to the next: kept in a local copy
+    // while a piece is taken, which the compiler can keep in registers,
+    // and stored once at its end.
+    struct Carry {
+        std::size_t stamps = 0;
+        std::int64_t last = 0;             // the last stamp
+        std::uint64_t before = kStepBack;  // the interval before the one waiting
+        std::uint64_t waiting = 0;         // the interval that ends at the last stamp
+        bool joined = false;               // the interval before it joined a run
+        bool whole_milliseconds = true;    // every stamp so far
+        std::size_t shared = 0;            // intervals of 0 us
+        std::size_t all = 0;               // every interval up to the longest moving one
+        std::size_t places = 0;            // kept: the places used
+    };
+
     bool keeps;
-    std::size_t stamps = 0;
-    std::int64_t last = 0;  // the last stamp
-    bool whole_milliseconds = true;    // every stamp so far
+    Carry carried;
     std::vector<std::int64_t> milliseconds;  // kept: every stamp, while whole
-    std::uint64_t before = kStepBack;  // the interval before the one waiting
-    std::uint64_t waiting = 0;         // the interval that ends at the last stamp
-    bool joined = false;               // the interval before it joined a run
-    std::vector<std::int32_t> places;  // kept: each run's intervals
+    // Kept: each run's intervals, in places of their own that are written
+    // before they are read (not cleared first) and grown out of the loop,
+    // so that keeping one is a store rather than a call.
+    std::unique_ptr<std::int32_t[]> places;
+    std::size_t room = 0;  // the places there are
     std::vector<Run> runs;
-    std::size_t count = 0;   // moving intervals
-    std::size_t shared = 0;  // intervals of 0 us
-    std::size_t all = 0;     // every interval up to the longest moving one
+    std::size_t count = 0;  // moving intervals
     search::LengthCounts by_length{1};
 
+    // Room for at least wanted places, those used kept.
+    [[gnu::noinline, gnu::cold]] void grow(std::size_t used, std::size_t wanted) {
+        const std::size_t larger = std::max(wanted, 2 * room);
+        auto grown = std::make_unique_for_overwrite<std::int32_t[]>(larger);
+        std::copy(places.get(), places.get() + used, grown.get());
+        places = std::move(grown);
+        room = larger;
+    }
+
+    void keep(Carry& c, std::int32_t d) {
+        if (c.places == room) [[unlikely]] grow(c.places, c.places + 1);
+        places[c.places++] = d;
+    }
+
     // The run open ends with the interval that ends at stamp end.
-    void end_run(std::size_t end) {
+    void end_run(const Carry& c, std::size_t end) {
         Run& run = runs.back();
-        run.last = keeps ? places.size() - 1 : end;
+        run.last = keeps ? c.places - 1 : end;
         count += run.last - run.first;
     }
 
-    // The interval d, which ends at stamp end, between before and after.
-    void take(std::uint64_t d, std::uint64_t after, std::size_t end) {
-        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++all;
-        if (d == 0) ++shared;
-        const bool taken = is_moving_interval(d, 1) && before != 0 && after != 0;  // 1 us stamps
-        if (joined && !taken) end_run(end - 1);
-        if (!joined && taken) {
+    // The interval waiting, which ends at stamp end, between the one before
+    // it and after.
+    [[gnu::always_inline]] void take(Carry& c, std::uint64_t after, std::size_t end) {
+        const std::uint64_t d = c.waiting;
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++c.all;
+        if (d == 0) ++c.shared;
+        const bool taken = is_moving_interval(d, 1) && c.before != 0 && after != 0;  // 1 us stamps
+        if (c.joined && !taken) end_run(c, end - 1);
+        if (!c.joined && taken) {
             // Its last given by end_run.
-            runs.push_back(Run{keeps ? places.size() : end - 1, 0});
-            if (keeps) places.push_back(0);
+            runs.push_back(Run{keeps ? c.places : end - 1, 0});
+            if (keeps) keep(c, 0);
         }
         if (taken) {
             by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
-            if (keeps) places.push_back(static_cast<std::int32_t>(d));
+            if (keeps) keep(c, static_cast<std::int32_t>(d));
         }
-        joined = taken;
-        before = d;
+        c.joined = taken;
+        c.before = d;
     }
 
-    void add(std::int64_t stamp) {
-        if (whole_milliseconds) {
-            whole_milliseconds = stamp % 1000 == 0;
-            if (keeps) {
-                if (whole_milliseconds) {
-                    milliseconds.push_back(stamp / 1000);
-                } else {
-                    milliseconds = {};
-                }
+    // The interval from the last stamp to stamp, which then is the last.
+    [[gnu::always_inline]] static std::uint64_t interval_to(Carry& c, std::int64_t stamp) {
+        const std::uint64_t d = stamp < c.last ? kStepBack
+                                               : static_cast<std::uint64_t>(stamp) -
+                                                     static_cast<std::uint64_t>(c.last);
+        c.last = stamp;
+        return d;
+    }
+
+    // The next count stamps, stamp_at(0) to stamp_at(count - 1).
+    template <class StampAt>
+    void add(std::size_t count_now, StampAt stamp_at) {
+        Carry c = carried;
+        std::size_t i = 0;
+        // One at a time while the stamps are whole milliseconds, or before
+        // an interval waits; then in a loop with no test for either.
+        for (; i < count_now && (c.whole_milliseconds || c.stamps < 2); ++i) {
+            const std::int64_t stamp = stamp_at(i);
+            if (c.whole_milliseconds) {
+                c.whole_milliseconds = stamp % 1000 == 0;
+                if (keeps && c.whole_milliseconds) milliseconds.push_back(stamp / 1000);
+                if (keeps && !c.whole_milliseconds) milliseconds = {};
             }
+            if (c.stamps++ == 0) {
+                c.last = stamp;
+                continue;
+            }
+            const std::uint64_t d = interval_to(c, stamp);
+            if (c.stamps > 2) take(c, d, c.stamps - 2);
+            c.waiting = d;
         }
-        if (stamps++ == 0) {
-            last = stamp;
-            return;
+        for (; i < count_now; ++i) {
+            const std::uint64_t d = interval_to(c, stamp_at(i));
+            take(c, d, c.stamps - 1);
+            ++c.stamps;
+            c.waiting = d;
         }
-        const std::uint64_t d = stamp < last ? kStepBack
-                                             : static_cast<std::uint64_t>(stamp) -
-                                                   static_cast<std::uint64_t>(last);
-        last = stamp;
-        if (stamps > 2) take(waiting, d, stamps - 2);
-        waiting = d;
+        carried = c;
     }
 
     // The estimate, after the last stamp, once: stamp_ms(i) gives stamp i
@@ -705,18 +752,19 @@ struct TimesTaken {
     // that ends at place i of a run.
     template <class StampMs, class EndingAt>
     PollingPeriod finish(StampMs stamp_ms, EndingAt ending_at) {
-        if (whole_milliseconds && stamps >= 2) {
-            PollingPeriod period = estimate_from_milliseconds(stamps, stamp_ms);
+        Carry& c = carried;
+        if (c.whole_milliseconds && c.stamps >= 2) {
+            PollingPeriod period = estimate_from_milliseconds(c.stamps, stamp_ms);
             if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
             return period;
         }
-        if (stamps >= 2) take(waiting, kStepBack, stamps - 1);
-        if (joined) end_run(stamps - 1);
-        joined = false;
+        if (c.stamps >= 2) take(c, kStepBack, c.stamps - 1);
+        if (c.joined) end_run(c, c.stamps - 1);
+        c.joined = false;
         Intervals<EndingAt> in{ending_at, std::move(runs), by_length.lengths()};
         in.count = count;
-        in.shared = shared;
-        in.all = all;
+        in.shared = c.shared;
+        in.all = c.all;
         return estimate_from_intervals(in, 1);
     }
 };
@@ -726,7 +774,7 @@ struct TimesTaken {
 template <class StampAt>
 PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
     TimesTaken taken(false);
-    for (std::size_t i = 0; i < count; ++i) taken.add(stamp_at(i));
+    taken.add(count, stamp_at);
     return taken.finish([stamp_at](std::size_t i) { return stamp_at(i) / 1000; },
                         [stamp_at](std::size_t i) {
                             return static_cast<std::int32_t>(stamp_at(i) - stamp_at(i - 1));
@@ -744,22 +792,24 @@ PeriodIntervals::~PeriodIntervals() = default;
 PeriodIntervals::PeriodIntervals(PeriodIntervals&&) noexcept = default;
 PeriodIntervals& PeriodIntervals::operator=(PeriodIntervals&&) noexcept = default;
 
-void PeriodIntervals::reserve(std::size_t stamps) { state_->taken.places.reserve(stamps); }
+void PeriodIntervals::reserve(std::size_t stamps) {
+    TimesTaken& taken = state_->taken;
+    if (stamps > taken.room) taken.grow(taken.carried.places, stamps);
+}
 
 void PeriodIntervals::add(std::span<const Report> reports) {
-    TimesTaken& taken = state_->taken;
-    for (const Report& report : reports) taken.add(report.time_us);
+    const Report* const first = reports.data();
+    state_->taken.add(reports.size(), [first](std::size_t i) { return first[i].time_us; });
 }
 
 void PeriodIntervals::add(const std::int64_t* times_us, std::size_t count) {
-    TimesTaken& taken = state_->taken;
-    for (std::size_t i = 0; i < count; ++i) taken.add(times_us[i]);
+    state_->taken.add(count, [times_us](std::size_t i) { return times_us[i]; });
 }
 
 PollingPeriod PeriodIntervals::finish() {
     TimesTaken& taken = state_->taken;
     const std::int64_t* const ms = taken.milliseconds.data();
-    const std::int32_t* const places = taken.places.data();
+    const std::int32_t* const places = taken.places.get();
     return taken.finish([ms](std::size_t i) { return ms[i]; },
                         [places](std::size_t i) { return places[i]; });
 }
