@@ -49,14 +49,42 @@ struct Intervals {
         runs.push_back(Run{first, last});
         count += last - first;
     }
-    // visit(d) for each interval in the order they came.
-    template <class Visit>
-    void for_each(Visit visit) const {
-        for (const Run& run : runs) {
-            for (std::size_t i = run.first + 1; i <= run.last; ++i) visit(ending_at(i));
-        }
+};
+
+// The interval that ends at stamp i of the stamps that stamp_at(i) gives,
+// in ticks of tick_us, in microseconds.
+template <class StampAt>
+struct StampIntervals {
+    StampAt stamp_at;
+    std::int64_t tick_us;
+    std::int32_t operator()(std::size_t i) const {
+        return static_cast<std::int32_t>(tick_us * (stamp_at(i) - stamp_at(i - 1)));
     }
 };
+
+// visit(d) for each interval of in, in the order they came.
+template <class EndingAt, class Visit>
+void for_each_interval(const Intervals<EndingAt>& in, Visit visit) {
+    for (const Run& run : in.runs) {
+        for (std::size_t i = run.first + 1; i <= run.last; ++i) visit(in.ending_at(i));
+    }
+}
+
+// The same over stamps, each read once: the stamp an interval ends at is
+// carried as the one the next begins at. (Overloading picks this one, the
+// more specialized, for intervals of stamps.)
+template <class StampAt, class Visit>
+void for_each_interval(const Intervals<StampIntervals<StampAt>>& in, Visit visit) {
+    const StampIntervals<StampAt>& stamps = in.ending_at;
+    for (const Run& run : in.runs) {
+        std::int64_t from = stamps.stamp_at(run.first);
+        for (std::size_t i = run.first + 1; i <= run.last; ++i) {
+            const std::int64_t to = stamps.stamp_at(i);
+            visit(static_cast<std::int32_t>(stamps.tick_us * (to - from)));
+            from = to;
+        }
+    }
+}
 
 // The intervals spread evenly over the stream, at most kSampleSize, by
 // length: the j-th of sampled is interval j * count / sampled, counted from
@@ -276,7 +304,7 @@ Residuals residuals(const Intervals<EndingAt>& in, double period_us, double tole
         // microsecond rounds differently in another order. The lengths
         // that do not fit are zero bytes, fits false.
         const search::ByLength<search::Multiple>& by_length = *multiples;
-        in.for_each([&](std::int32_t d) {
+        for_each_interval(in, [&](std::int32_t d) {
             const search::Multiple& m = by_length[static_cast<std::size_t>(d)];
             if (!m.fits) return;
             sum += m.off_us;
@@ -516,10 +544,7 @@ template <class StampAt>
 PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     constexpr auto kLongestMs = static_cast<std::size_t>(kLongestMovingIntervalUs / 1000);
     search::LengthCounts by_length(1000);  // moving intervals by ms, 0 ms ones too
-    const auto ending_at = [stamp_at](std::size_t i) {
-        return static_cast<std::int32_t>(1000 * (stamp_at(i) - stamp_at(i - 1)));
-    };
-    Intervals<decltype(ending_at)> in{ending_at, {}, {}};
+    Intervals<StampIntervals<StampAt>> in{{stamp_at, 1000}, {}, {}};
     std::size_t one_poll_pairs = 0;
     bool one_before = false;
     bool joined = false;
@@ -776,9 +801,7 @@ PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
     TimesTaken taken(false);
     taken.add(count, stamp_at);
     return taken.finish([stamp_at](std::size_t i) { return stamp_at(i) / 1000; },
-                        [stamp_at](std::size_t i) {
-                            return static_cast<std::int32_t>(stamp_at(i) - stamp_at(i - 1));
-                        });
+                        StampIntervals<StampAt>{stamp_at, 1});
 }
 
 }  // namespace

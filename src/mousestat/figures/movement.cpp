@@ -246,8 +246,8 @@ struct WalkCounts {
     std::uint32_t* slot = nullptr;  // the first of the slots
     std::uint64_t slot_count = 0;
     std::uint64_t wanted_slot = 0;  // where the walk stopped for the slots to grow
-    // Whether the walk stops after each rest, whose length is then rest_ticks.
-    bool keep_rests = false;
+    // Where the walk keeps the rests' lengths: whether it stopped after one,
+    // whose length is then rest_ticks.
     bool rest_taken = false;
     std::uint64_t rest_ticks = 0;
 };
@@ -255,7 +255,7 @@ struct WalkCounts {
 // Walks on from counts.next, giving each report that ends a moving
 // interval to to.add(time_us, interval_us, length), up to the last report
 // or to one before which to is full() or the slots must grow, which is
-// then counts.next, or where rests are kept to the one after a rest. A
+// then counts.next, or where kKeepRests to the one after a rest. A
 // function of its own, which calls none and keeps its values in copies of
 // its own: around a call, or where a pointer to them could be written
 // through, the compiler would move them to the stack and back for every
@@ -263,7 +263,7 @@ struct WalkCounts {
 // which the compiler then turns the division by into a multiplication (a
 // log's) or none (a reports file's), or 0 for any resolution: a division
 // for each report takes longer than the rest of its step.
-template <std::int64_t kTick, class Taker>
+template <std::int64_t kTick, bool kKeepRests, class Taker>
 [[gnu::noinline]] void walk_on(std::span<const Report> reports, std::uint64_t ticks,
                                WalkCounts& counts, Taker& taker) {
     if (kTick != 0) ticks = kTick;
@@ -283,7 +283,6 @@ template <std::int64_t kTick, class Taker>
     bool after_moving = counts.after_moving;
     std::uint32_t* const slot = counts.slot;
     const std::uint64_t slot_count = counts.slot_count;
-    const bool keep_rests = counts.keep_rests;
     for (; report != end; ++report) {
         if (to.full()) [[unlikely]] break;
         const std::int64_t time_us = report->time_us;
@@ -315,7 +314,7 @@ template <std::int64_t kTick, class Taker>
             ++shared_stamps;
         } else {
             ++rests;
-            if (keep_rests) [[unlikely]] {
+            if (kKeepRests) {
                 // The rest's length for the caller to keep, which the walk
                 // stops for rather than call a function in its loop; the
                 // rest of its step is only this, as it is no moving
@@ -357,7 +356,7 @@ struct IntervalWalk {
     AxesSoFar axes;
 };
 
-IntervalWalk start_walk(std::int64_t resolution_us, bool keep_rests) {
+IntervalWalk start_walk(std::int64_t resolution_us) {
     IntervalWalk walk;
     walk.ticks = static_cast<std::uint64_t>(resolution_us);
     walk.longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / resolution_us);
@@ -365,7 +364,6 @@ IntervalWalk start_walk(std::int64_t resolution_us, bool keep_rests) {
         static_cast<std::size_t>(std::min<std::uint64_t>(kFirstSlots, walk.longest_moving + 1)), 0);
     walk.counts.slot = walk.slots.data();
     walk.counts.slot_count = walk.slots.size();
-    walk.counts.keep_rests = keep_rests;
     return walk;
 }
 
@@ -373,11 +371,11 @@ IntervalWalk start_walk(std::int64_t resolution_us, bool keep_rests) {
 // all but the movement's speeds, and gives each report that ends a moving
 // interval to to, as walk_on does: where walk_on stops before the piece's
 // last report, this grows what must grow, or keeps the rest, and walks on.
-template <std::int64_t kTick, class Taker>
+template <std::int64_t kTick, bool kKeepRests, class Taker>
 void walk_piece(std::span<const Report> piece, IntervalWalk& walk, Taker& to) {
     WalkCounts& counts = walk.counts;
     for (;;) {
-        walk_on<kTick>(piece, walk.ticks, counts, to);
+        walk_on<kTick, kKeepRests>(piece, walk.ticks, counts, to);
         if (counts.rest_taken) {
             walk.rest_ticks.push_back(counts.rest_ticks);
             counts.rest_taken = false;
@@ -395,8 +393,9 @@ void walk_piece(std::span<const Report> piece, IntervalWalk& walk, Taker& to) {
 }
 
 // The walk of walk_piece, with its axes, made for the stream's resolution
-// where it is a log's or a reports file's.
-template <class Taker>
+// where it is a log's or a reports file's, and for keeping the rests'
+// lengths or not.
+template <bool kKeepRests, class Taker>
 void walk_next(std::span<const Report> piece, IntervalWalk& walk, Taker& to) {
     if (piece.empty()) return;
     if (!walk.started) {
@@ -408,9 +407,10 @@ void walk_next(std::span<const Report> piece, IntervalWalk& walk, Taker& to) {
     }
     walk_axes(piece, walk.axes);
     switch (walk.ticks) {
-        case kReportsResolutionUs: return walk_piece<kReportsResolutionUs>(piece, walk, to);
-        case kLogResolutionUs: return walk_piece<kLogResolutionUs>(piece, walk, to);
-        default: return walk_piece<0>(piece, walk, to);
+        case kReportsResolutionUs:
+            return walk_piece<kReportsResolutionUs, kKeepRests>(piece, walk, to);
+        case kLogResolutionUs: return walk_piece<kLogResolutionUs, kKeepRests>(piece, walk, to);
+        default: return walk_piece<0, kKeepRests>(piece, walk, to);
     }
 }
 
@@ -442,8 +442,8 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, Taker& to) {
         walk.movement.net_y_counts = 0;
         return false;
     }
-    IntervalWalk intervals = start_walk(stream.resolution_us, false);
-    walk_next(stream.reports, intervals, to);
+    IntervalWalk intervals = start_walk(stream.resolution_us);
+    walk_next<false>(stream.reports, intervals, to);
     return finish_walk(intervals, walk);
 }
 
@@ -513,7 +513,7 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, SpeedSampl
 
 struct PieceWalk::State {
     State(std::int64_t resolution_us, std::uint32_t window)
-        : walk(start_walk(resolution_us, true)), window_ms(window), speeds(window, nullptr, ring) {}
+        : walk(start_walk(resolution_us)), window_ms(window), speeds(window, nullptr, ring) {}
     IntervalWalk walk;
     std::uint32_t window_ms;
     std::vector<WindowReport> ring;
@@ -527,7 +527,7 @@ PieceWalk::PieceWalk(PieceWalk&&) noexcept = default;
 PieceWalk& PieceWalk::operator=(PieceWalk&&) noexcept = default;
 
 void PieceWalk::add(std::span<const Report> piece) {
-    walk_next(piece, state_->walk, state_->speeds);
+    walk_next<true>(piece, state_->walk, state_->speeds);
 }
 
 bool PieceWalk::stepped_back() const { return state_->walk.counts.steps_back > 0; }
