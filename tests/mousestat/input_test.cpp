@@ -155,12 +155,21 @@ TEST(ReportsFileReader, RefusesAMalformedFileNamingItsLine) {
          "3: a row is three whole numbers, time_us,dx,dy; this is \"" + std::string(60, '7') +
              "...\""},
     };
+    // The same read whole and read in pieces for the figures alone.
+    const ReadFor figures_only{false, kDefaultWindowMs, {}};
     for (const Row& row : rows) {
-        Input input;
-        EXPECT_EQ(read_reports(row.text, "r.csv", input), "mousestat: r.csv: line " + row.why + "\n")
-            << row.what;
-        EXPECT_TRUE(input.motions.empty()) << row.what;
-        EXPECT_TRUE(input.metadata.values.empty() && input.metadata.gaps_at_us.empty()) << row.what;
+        for (const std::size_t piece_bytes : {kReportsPieceBytes, std::size_t{7}}) {
+            Input input;
+            EXPECT_EQ(read_reports(row.text, "r.csv", input), "mousestat: r.csv: line " + row.why + "\n")
+                << row.what;
+            EXPECT_TRUE(input.motions.empty()) << row.what;
+            EXPECT_TRUE(input.metadata.values.empty() && input.metadata.gaps_at_us.empty()) << row.what;
+            Input pieces;
+            EXPECT_EQ(read_reports(row.text, "r.csv", pieces, figures_only, piece_bytes),
+                      "mousestat: r.csv: line " + row.why + "\n")
+                << row.what;
+            EXPECT_FALSE(pieces.summary) << row.what;
+        }
     }
 }
 
@@ -215,10 +224,13 @@ TEST(ReportsFileReader, TakesAsManyRowsAsARecordingCanHoldAndNoMore) {
     EXPECT_EQ(input.motions.size(), kMaxReportRows);
     // One row more, and more rows after it: the first of them is refused.
     for (int k = 0; k < 100; ++k) text += "8,1,0\n";
-    EXPECT_EQ(read_reports(text, "big.csv", input),
-              "mousestat: big.csv: line " + std::to_string(kMaxReportRows + 3) +
-                  ": more than 2,097,152 report rows, more than a recording holds\n");
+    const std::string too_many = "mousestat: big.csv: line " + std::to_string(kMaxReportRows + 3) +
+                                 ": more than 2,097,152 report rows, more than a recording holds\n";
+    EXPECT_EQ(read_reports(text, "big.csv", input), too_many);
     EXPECT_TRUE(input.motions.empty());
+    // Read in pieces for the figures alone, it is refused on the same line.
+    EXPECT_EQ(read_reports(text, "big.csv", input, ReadFor{false, kDefaultWindowMs, {}}), too_many);
+    EXPECT_FALSE(input.summary);
 }
 
 class ReportsFileLoad : public testing::InTempDir {};
