@@ -84,7 +84,7 @@ public:
     }
     bool stepped_back() const { return walk_.stepped_back(); }
     // Once, after the last piece.
-    ReportsSummary finish() {
+    StreamSummary finish() {
         summary_.walk = walk_.finish();
         summary_.polling = intervals_.finish();
         return std::move(summary_);
@@ -94,7 +94,7 @@ private:
     Stretch stretch_;
     PieceWalk walk_;
     PeriodIntervals intervals_;
-    ReportsSummary summary_;
+    StreamSummary summary_;
 };
 
 // What load_reports and read_reports say of a file read in pieces whose
@@ -121,6 +121,34 @@ struct Pieces {
     }
     std::optional<PiecesRead> read;
 };
+
+// A log's record as a report, in microseconds.
+Report report_of(const MouseRecord& record) {
+    return Report{std::int64_t{record.time_ms} * kLogResolutionUs, record.vx, record.vy};
+}
+
+// What the figures take of a log's records, walked in pieces through a
+// buffer of reports of its own rather than all kept as reports; empty
+// where they step back, whose speeds need every report.
+std::optional<StreamSummary> log_summary(std::span<const MouseRecord> records,
+                                         std::uint32_t window_ms) {
+    // 48 KB of reports, written again for each piece (not cleared first).
+    constexpr std::size_t kPieceReports = 2048;
+    const auto piece = std::make_unique_for_overwrite<Report[]>(kPieceReports);
+    PieceWalk walk(kLogResolutionUs, window_ms);
+    for (std::size_t at = 0; at < records.size(); at += kPieceReports) {
+        const std::size_t count = std::min(kPieceReports, records.size() - at);
+        for (std::size_t k = 0; k < count; ++k) piece[k] = report_of(records[at + k]);
+        walk.add({piece.get(), count});
+        if (walk.stepped_back()) return std::nullopt;
+    }
+    StreamSummary summary;
+    summary.reports = static_cast<std::uint32_t>(records.size());
+    summary.first_time_us = report_of(records.front()).time_us;
+    summary.last_time_us = report_of(records.back()).time_us;
+    summary.walk = walk.finish();
+    return summary;
+}
 
 // The records key of the log that a reports file must match, or empty for
 // any file; and what load_reports says of a file whose head gives another.
@@ -190,14 +218,14 @@ std::string load_reports(const std::string& name, platform::InputFile& file,
     return pieces.finish(refusal_message(name, reader.finish()), input);
 }
 
-LoadError load_log(const std::string& name, Input& input) {
+LoadError load_log(const std::string& name, const ReadFor& read_for, Input& input) {
     // Not cleared first: the read fills what is looked at.
     auto log = std::make_shared_for_overwrite<MouseLog>();
     platform::InputFile file{};
     if (!platform::open_shared_input(name.c_str(), file)) return LoadError::open_failed;
     const LoadError error = read_mouse_log(*log, file);
     platform::close_input(file);
-    if (error == LoadError::none) take_log(std::move(log), input);
+    if (error == LoadError::none) take_log(std::move(log), input, read_for);
     return error;
 }
 
@@ -254,7 +282,7 @@ std::string load(const std::string& name, const Wanted& wanted, const ReadFor& r
     }
     platform::close_input(file);
     if (!error.empty()) return error;
-    const LoadError log_error = load_log(name, input);
+    const LoadError log_error = load_log(name, read_for, input);
     if (log_error == LoadError::none) return {};
     if (log_error != LoadError::open_failed && log_error != LoadError::read_failed) {
         if (std::string other = other_kind_message(name, start.view()); !other.empty()) {
@@ -274,17 +302,20 @@ KindNames names_of(InputKind kind) {
     return {"mouse log", "record"};
 }
 
-void take_log(std::shared_ptr<const MouseLog> log, Input& input) {
+void take_log(std::shared_ptr<const MouseLog> log, Input& input, const ReadFor& read_for) {
     input.kind = InputKind::mouse_log;
     input.resolution_us = kLogResolutionUs;
     input.metadata = ReportsMetadata{};
     input.warning = partial_record_message(*log, input.name);
-    const std::uint32_t count = record_count(*log);
+    const std::span<const MouseRecord> records{log->records, record_count(*log)};
     input.motions.clear();
-    input.motions.reserve(count);
-    for (const MouseRecord& record : std::span{log->records, count}) {
-        input.motions.push_back(
-            Report{std::int64_t{record.time_ms} * kLogResolutionUs, record.vx, record.vy});
+    input.summary.reset();
+    if (!read_for.keep_reports && read_for.stretch.whole()) {
+        input.summary = log_summary(records, read_for.window_ms);
+    }
+    if (!input.summary) {
+        input.motions.reserve(records.size());
+        for (const MouseRecord& record : records) input.motions.push_back(report_of(record));
     }
     input.log = std::move(log);
 }
@@ -329,12 +360,12 @@ std::string partial_record_message(const MouseLog& log, const std::string& file)
 }
 
 bool reports_match_log(const ReportsMetadata& metadata, const std::vector<Report>& reports,
-                       const std::vector<Report>& log_motions) {
-    if (reports.empty() || log_motions.empty()) return false;
+                       std::uint64_t log_records, std::int64_t log_last_us) {
+    if (reports.empty() || log_records == 0) return false;
     const std::string records = metadata.value(kRecordsKey);
-    if (!records.empty()) return records == std::to_string(log_motions.size());
-    if (reports.size() < log_motions.size()) return false;
-    const std::int64_t last_ms = log_motions.back().time_us / kLogResolutionUs;
+    if (!records.empty()) return records == std::to_string(log_records);
+    if (reports.size() < log_records) return false;
+    const std::int64_t last_ms = log_last_us / kLogResolutionUs;
     const std::int64_t t = reports.back().time_us;
     // Whole milliseconds of t, rounded a half up or floored, also below 0.
     const auto floor_ms = [](std::int64_t us) {
@@ -349,9 +380,14 @@ void find_reports_beside(Input& input) {
     Input file;
     // A file whose head gives another number of records is no match
     // whatever follows it: it is read no further.
-    const Wanted wanted{std::to_string(input.motions.size())};
+    // The log's records, walked in pieces or kept.
+    const std::uint64_t records = input.summary ? input.summary->reports : input.motions.size();
+    if (records == 0) return;
+    const std::int64_t last_us =
+        input.summary ? input.summary->last_time_us : input.motions.back().time_us;
+    const Wanted wanted{std::to_string(records)};
     if (!load(name, wanted, ReadFor{}, file).empty() || file.kind != InputKind::reports_file) return;
-    if (!reports_match_log(file.metadata, file.motions, input.motions)) return;
+    if (!reports_match_log(file.metadata, file.motions, records, last_us)) return;
     input.beside = BesideReports{name, std::move(file.metadata), std::move(file.motions)};
 }
 

@@ -32,22 +32,24 @@ struct BesideReports {
     std::vector<Report> motions;
 };
 
-// What the figures take of a reports file's reports where they were read
-// in pieces and dropped, as no form needed them (ReadFor): of the reports
-// in the stretch, in file order, what compute_figures would read of them.
-struct ReportsSummary {
+// What the figures take of an input's reports where they were walked in
+// pieces and not kept, as no form needed them (ReadFor): of the reports in
+// the stretch, in file order, what compute_figures would read of them.
+struct StreamSummary {
     std::uint32_t reports = 0;
     std::int64_t first_time_us = 0;
     std::int64_t last_time_us = 0;
     StreamWalk walk;        // as walk_stream gives it, the speeds dropped
-    PollingPeriod polling;  // as estimate_polling_period gives it
+    PollingPeriod polling;  // a reports file's, as estimate_polling_period gives it
 };
 
-// What a reports file's reports are read for: every one kept in motions,
-// for the page and the CSV, which draw each of them; or where no form
-// needs them, only the figures of those in stretch, taken piece by piece
-// as the file is read, with speeds over window_ms (a file whose size is not
-// told, as a pipe's, or whose reports step back, is still kept whole).
+// What an input's reports are read for: every one kept in motions, for
+// the page and the CSV, which draw each of them; or where no form needs
+// them, only the figures of those in stretch, taken piece by piece as a
+// reports file is read or a log's records are walked, with speeds over
+// window_ms (reports that step back are still kept whole, and so are a
+// reports file whose size is not told, as a pipe's, and a log cut to a
+// stretch, whose estimates read the records left).
 struct ReadFor {
     bool keep_reports = true;
     std::uint32_t window_ms = kDefaultWindowMs;
@@ -66,8 +68,9 @@ struct Input {
     std::shared_ptr<const MouseLog> log;
     std::string warning;          // what loading noticed without failing, or empty
     std::optional<BesideReports> beside;  // mouse_log: its reports file, where one matches
-    // reports_file read in pieces: its figures' part, and motions hold none.
-    std::optional<ReportsSummary> summary;
+    // Walked in pieces (ReadFor): what the figures take of its reports,
+    // and motions hold none.
+    std::optional<StreamSummary> summary;
     Stream stream() const { return Stream{motions, resolution_us}; }
 };
 
@@ -90,10 +93,10 @@ std::string load_error_message(LoadError error, const std::string& file, const c
 // The message for a log whose last bytes are not a whole record, or empty.
 std::string partial_record_message(const MouseLog& log, const std::string& file);
 
-// Takes the whole records of log into input as the stream of a mouse log,
-// the log itself as input's log, and the message about a partial record (if
-// any) as its warning.
-void take_log(std::shared_ptr<const MouseLog> log, Input& input);
+// Takes the whole records of log into input as the stream of a mouse log
+// (or its summary, as read_for says), the log itself as input's log, and
+// the message about a partial record (if any) as its warning.
+void take_log(std::shared_ptr<const MouseLog> log, Input& input, const ReadFor& read_for = {});
 
 // Reads the whole text of a reports file into input's metadata and motions
 // as the stream of a reports file (the name is left as it is), or its
@@ -104,13 +107,13 @@ std::string read_reports(std::string_view text, const std::string& name, Input& 
                          const ReadFor& read_for = {},
                          std::size_t piece_bytes = kReportsPieceBytes);
 
-// Whether a reports file goes with a log of log_motions: its "records" key
-// is the log's number of records; a file without the key (from an older
-// mouserec) has at least as many rows as the log has records, and its last
-// row's time, rounded to the nearest millisecond or floored, is the log's
-// last record's time.
+// Whether a reports file goes with a log of log_records records, the last
+// at log_last_us: its "records" key is the log's number of records; a file
+// without the key (from an older mouserec) has at least as many rows as the
+// log has records, and its last row's time, rounded to the nearest
+// millisecond or floored, is the log's last record's time.
 bool reports_match_log(const ReportsMetadata& metadata, const std::vector<Report>& reports,
-                       const std::vector<Report>& log_motions);
+                       std::uint64_t log_records, std::int64_t log_last_us);
 
 // Where input is a mouse log, reads the reports file beside it (the name
 // reports_file_name_for gives) into input.beside when it loads as a reports

@@ -5,8 +5,10 @@
 namespace mousewav {
 
 bool cut_to_stretch(Input& input, const Stretch& stretch) {
-    if (input.summary) return input.summary->reports > 0;
     if (stretch.whole()) return true;
+    // A reports file read in pieces was cut as it was read (a log is walked
+    // in pieces only where the stretch is whole).
+    if (input.summary) return input.summary->reports > 0;
     std::vector<Report> kept;
     for (const Report& motion : input.motions) {
         if (stretch.holds(motion.time_us)) kept.push_back(motion);

@@ -359,13 +359,17 @@ TEST_F(ReportsFileLoad, TheReportsFileBesideALogIsTakenWhereItMatches) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         write_file("mouse.reports.csv", row.text);
-        Input input;
-        ASSERT_EQ(load_input("mouse.bin", input), "");
-        find_reports_beside(input);
-        ASSERT_EQ(input.beside.has_value(), row.beside);
-        if (row.beside) {
-            EXPECT_EQ(input.beside->name, "mouse.reports.csv");
-            EXPECT_EQ(input.beside->motions.size(), 3u);
+        // The log's records kept, or walked in pieces for the figures alone.
+        for (const bool kept : {true, false}) {
+            Input input;
+            ASSERT_EQ(load_input("mouse.bin", input, ReadFor{kept, kDefaultWindowMs, {}}), "");
+            ASSERT_EQ(input.summary.has_value(), !kept);
+            find_reports_beside(input);
+            ASSERT_EQ(input.beside.has_value(), row.beside);
+            if (row.beside) {
+                EXPECT_EQ(input.beside->name, "mouse.reports.csv");
+                EXPECT_EQ(input.beside->motions.size(), 3u);
+            }
         }
     }
 }
@@ -402,6 +406,49 @@ std::string forms_of(Input input, std::uint32_t window_ms, const Stretch& stretc
     const std::vector<InputView> views = testing::views_of(std::move(input), window_ms);
     return format_json(views, options) + format_text(views, options) + both;
 }
+
+// A log's records walked in pieces for the figures alone give the very
+// figures of the same log with every record kept: in one piece and in
+// several, with a step back (then kept), with records that share a
+// millisecond, and with a rest.
+TEST(MousestatLogInPieces, FiguresAreThoseOfEveryRecord) {
+    std::vector<testing::Rec> steady_records;
+    for (std::uint32_t k = 0; k < 9000; ++k) {
+        steady_records.push_back({k * 2 + (k / 3000) * 500, static_cast<std::int16_t>(k % 7 - 3),
+                                  static_cast<std::int16_t>(2 - k % 5)});
+    }
+    std::vector<testing::Rec> stepping_back = steady_records;
+    stepping_back[5000].time_ms = 100;
+    std::vector<testing::Rec> shared;
+    for (std::uint32_t k = 0; k < 3000; ++k) shared.push_back({k / 4, 1, static_cast<std::int16_t>(k % 3)});
+    const struct {
+        const char* what;
+        std::vector<testing::Rec> records;
+        bool steps_back = false;
+    } cases[] = {
+        {"short", {{0, 1, 2}, {1, 1, 2}, {3, -1, 0}}},
+        {"rests, in several pieces", steady_records},
+        {"a step back", stepping_back, true},
+        {"four records a millisecond", shared},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const auto log = std::make_shared<MouseLog>();
+        testing::fill_log(*log, testing::encode_log(row.records));
+        for (const std::uint32_t window_ms : {1u, 10u}) {
+            Input kept;
+            kept.name = "mouse.bin";
+            take_log(log, kept);
+            Input pieces;
+            pieces.name = "mouse.bin";
+            take_log(log, pieces, ReadFor{false, window_ms, {}});
+            EXPECT_EQ(pieces.summary.has_value(), !row.steps_back);
+            EXPECT_EQ(pieces.motions.empty(), !row.steps_back);
+            EXPECT_EQ(forms_of(std::move(pieces), window_ms, {}), forms_of(std::move(kept), window_ms, {}));
+        }
+    }
+}
+
 
 // A reports file read in pieces for the figures alone, each piece dropped
 // once taken, gives the very figures of the same file with every report

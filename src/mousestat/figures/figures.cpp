@@ -166,7 +166,7 @@ Figures compute_figures(const Input& input, std::uint32_t window_ms, SpeedSample
     const std::int64_t tick = stream.resolution_us;
     // A reports file read in pieces holds none of its reports, but what the
     // figures take of them.
-    const ReportsSummary* const summary = input.summary ? &*input.summary : nullptr;
+    const StreamSummary* const summary = input.summary ? &*input.summary : nullptr;
     Figures figures{};
     figures.resolution_us = tick;
     if (summary != nullptr) {
