@@ -97,8 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     Input input;
     input.name = "in<&>\xFF.bin";
+    // The same input walked in pieces for the figures alone (a reports
+    // file's text in pieces of 7 bytes, cutting its lines).
+    Input pieces;
+    pieces.name = input.name;
+    const ReadFor figures_only{false, kDefaultWindowMs, {}};
     if (is_reports_file(bytes)) {
         if (!read_reports(bytes, input.name, input).empty()) return 0;
+        check(read_reports(bytes, input.name, pieces, figures_only, 7).empty(),
+              "read in pieces, the file is refused");
     } else {
         // As load_mouse_log takes a file.
         if (size > kMaxLogBytes || size < sizeof(MouseRecord)) return 0;
@@ -107,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         log->length = static_cast<std::uint32_t>(size);
         if (!time_stamps_fit(*log)) return 0;
         take_log(log, input);
+        take_log(log, pieces, figures_only);
     }
 
     // The views and the forms as the run makes them.
@@ -136,6 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string text = format_text(views, FormOptions{});
     check(!text.empty() && text.back() == '\n', "the text does not end its line");
+
+    std::vector<Input> walked;
+    walked.push_back(std::move(pieces));
+    const std::vector<InputView> walked_views = view_inputs(std::move(walked), kDefaultWindowMs);
+    check(format_json(walked_views, FormOptions{}) == json, "walked in pieces, the JSON differs");
+    check(format_text(walked_views, FormOptions{}) == text, "walked in pieces, the text differs");
 
     const std::string csv = format_csv(view.input);
     std::uint64_t lines = 0;

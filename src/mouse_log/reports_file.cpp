@@ -15,8 +15,6 @@ constexpr std::string_view kByteOrderMark{kUtf8ByteOrderMark};
 constexpr std::string_view kHeaderRow{kReportsHeaderRow};
 // How much of a line a message quotes.
 constexpr std::size_t kQuotedBytes = 60;
-// The shortest row, "0,0,0\n", for a bound on the rows of a file.
-constexpr std::size_t kShortestRowBytes = 6;
 
 // A line or a field as a message shows it: quoted, control characters
 // escaped, a long one cut.
@@ -270,8 +268,9 @@ void add_number(std::string& text, std::int64_t value) {
 // before the rows within kFastRowBytes of stop, which read_line reads too.
 // A function of its own, not of the reader, so that what it keeps in the
 // registers at each row is only the rows' own: the reader's line count is
-// the caller's, from the rows added.
-const char* read_rows(const char* at, const char* const stop, std::vector<Report>& reports) {
+// the caller's, from the rows added. taken: the rows read before reports'.
+const char* read_rows(const char* at, const char* const stop, std::vector<Report>& reports,
+                      std::uint64_t taken) {
     // Every line before stop ends in '\n', which ends each scan below, and
     // a row that begins kFastRowBytes before stop has every byte that the
     // scans look at before it: no byte is tested against stop.
@@ -279,8 +278,8 @@ const char* read_rows(const char* at, const char* const stop, std::vector<Report
     // The limit on the rows is tested once here rather than at each row:
     // where the lines up to stop may hold more rows than are left to
     // kMaxReportRows, read_line reads them, and refuses the one too many.
-    const auto most_rows = static_cast<std::size_t>(stop - at) / kShortestRowBytes + 1;
-    if (most_rows > kMaxReportRows - reports.size()) return at;
+    const auto most_rows = static_cast<std::size_t>(stop - at) / kLeastReportRowBytes + 1;
+    if (most_rows > kMaxReportRows - taken - reports.size()) return at;
     const char* const last = stop - kFastRowBytes;
     while (at <= last) {
         std::int64_t time_us = 0;
@@ -303,6 +302,10 @@ const char* read_rows(const char* at, const char* const stop, std::vector<Report
 }
 
 }  // namespace
+
+std::uint64_t most_report_rows(std::uint64_t size) {
+    return std::min<std::uint64_t>(size / kLeastReportRowBytes, kMaxReportRows);
+}
 
 std::string ReportsMetadata::value(std::string_view key) const {
     for (const auto& [k, v] : values) {
@@ -357,9 +360,10 @@ bool is_reports_file(std::string_view bytes) {
 }
 
 ReportsReader::ReportsReader(ReportsMetadata& metadata, std::vector<Report>& reports,
-                             std::uint64_t size, std::size_t piece_bytes)
+                             std::uint64_t size, std::size_t piece_bytes, PieceTaker take_piece)
     : metadata_(metadata),
       reports_(reports),
+      take_piece_(std::move(take_piece)),
       size_(size),
       buffer_(new char[piece_bytes]),  // not cleared: every byte read is put there first
       capacity_(piece_bytes) {
@@ -399,13 +403,14 @@ ReportsRefusal ReportsReader::finish() {
         ++line_;
         read_line(without_cr(std::string_view(buffer_.get() + begin_, end_ - begin_)));
         begin_ = end_;
+        pass_piece();
     }
     if (refused()) return refusal_;
     if (!first_read_) {
         refuse(1, "not a reports file: the first line does not begin with " + quoted(kMagic));
     } else if (!header_) {
         refuse(line_ + 1, "the file ends before the header row " + quoted(kHeaderRow));
-    } else if (reports_.empty()) {
+    } else if (rows() == 0) {
         refuse(line_ + 1, "the file ends before its first report row");
     }
     return refusal_;
@@ -426,7 +431,7 @@ void ReportsReader::read_lines() {
     while (at != stop && !refused()) {
         if (header_) {
             const std::size_t before = reports_.size();
-            at = read_rows(at, stop, reports_);
+            at = read_rows(at, stop, reports_, taken_);
             line_ += reports_.size() - before;  // a line for each row
             if (at == stop) break;
         }
@@ -440,6 +445,14 @@ void ReportsReader::read_lines() {
         if (header_ != head) break;  // the head is read: a stop for a look at it
     }
     begin_ = static_cast<std::size_t>(at - text);
+    pass_piece();
+}
+
+void ReportsReader::pass_piece() {
+    if (!take_piece_ || reports_.empty() || refused()) return;
+    taken_ += reports_.size();
+    take_piece_(reports_);
+    reports_.clear();
 }
 
 void ReportsReader::read_line(std::string_view line) {
@@ -479,11 +492,14 @@ void ReportsReader::read_line(std::string_view line) {
                                      quoted(line));
         }
         header_ = true;
-        const std::uint64_t most_rows = size_ / kShortestRowBytes;
-        reports_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(most_rows, kMaxReportRows)));
+        // Rows read in pieces are dropped after each: never more than a
+        // piece's, which the vector grows to once.
+        if (!take_piece_) {
+            reports_.reserve(static_cast<std::size_t>(most_report_rows(size_)));
+        }
         return;
     }
-    if (reports_.size() == kMaxReportRows) {
+    if (rows() == kMaxReportRows) {
         return refuse(line_, "more than " + grouped(kMaxReportRows) +
                                  " report rows, more than a recording holds");
     }
@@ -493,8 +509,9 @@ void ReportsReader::read_line(std::string_view line) {
 }
 
 ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadata,
-                                 std::vector<Report>& reports, std::size_t piece_bytes) {
-    ReportsReader reader(metadata, reports, text.size(), piece_bytes);
+                                 std::vector<Report>& reports, std::size_t piece_bytes,
+                                 PieceTaker take_piece) {
+    ReportsReader reader(metadata, reports, text.size(), piece_bytes, std::move(take_piece));
     while (!text.empty() && !reader.refused()) {
         char* const room = reader.room();
         const std::size_t got = std::min(reader.room_size(), text.size());

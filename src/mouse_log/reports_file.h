@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,8 +96,12 @@ inline constexpr std::uint32_t kMaxReportRows = 2'097'152;
 // and CR LF, 64 bytes; a file of the most rows of those and 16 MiB of
 // comment lines beside them is the largest that a reader takes.
 inline constexpr std::uint32_t kMaxReportRowBytes = 64;
+// The shortest row, "0,0,0\n", for a bound on the rows of a file.
+inline constexpr std::uint32_t kLeastReportRowBytes = 6;
 inline constexpr std::uint64_t kMaxReportsFileBytes =
     std::uint64_t{kMaxReportRows} * kMaxReportRowBytes + (std::uint64_t{16} << 20);
+// The most rows a reports file of size bytes can hold.
+std::uint64_t most_report_rows(std::uint64_t size);
 // What a spreadsheet may put in front of the first line.
 inline constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -145,11 +150,18 @@ struct ReportsRefusal {
 // page touched.
 inline constexpr std::size_t kReportsPieceBytes = std::size_t{64} << 10;
 
+// Where a reader is given one: what takes the rows of each piece as they
+// are read, in file order (it may change the vector; the reader then
+// clears it), so that a file's reports need not all be kept at once.
+using PieceTaker = std::function<void(std::vector<Report>&)>;
+
 // Reads a reports file piece by piece through one buffer of its own, so
 // that its text is never all in memory: each piece is read in place, and
 // the start of a line that it cuts is carried over to the front for the
 // next one (a line longer than the buffer doubles it). Into metadata and
-// reports, which then hold nothing to use if the file is refused.
+// reports, which then hold nothing to use if the file is refused; where it
+// is given a PieceTaker, reports hold only the rows of the piece read, as
+// it passes them on (and what it took is then of no use either).
 //
 //   ReportsReader reader(metadata, reports, size);
 //   while (more) { fill reader.room(), up to reader.room_size() bytes;
@@ -159,9 +171,10 @@ class ReportsReader {
 public:
     // size: the file's length in bytes where it is known, else 0; the
     // reports are reserved from it once the header row is read, so that
-    // they are never copied while they grow.
+    // they are never copied while they grow (not where they go to a
+    // PieceTaker).
     ReportsReader(ReportsMetadata& metadata, std::vector<Report>& reports, std::uint64_t size,
-                  std::size_t piece_bytes = kReportsPieceBytes);
+                  std::size_t piece_bytes = kReportsPieceBytes, PieceTaker take_piece = {});
     // Where the next bytes of the file go, and how many fit: never none.
     // Reads first any whole lines left after the stop at the head.
     char* room();
@@ -182,9 +195,15 @@ private:
     void read_lines();
     void read_line(std::string_view line);
     void refuse(std::uint64_t line, std::string why);
+    // The rows read so far to the taker, where there is one.
+    void pass_piece();
+    // Every row read so far.
+    std::uint64_t rows() const { return taken_ + reports_.size(); }
 
     ReportsMetadata& metadata_;
     std::vector<Report>& reports_;
+    PieceTaker take_piece_;
+    std::uint64_t taken_ = 0;  // the rows passed to take_piece_
     std::uint64_t size_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
@@ -198,9 +217,10 @@ private:
 
 // Reads the whole text of a reports file into metadata and reports, which
 // then hold nothing to use if it is refused: a ReportsReader given the text
-// in pieces of piece_bytes.
+// in pieces of piece_bytes (and take_piece, where there is one).
 ReportsRefusal read_reports_file(std::string_view text, ReportsMetadata& metadata,
                                  std::vector<Report>& reports,
-                                 std::size_t piece_bytes = kReportsPieceBytes);
+                                 std::size_t piece_bytes = kReportsPieceBytes,
+                                 PieceTaker take_piece = {});
 
 }  // namespace mousewav

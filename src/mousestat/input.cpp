@@ -62,6 +62,94 @@ std::string refusal_message(const std::string& name, const ReportsRefusal& refus
                     refusal.why + "\n");
 }
 
+// The figures' part of a reports file read in pieces: each piece's
+// reports that lie in the stretch, given to the walk and to the polling
+// estimate as they come, then dropped.
+class PiecesRead {
+public:
+    PiecesRead(const ReadFor& read_for, std::uint64_t size)
+        : stretch_(read_for.stretch), walk_(kReportsResolutionUs, read_for.window_ms) {
+        intervals_.reserve(static_cast<std::size_t>(most_report_rows(size)));
+    }
+    void take(std::vector<Report>& piece) {
+        if (!stretch_.whole()) {
+            std::erase_if(piece, [this](const Report& r) { return !stretch_.holds(r.time_us); });
+        }
+        if (piece.empty()) return;
+        if (summary_.reports == 0) summary_.first_time_us = piece.front().time_us;
+        summary_.last_time_us = piece.back().time_us;
+        summary_.reports += static_cast<std::uint32_t>(piece.size());  // at most kMaxReportRows
+        walk_.add(piece);
+        intervals_.add(piece);
+    }
+    bool stepped_back() const { return walk_.stepped_back(); }
+    // Once, after the last piece.
+    StreamSummary finish() {
+        summary_.walk = walk_.finish();
+        summary_.polling = intervals_.finish();
+        return std::move(summary_);
+    }
+
+private:
+    Stretch stretch_;
+    PieceWalk walk_;
+    PeriodIntervals intervals_;
+    StreamSummary summary_;
+};
+
+// What load_reports and read_reports say of a file read in pieces whose
+// reports step back: it is read again, every report kept.
+constexpr char kReadAgainWhole[] = "the reports step back: read again, every one kept";
+
+// The reader's taker of pieces where read_for says they are dropped, and
+// the figures' part it makes of them, which then goes into input; else
+// none.
+struct Pieces {
+    Pieces(const ReadFor& read_for, std::uint64_t size) {
+        if (!read_for.keep_reports) read.emplace(read_for, size);
+    }
+    PieceTaker taker() {
+        if (!read) return {};
+        return [this](std::vector<Report>& piece) { read->take(piece); };
+    }
+    // Empty, kReadAgainWhole, or message where that is not empty.
+    std::string finish(std::string message, Input& input) {
+        if (!message.empty() || !read) return message;
+        if (read->stepped_back()) return kReadAgainWhole;
+        input.summary = read->finish();
+        return {};
+    }
+    std::optional<PiecesRead> read;
+};
+
+// A log's record as a report, in microseconds.
+Report report_of(const MouseRecord& record) {
+    return Report{std::int64_t{record.time_ms} * kLogResolutionUs, record.vx, record.vy};
+}
+
+// What the figures take of a log's records, walked in pieces through a
+// buffer of reports of its own rather than all kept as reports; empty
+// where they step back, whose speeds need every report.
+std::optional<StreamSummary> log_summary(std::span<const MouseRecord> records,
+                                         std::uint32_t window_ms) {
+    // 48 KB of reports, written again for each piece (not cleared first).
+    constexpr std::size_t kPieceReports = 2048;
+    const auto piece = std::make_unique_for_overwrite<Report[]>(kPieceReports);
+    PieceWalk walk(kLogResolutionUs, window_ms);
+    for (std::size_t at = 0; at < records.size(); at += kPieceReports) {
+        const std::size_t count = std::min(kPieceReports, records.size() - at);
+        for (std::size_t k = 0; k < count; ++k) piece[k] = report_of(records[at + k]);
+        walk.add({piece.get(), count});
+        if (walk.stepped_back()) return std::nullopt;
+    }
+    StreamSummary summary;
+    summary.reports = static_cast<std::uint32_t>(records.size());
+    summary.first_time_us = report_of(records.front()).time_us;
+    summary.last_time_us = report_of(records.back()).time_us;
+    summary.walk = walk.finish();
+    return summary;
+}
+
 // The records key of the log that a reports file must match, or empty for
 // any file; and what load_reports says of a file whose head gives another.
 struct Wanted {
@@ -76,7 +164,7 @@ constexpr char kNotTheLogs[] = "the records key is another log's";
 // kNotTheLogs.
 std::string load_reports(const std::string& name, platform::InputFile& file,
                          const FileStart& start, std::uint64_t size, const Wanted& wanted,
-                         Input& input) {
+                         const ReadFor& read_for, Input& input) {
     const std::string too_large =
         prefixed(printable(name) + ": more than " + grouped(kMaxReportsFileBytes) +
                  " bytes, more than a reports file of " + grouped(kMaxReportRows) +
@@ -85,7 +173,10 @@ std::string load_reports(const std::string& name, platform::InputFile& file,
     input.kind = InputKind::reports_file;
     input.resolution_us = kReportsResolutionUs;
     input.warning.clear();
-    ReportsReader reader(input.metadata, input.motions, size);
+    // A file whose size is not told cannot be read again: kept whole.
+    const bool kept = read_for.keep_reports || size == 0;
+    Pieces pieces(ReadFor{kept, read_for.window_ms, read_for.stretch}, size);
+    ReportsReader reader(input.metadata, input.motions, size, kReportsPieceBytes, pieces.taker());
     // Whether the head is read and gives another log's records key.
     bool head_looked_at = false;
     const auto not_the_logs = [&]() {
@@ -124,17 +215,17 @@ std::string load_reports(const std::string& name, platform::InputFile& file,
         reader.take(got);
         if (not_the_logs()) return kNotTheLogs;
     }
-    return refusal_message(name, reader.finish());
+    return pieces.finish(refusal_message(name, reader.finish()), input);
 }
 
-LoadError load_log(const std::string& name, Input& input) {
+LoadError load_log(const std::string& name, const ReadFor& read_for, Input& input) {
     // Not cleared first: the read fills what is looked at.
     auto log = std::make_shared_for_overwrite<MouseLog>();
     platform::InputFile file{};
     if (!platform::open_shared_input(name.c_str(), file)) return LoadError::open_failed;
     const LoadError error = read_mouse_log(*log, file);
     platform::close_input(file);
-    if (error == LoadError::none) take_log(std::move(log), input);
+    if (error == LoadError::none) take_log(std::move(log), input, read_for);
     return error;
 }
 
@@ -167,7 +258,8 @@ std::string other_kind_message(const std::string& name, std::string_view start) 
 
 // load_input, but for a reports file beside a log when wanted names its
 // records: see load_reports.
-std::string load(const std::string& name, const Wanted& wanted, Input& input) {
+std::string load(const std::string& name, const Wanted& wanted, const ReadFor& read_for,
+                 Input& input) {
     static_assert(kMaxLogBytes == 262'144 && kTimeStampLimit == 65'536,
                   "the messages name these limits");
     input = Input{};
@@ -183,13 +275,14 @@ std::string load(const std::string& name, const Wanted& wanted, Input& input) {
     std::uint64_t size = 0;
     std::string error = read_start(name, file, start, size);
     if (error.empty() && is_reports_file(start.view())) {
-        error = load_reports(name, file, start, size, wanted, input);
+        error = load_reports(name, file, start, size, wanted, read_for, input);
         platform::close_input(file);
+        if (error == kReadAgainWhole) return load(name, wanted, ReadFor{}, input);
         return error;
     }
     platform::close_input(file);
     if (!error.empty()) return error;
-    const LoadError log_error = load_log(name, input);
+    const LoadError log_error = load_log(name, read_for, input);
     if (log_error == LoadError::none) return {};
     if (log_error != LoadError::open_failed && log_error != LoadError::read_failed) {
         if (std::string other = other_kind_message(name, start.view()); !other.empty()) {
@@ -209,26 +302,36 @@ KindNames names_of(InputKind kind) {
     return {"mouse log", "record"};
 }
 
-void take_log(std::shared_ptr<const MouseLog> log, Input& input) {
+void take_log(std::shared_ptr<const MouseLog> log, Input& input, const ReadFor& read_for) {
     input.kind = InputKind::mouse_log;
     input.resolution_us = kLogResolutionUs;
     input.metadata = ReportsMetadata{};
     input.warning = partial_record_message(*log, input.name);
-    const std::uint32_t count = record_count(*log);
+    const std::span<const MouseRecord> records{log->records, record_count(*log)};
     input.motions.clear();
-    input.motions.reserve(count);
-    for (const MouseRecord& record : std::span{log->records, count}) {
-        input.motions.push_back(
-            Report{std::int64_t{record.time_ms} * kLogResolutionUs, record.vx, record.vy});
+    input.summary.reset();
+    if (!read_for.keep_reports && read_for.stretch.whole()) {
+        input.summary = log_summary(records, read_for.window_ms);
+    }
+    if (!input.summary) {
+        input.motions.reserve(records.size());
+        for (const MouseRecord& record : records) input.motions.push_back(report_of(record));
     }
     input.log = std::move(log);
 }
 
-std::string read_reports(std::string_view text, const std::string& name, Input& input) {
+std::string read_reports(std::string_view text, const std::string& name, Input& input,
+                         const ReadFor& read_for, std::size_t piece_bytes) {
     input.kind = InputKind::reports_file;
     input.resolution_us = kReportsResolutionUs;
     input.warning.clear();
-    return refusal_message(name, read_reports_file(text, input.metadata, input.motions));
+    input.summary.reset();
+    Pieces pieces(read_for, text.size());
+    const ReportsRefusal refusal =
+        read_reports_file(text, input.metadata, input.motions, piece_bytes, pieces.taker());
+    const std::string error = pieces.finish(refusal_message(name, refusal), input);
+    if (error == kReadAgainWhole) return read_reports(text, name, input, ReadFor{}, piece_bytes);
+    return error;
 }
 
 std::string load_error_message(LoadError error, const std::string& file, const char* system_text) {
@@ -257,12 +360,12 @@ std::string partial_record_message(const MouseLog& log, const std::string& file)
 }
 
 bool reports_match_log(const ReportsMetadata& metadata, const std::vector<Report>& reports,
-                       const std::vector<Report>& log_motions) {
-    if (reports.empty() || log_motions.empty()) return false;
+                       std::uint64_t log_records, std::int64_t log_last_us) {
+    if (reports.empty() || log_records == 0) return false;
     const std::string records = metadata.value(kRecordsKey);
-    if (!records.empty()) return records == std::to_string(log_motions.size());
-    if (reports.size() < log_motions.size()) return false;
-    const std::int64_t last_ms = log_motions.back().time_us / kLogResolutionUs;
+    if (!records.empty()) return records == std::to_string(log_records);
+    if (reports.size() < log_records) return false;
+    const std::int64_t last_ms = log_last_us / kLogResolutionUs;
     const std::int64_t t = reports.back().time_us;
     // Whole milliseconds of t, rounded a half up or floored, also below 0.
     const auto floor_ms = [](std::int64_t us) {
@@ -277,12 +380,19 @@ void find_reports_beside(Input& input) {
     Input file;
     // A file whose head gives another number of records is no match
     // whatever follows it: it is read no further.
-    const Wanted wanted{std::to_string(input.motions.size())};
-    if (!load(name, wanted, file).empty() || file.kind != InputKind::reports_file) return;
-    if (!reports_match_log(file.metadata, file.motions, input.motions)) return;
+    // The log's records, walked in pieces or kept.
+    const std::uint64_t records = input.summary ? input.summary->reports : input.motions.size();
+    if (records == 0) return;
+    const std::int64_t last_us =
+        input.summary ? input.summary->last_time_us : input.motions.back().time_us;
+    const Wanted wanted{std::to_string(records)};
+    if (!load(name, wanted, ReadFor{}, file).empty() || file.kind != InputKind::reports_file) return;
+    if (!reports_match_log(file.metadata, file.motions, records, last_us)) return;
     input.beside = BesideReports{name, std::move(file.metadata), std::move(file.motions)};
 }
 
-std::string load_input(const std::string& name, Input& input) { return load(name, Wanted{}, input); }
+std::string load_input(const std::string& name, Input& input, const ReadFor& read_for) {
+    return load(name, Wanted{}, read_for, input);
+}
 
 }  // namespace mousewav

@@ -13,7 +13,10 @@
 
 #include "mouse_log/mouse_log.h"
 #include "mouse_log/reports_file.h"
+#include "mousestat/figures/movement.h"
 #include "mousestat/stream.h"
+#include "mousestat/stretch.h"
+#include "polling/polling_period.h"
 
 namespace mousewav {
 
@@ -29,6 +32,30 @@ struct BesideReports {
     std::vector<Report> motions;
 };
 
+// What the figures take of an input's reports where they were walked in
+// pieces and not kept, as no form needed them (ReadFor): of the reports in
+// the stretch, in file order, what compute_figures would read of them.
+struct StreamSummary {
+    std::uint32_t reports = 0;
+    std::int64_t first_time_us = 0;
+    std::int64_t last_time_us = 0;
+    StreamWalk walk;        // as walk_stream gives it, the speeds dropped
+    PollingPeriod polling;  // a reports file's, as estimate_polling_period gives it
+};
+
+// What an input's reports are read for: every one kept in motions, for
+// the page and the CSV, which draw each of them; or where no form needs
+// them, only the figures of those in stretch, taken piece by piece as a
+// reports file is read or a log's records are walked, with speeds over
+// window_ms (reports that step back are still kept whole, and so are a
+// reports file whose size is not told, as a pipe's, and a log cut to a
+// stretch, whose estimates read the records left).
+struct ReadFor {
+    bool keep_reports = true;
+    std::uint32_t window_ms = kDefaultWindowMs;
+    Stretch stretch;
+};
+
 struct Input {
     std::string name;  // as given on the command line
     InputKind kind = InputKind::mouse_log;
@@ -41,6 +68,9 @@ struct Input {
     std::shared_ptr<const MouseLog> log;
     std::string warning;          // what loading noticed without failing, or empty
     std::optional<BesideReports> beside;  // mouse_log: its reports file, where one matches
+    // Walked in pieces (ReadFor): what the figures take of its reports,
+    // and motions hold none.
+    std::optional<StreamSummary> summary;
     Stream stream() const { return Stream{motions, resolution_us}; }
 };
 
@@ -54,7 +84,7 @@ KindNames names_of(InputKind kind);
 // Loads the file called name as the kind its first line says. Empty on
 // success, else the whole message for standard error, naming the file
 // (and for a reports file the line), "mousestat: ..." and a line break.
-std::string load_input(const std::string& name, Input& input);
+std::string load_input(const std::string& name, Input& input, const ReadFor& read_for = {});
 
 // The message for a log that did not load, naming the file; system_text is
 // what the system said about a failed open or read.
@@ -63,24 +93,27 @@ std::string load_error_message(LoadError error, const std::string& file, const c
 // The message for a log whose last bytes are not a whole record, or empty.
 std::string partial_record_message(const MouseLog& log, const std::string& file);
 
-// Takes the whole records of log into input as the stream of a mouse log,
-// the log itself as input's log, and the message about a partial record (if
-// any) as its warning.
-void take_log(std::shared_ptr<const MouseLog> log, Input& input);
+// Takes the whole records of log into input as the stream of a mouse log
+// (or its summary, as read_for says), the log itself as input's log, and
+// the message about a partial record (if any) as its warning.
+void take_log(std::shared_ptr<const MouseLog> log, Input& input, const ReadFor& read_for = {});
 
 // Reads the whole text of a reports file into input's metadata and motions
-// as the stream of a reports file (the name is left as it is). Empty on
+// as the stream of a reports file (the name is left as it is), or its
+// summary, as read_for says, through pieces of piece_bytes. Empty on
 // success, else the message as load_input gives it, naming name and the
 // line; input then holds nothing to use.
-std::string read_reports(std::string_view text, const std::string& name, Input& input);
+std::string read_reports(std::string_view text, const std::string& name, Input& input,
+                         const ReadFor& read_for = {},
+                         std::size_t piece_bytes = kReportsPieceBytes);
 
-// Whether a reports file goes with a log of log_motions: its "records" key
-// is the log's number of records; a file without the key (from an older
-// mouserec) has at least as many rows as the log has records, and its last
-// row's time, rounded to the nearest millisecond or floored, is the log's
-// last record's time.
+// Whether a reports file goes with a log of log_records records, the last
+// at log_last_us: its "records" key is the log's number of records; a file
+// without the key (from an older mouserec) has at least as many rows as the
+// log has records, and its last row's time, rounded to the nearest
+// millisecond or floored, is the log's last record's time.
 bool reports_match_log(const ReportsMetadata& metadata, const std::vector<Report>& reports,
-                       const std::vector<Report>& log_motions);
+                       std::uint64_t log_records, std::int64_t log_last_us);
 
 // Where input is a mouse log, reads the reports file beside it (the name
 // reports_file_name_for gives) into input.beside when it loads as a reports

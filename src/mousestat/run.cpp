@@ -218,13 +218,18 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
     }
 
     // Memory that runs out while an input is read or its figures computed
-    // is a failure of that input, named as any other.
+    // is a failure of that input, named as any other. A reports file's
+    // reports are kept only for the forms that draw each one.
+    ReadFor read_for;
+    read_for.keep_reports = options.wants_csv || options.wants_html;
+    read_for.window_ms = options.window_ms;
+    read_for.stretch = options.forms.stretch;
     std::vector<Input> inputs(options.inputs.size());
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         Input& input = inputs[k];
         const std::string& name = options.inputs[k];
         try {
-            if (const std::string error = load_input(name, input); !error.empty()) {
+            if (const std::string error = load_input(name, input, read_for); !error.empty()) {
                 say(error, stderr);
                 return kMousestatFailure;
             }

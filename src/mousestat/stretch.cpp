@@ -1,9 +1,14 @@
 #include "mousestat/stretch.h"
 
+#include "mousestat/input.h"
+
 namespace mousewav {
 
 bool cut_to_stretch(Input& input, const Stretch& stretch) {
     if (stretch.whole()) return true;
+    // A reports file read in pieces was cut as it was read (a log is walked
+    // in pieces only where the stretch is whole).
+    if (input.summary) return input.summary->reports > 0;
     std::vector<Report> kept;
     for (const Report& motion : input.motions) {
         if (stretch.holds(motion.time_us)) kept.push_back(motion);

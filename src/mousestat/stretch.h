@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "mousestat/input.h"
-
 namespace mousewav {
+
+struct Input;
 
 struct Stretch {
     std::optional<std::int64_t> from_ms;  // empty: from the first report
@@ -23,6 +23,7 @@ struct Stretch {
 // Keeps of input only the records or reports that lie in stretch, in file
 // order, and so of the reports file beside a log (dropped where none of it
 // lies there). False when none of input is left; input is then unchanged.
+// A reports file read in pieces (Input::summary) was cut as it was read.
 bool cut_to_stretch(Input& input, const Stretch& stretch);
 
 // "from 1000 ms to 2000 ms", "from 1000 ms", "to 2000 ms": for the text and

@@ -40,7 +40,7 @@ std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t wind
             view.shared_histogram = own;
         } else {
             view.shared_histogram = shared;
-            count_intervals(view.input.stream(), view.shared_histogram);
+            count_input_intervals(view.input, view.shared_histogram);
         }
     }
     return views;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -29,48 +30,67 @@ struct Run {
     std::size_t last;
 };
 
-// The moving intervals of the stamps that stamp_at(i) gives, in ticks of
-// tick_us: by length, and as the runs they come in. The few figures that
-// take them in the order they came walk the runs over the stamps again,
-// rather than keeping a copy of every interval.
-template <class StampAt>
+// The moving intervals of a stream, in microseconds: by length, and as
+// the runs they come in, where ending_at(i) is the interval that ends at
+// place i of a run (its places from first + 1 to last): the stamp i, or
+// the place of a kept interval. The few figures that take them in the
+// order they came walk the runs again, rather than keeping another copy.
+template <class EndingAt>
 struct Intervals {
-    StampAt stamp_at;
-    std::int64_t tick_us;
+    EndingAt ending_at;
     std::vector<Run> runs;
     Lengths lengths;
     std::size_t count = 0;   // moving intervals
     std::size_t shared = 0;  // intervals of 0 us: reports sharing a stamp
     std::size_t all = 0;     // every interval up to the longest moving one, 0 us ones too
 
-    // The interval that ends at stamp i, in microseconds.
-    std::int32_t ending_at(std::size_t i) const {
-        return static_cast<std::int32_t>(tick_us * (stamp_at(i) - stamp_at(i - 1)));
-    }
-    // Adds the run of intervals from stamp first to stamp last.
+    // Adds the run of intervals from place first to place last.
     void add_run(std::size_t first, std::size_t last) {
         runs.push_back(Run{first, last});
         count += last - first;
     }
-    // visit(d) for each interval in the order they came.
-    template <class Visit>
-    void for_each(Visit visit) const {
-        for (const Run& run : runs) {
-            std::int64_t from = stamp_at(run.first);
-            for (std::size_t i = run.first + 1; i <= run.last; ++i) {
-                const std::int64_t to = stamp_at(i);
-                visit(static_cast<std::int32_t>(tick_us * (to - from)));
-                from = to;
-            }
-        }
+};
+
+// The interval that ends at stamp i of the stamps that stamp_at(i) gives,
+// in ticks of tick_us, in microseconds.
+template <class StampAt>
+struct StampIntervals {
+    StampAt stamp_at;
+    std::int64_t tick_us;
+    std::int32_t operator()(std::size_t i) const {
+        return static_cast<std::int32_t>(tick_us * (stamp_at(i) - stamp_at(i - 1)));
     }
 };
+
+// visit(d) for each interval of in, in the order they came.
+template <class EndingAt, class Visit>
+void for_each_interval(const Intervals<EndingAt>& in, Visit visit) {
+    for (const Run& run : in.runs) {
+        for (std::size_t i = run.first + 1; i <= run.last; ++i) visit(in.ending_at(i));
+    }
+}
+
+// The same over stamps, each read once: the stamp an interval ends at is
+// carried as the one the next begins at. (Overloading picks this one, the
+// more specialized, for intervals of stamps.)
+template <class StampAt, class Visit>
+void for_each_interval(const Intervals<StampIntervals<StampAt>>& in, Visit visit) {
+    const StampIntervals<StampAt>& stamps = in.ending_at;
+    for (const Run& run : in.runs) {
+        std::int64_t from = stamps.stamp_at(run.first);
+        for (std::size_t i = run.first + 1; i <= run.last; ++i) {
+            const std::int64_t to = stamps.stamp_at(i);
+            visit(static_cast<std::int32_t>(stamps.tick_us * (to - from)));
+            from = to;
+        }
+    }
+}
 
 // The intervals spread evenly over the stream, at most kSampleSize, by
 // length: the j-th of sampled is interval j * count / sampled, counted from
 // 0 in the order they came.
-template <class StampAt>
-Lengths spread_sample(const Intervals<StampAt>& in) {
+template <class EndingAt>
+Lengths spread_sample(const Intervals<EndingAt>& in) {
     const std::size_t sampled = std::min<std::size_t>(in.count, kSampleSize);
     std::vector<std::int32_t> sample;
     sample.reserve(sampled);
@@ -157,8 +177,8 @@ std::optional<double> find_grid(const Lengths& intervals, const Lengths& sample,
 // early, the error not adding up. A hand that skips polls at random gives
 // intervals off by a poll whose errors add up: made up for so soon only by
 // chance, at most three times in four where most intervals are multiples.
-template <class StampAt>
-bool is_schedule(const Intervals<StampAt>& in, double schedule_us, double grid_us) {
+template <class EndingAt>
+bool is_schedule(const Intervals<EndingAt>& in, double schedule_us, double grid_us) {
     constexpr std::size_t kLookahead = 2;
     const double tolerance = kGridTolerance * grid_us;
     const double inverse = 1.0 / schedule_us;
@@ -205,8 +225,8 @@ bool is_schedule(const Intervals<StampAt>& in, double schedule_us, double grid_u
 // The longest schedule on the grid that the intervals follow, of the most
 // common interval (in grid steps, from the sample) and its whole parts of
 // two steps or more; empty when they follow none.
-template <class StampAt>
-std::optional<double> find_schedule(const Intervals<StampAt>& in, const Lengths& sample,
+template <class EndingAt>
+std::optional<double> find_schedule(const Intervals<EndingAt>& in, const Lengths& sample,
                                     double grid_us) {
     // The most common length in grid steps among the sample, shortest
     // first: the lengths of one count of steps come in a row.
@@ -251,8 +271,8 @@ bool sums_are_whole(std::size_t count, double period_us, double tolerance_us) {
            static_cast<double>(count) * largest_term < 0x1p52;
 }
 
-template <class StampAt>
-Residuals residuals(const Intervals<StampAt>& in, double period_us, double tolerance_us) {
+template <class EndingAt>
+Residuals residuals(const Intervals<EndingAt>& in, double period_us, double tolerance_us) {
     const double inverse = 1.0 / period_us;
     Residuals r;
     double sum = 0.0;
@@ -284,7 +304,7 @@ Residuals residuals(const Intervals<StampAt>& in, double period_us, double toler
         // microsecond rounds differently in another order. The lengths
         // that do not fit are zero bytes, fits false.
         const search::ByLength<search::Multiple>& by_length = *multiples;
-        in.for_each([&](std::int32_t d) {
+        for_each_interval(in, [&](std::int32_t d) {
             const search::Multiple& m = by_length[static_cast<std::size_t>(d)];
             if (!m.fits) return;
             sum += m.off_us;
@@ -342,8 +362,8 @@ PollingPeriod with_band(double period_us, double fit, std::uint32_t intervals, d
 // The estimate over moving intervals on stamps of resolution_us: from a
 // reports file (1 us, the grid found in the stamps) or from a log's whole
 // milliseconds (the grid 1 ms, no jitter given).
-template <class StampAt>
-PollingPeriod estimate_from_intervals(const Intervals<StampAt>& in, std::int64_t resolution_us) {
+template <class EndingAt>
+PollingPeriod estimate_from_intervals(const Intervals<EndingAt>& in, std::int64_t resolution_us) {
     const Lengths& intervals = in.lengths;
     const std::size_t count = in.count;
     const std::uint32_t n = clamp_count(count);
@@ -524,7 +544,7 @@ template <class StampAt>
 PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     constexpr auto kLongestMs = static_cast<std::size_t>(kLongestMovingIntervalUs / 1000);
     search::LengthCounts by_length(1000);  // moving intervals by ms, 0 ms ones too
-    Intervals<StampAt> in{stamp_at, 1000, {}, {}};
+    Intervals<StampIntervals<StampAt>> in{{stamp_at, 1000}, {}, {}};
     std::size_t one_poll_pairs = 0;
     bool one_before = false;
     bool joined = false;
@@ -627,66 +647,195 @@ PollingPeriod estimate_from_milliseconds(std::size_t count, StampAt stamp_at) {
     return period;
 }
 
-// The estimate over count report times in microseconds that stamp_at(i)
-// gives.
-template <class StampAt>
-PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
-    bool whole_milliseconds = count >= 2;
-    for (std::size_t i = 0; i < count && whole_milliseconds; ++i) {
-        whole_milliseconds = stamp_at(i) % 1000 == 0;
-    }
-    if (whole_milliseconds) {
-        PollingPeriod period =
-            estimate_from_milliseconds(count, [&stamp_at](std::size_t i) { return stamp_at(i) / 1000; });
-        if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
-        return period;
+// The interval that ends at a stamp, of any two stamps of 64 bits without
+// overflow; a step back as kStepBack, which is no moving interval and no
+// batch, as is the interval before the first and after the last.
+constexpr std::uint64_t kStepBack = UINT64_MAX;
+
+// The moving intervals of report times given piece by piece, as the
+// estimate takes them: each interval is taken once the stamp after it has
+// come, with the one before and the one after it (an interval of 0 on
+// either side is a batch). Where the stamps are kept by the caller, the
+// runs are runs of stamps, and the intervals are taken from the stamps
+// again; else the intervals of each run are kept, at the places after one
+// place of its own, the run's first (what is kept there is never read),
+// and so are the stamps themselves while every one is a whole millisecond.
+struct TimesTaken {
+    explicit TimesTaken(bool keeps_intervals) : keeps(keeps_intervals) {}
+
+    // What is carried from one stamp to the next: kept in a local copy
+    // while a piece is taken, which the compiler can keep in registers,
+    // and stored once at its end.
+    struct Carry {
+        std::size_t stamps = 0;
+        std::int64_t last = 0;             // the last stamp
+        std::uint64_t before = kStepBack;  // the interval before the one waiting
+        std::uint64_t waiting = 0;         // the interval that ends at the last stamp
+        bool joined = false;               // the interval before it joined a run
+        bool whole_milliseconds = true;    // every stamp so far
+        std::size_t shared = 0;            // intervals of 0 us
+        std::size_t all = 0;               // every interval up to the longest moving one
+        std::size_t places = 0;            // kept: the places used
+    };
+
+    bool keeps;
+    Carry carried;
+    std::vector<std::int64_t> milliseconds;  // kept: every stamp, while whole
+    // Kept: each run's intervals, in places of their own that are written
+    // before they are read (not cleared first) and grown out of the loop,
+    // so that keeping one is a store rather than a call.
+    std::unique_ptr<std::int32_t[]> places;
+    std::size_t room = 0;  // the places there are
+    std::vector<Run> runs;
+    std::size_t count = 0;  // moving intervals
+    search::LengthCounts by_length{1};
+
+    // Room for at least wanted places, those used kept.
+    [[gnu::noinline, gnu::cold]] void grow(std::size_t used, std::size_t wanted) {
+        const std::size_t larger = std::max(wanted, 2 * room);
+        auto grown = std::make_unique_for_overwrite<std::int32_t[]>(larger);
+        std::copy(places.get(), places.get() + used, grown.get());
+        places = std::move(grown);
+        room = larger;
     }
 
-    Intervals<StampAt> in{stamp_at, 1, {}, {}};
-    search::LengthCounts by_length(1);
-    // The interval that ends at stamp i, of any two stamps of 64 bits
-    // without overflow; a step back as kStepBack, which is no moving
-    // interval and no batch.
-    constexpr std::uint64_t kStepBack = UINT64_MAX;
-    // Called for each i in turn, it carries the stamp the next begins at.
-    std::int64_t from = count > 0 ? stamp_at(0) : 0;
-    const auto interval = [stamp_at, &from](std::size_t i) {
-        const std::int64_t to = stamp_at(i);
-        const std::uint64_t d =
-            to < from ? kStepBack : static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-        from = to;
-        return d;
-    };
-    // Each interval is taken once, and carried as the one before and the
-    // one after its neighbours: an interval of 0 on either side is a batch.
-    // The counts are kept in locals, which the compiler can keep in
-    // registers, and stored once at the end.
-    std::size_t all = 0;
-    std::size_t shared = 0;
-    bool joined = false;
-    std::size_t run_first = 0;         // where the run that interval i joins began
-    std::uint64_t before = kStepBack;  // none before the first
-    std::uint64_t d = count > 1 ? interval(1) : 0;
-    for (std::size_t i = 1; i < count; ++i) {
-        const std::uint64_t after = i + 1 < count ? interval(i + 1) : kStepBack;
-        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++all;
-        if (d == 0) ++shared;
-        const bool taken = is_moving_interval(d, 1) && before != 0 && after != 0;  // 1 us stamps
-        if (joined && !taken) in.add_run(run_first, i - 1);
-        if (!joined && taken) run_first = i - 1;
-        if (taken) by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
-        joined = taken;
-        before = d;
-        d = after;
+    void keep(Carry& c, std::int32_t d) {
+        if (c.places == room) [[unlikely]] grow(c.places, c.places + 1);
+        places[c.places++] = d;
     }
-    if (joined) in.add_run(run_first, count - 1);
-    in.all = all;
-    in.shared = shared;
-    in.lengths = by_length.lengths();
-    return estimate_from_intervals(in, 1);
+
+    // The run open ends with the interval that ends at stamp end.
+    void end_run(const Carry& c, std::size_t end) {
+        Run& run = runs.back();
+        run.last = keeps ? c.places - 1 : end;
+        count += run.last - run.first;
+    }
+
+    // The interval waiting, which ends at stamp end, between the one before
+    // it and after.
+    [[gnu::always_inline]] void take(Carry& c, std::uint64_t after, std::size_t end) {
+        const std::uint64_t d = c.waiting;
+        if (d <= static_cast<std::uint64_t>(kLongestMovingIntervalUs)) ++c.all;
+        if (d == 0) ++c.shared;
+        const bool taken = is_moving_interval(d, 1) && c.before != 0 && after != 0;  // 1 us stamps
+        if (c.joined && !taken) end_run(c, end - 1);
+        if (!c.joined && taken) {
+            // Its last given by end_run.
+            runs.push_back(Run{keeps ? c.places : end - 1, 0});
+            if (keeps) keep(c, 0);
+        }
+        if (taken) {
+            by_length.add(static_cast<std::size_t>(d));  // at most kLongestMovingIntervalUs
+            if (keeps) keep(c, static_cast<std::int32_t>(d));
+        }
+        c.joined = taken;
+        c.before = d;
+    }
+
+    // The interval from the last stamp to stamp, which then is the last.
+    [[gnu::always_inline]] static std::uint64_t interval_to(Carry& c, std::int64_t stamp) {
+        const std::uint64_t d = stamp < c.last ? kStepBack
+                                               : static_cast<std::uint64_t>(stamp) -
+                                                     static_cast<std::uint64_t>(c.last);
+        c.last = stamp;
+        return d;
+    }
+
+    // The next count stamps, stamp_at(0) to stamp_at(count - 1).
+    template <class StampAt>
+    void add(std::size_t count_now, StampAt stamp_at) {
+        Carry c = carried;
+        std::size_t i = 0;
+        // One at a time while the stamps are whole milliseconds, or before
+        // an interval waits; then in a loop with no test for either.
+        for (; i < count_now && (c.whole_milliseconds || c.stamps < 2); ++i) {
+            const std::int64_t stamp = stamp_at(i);
+            if (c.whole_milliseconds) {
+                c.whole_milliseconds = stamp % 1000 == 0;
+                if (keeps && c.whole_milliseconds) milliseconds.push_back(stamp / 1000);
+                if (keeps && !c.whole_milliseconds) milliseconds = {};
+            }
+            if (c.stamps++ == 0) {
+                c.last = stamp;
+                continue;
+            }
+            const std::uint64_t d = interval_to(c, stamp);
+            if (c.stamps > 2) take(c, d, c.stamps - 2);
+            c.waiting = d;
+        }
+        for (; i < count_now; ++i) {
+            const std::uint64_t d = interval_to(c, stamp_at(i));
+            take(c, d, c.stamps - 1);
+            ++c.stamps;
+            c.waiting = d;
+        }
+        carried = c;
+    }
+
+    // The estimate, after the last stamp, once: stamp_ms(i) gives stamp i
+    // in milliseconds where every one is whole, ending_at(i) the interval
+    // that ends at place i of a run.
+    template <class StampMs, class EndingAt>
+    PollingPeriod finish(StampMs stamp_ms, EndingAt ending_at) {
+        Carry& c = carried;
+        if (c.whole_milliseconds && c.stamps >= 2) {
+            PollingPeriod period = estimate_from_milliseconds(c.stamps, stamp_ms);
+            if (period.verdict == PeriodVerdict::log_cannot_tell) period.verdict = PeriodVerdict::no_fit;
+            return period;
+        }
+        if (c.stamps >= 2) take(c, kStepBack, c.stamps - 1);
+        if (c.joined) end_run(c, c.stamps - 1);
+        c.joined = false;
+        Intervals<EndingAt> in{ending_at, std::move(runs), by_length.lengths()};
+        in.count = count;
+        in.shared = c.shared;
+        in.all = c.all;
+        return estimate_from_intervals(in, 1);
+    }
+};
+
+// The estimate over count stamps that stamp_at(i) gives, kept by the
+// caller.
+template <class StampAt>
+PollingPeriod estimate_from_microseconds(std::size_t count, StampAt stamp_at) {
+    TimesTaken taken(false);
+    taken.add(count, stamp_at);
+    return taken.finish([stamp_at](std::size_t i) { return stamp_at(i) / 1000; },
+                        StampIntervals<StampAt>{stamp_at, 1});
 }
 
 }  // namespace
+
+struct PeriodIntervals::State {
+    TimesTaken taken{true};
+};
+
+PeriodIntervals::PeriodIntervals() : state_(std::make_unique<State>()) {}
+PeriodIntervals::~PeriodIntervals() = default;
+PeriodIntervals::PeriodIntervals(PeriodIntervals&&) noexcept = default;
+PeriodIntervals& PeriodIntervals::operator=(PeriodIntervals&&) noexcept = default;
+
+void PeriodIntervals::reserve(std::size_t stamps) {
+    TimesTaken& taken = state_->taken;
+    if (stamps > taken.room) taken.grow(taken.carried.places, stamps);
+}
+
+void PeriodIntervals::add(std::span<const Report> reports) {
+    const Report* const first = reports.data();
+    state_->taken.add(reports.size(), [first](std::size_t i) { return first[i].time_us; });
+}
+
+void PeriodIntervals::add(const std::int64_t* times_us, std::size_t count) {
+    state_->taken.add(count, [times_us](std::size_t i) { return times_us[i]; });
+}
+
+PollingPeriod PeriodIntervals::finish() {
+    TimesTaken& taken = state_->taken;
+    const std::int64_t* const ms = taken.milliseconds.data();
+    const std::int32_t* const places = taken.places.get();
+    return taken.finish([ms](std::size_t i) { return ms[i]; },
+                        [places](std::size_t i) { return places[i]; });
+}
 
 const char* period_verdict_name(PeriodVerdict verdict) {
     switch (verdict) {

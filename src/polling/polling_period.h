@@ -96,6 +96,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -243,6 +244,32 @@ inline bool has_period(const PollingPeriod& polling) {
 // intervals within fit_tolerance_us). An interval shorter than half the
 // period is off P itself.
 double period_deviation_us(std::int32_t d_us, double period_us);
+
+// The report times of a stream given in pieces, in the order they came,
+// kept only as far as the estimate below needs them: each moving interval
+// that it takes, in the runs they come in (4 bytes each), and the stamps
+// themselves only while every one is a whole millisecond (the millisecond
+// rules read those). The estimate is the same as over all the times at
+// once, to the last bit.
+class PeriodIntervals {
+public:
+    PeriodIntervals();
+    ~PeriodIntervals();
+    PeriodIntervals(PeriodIntervals&&) noexcept;
+    PeriodIntervals& operator=(PeriodIntervals&&) noexcept;
+    // Room for the intervals of this many stamps, reserved and not yet
+    // touched, so that they are never copied while they grow.
+    void reserve(std::size_t stamps);
+    // The next reports' times, or the next count times.
+    void add(std::span<const Report> reports);
+    void add(const std::int64_t* times_us, std::size_t count);
+    // The estimate, after the last times: once.
+    PollingPeriod finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The period from report times in microseconds, in the order the reports
 // came (steps back and intervals over kLongestMovingIntervalUs left out;

@@ -374,15 +374,17 @@ class Failures(unittest.TestCase):
 
     @unittest.skipIf("ASAN_OPTIONS" in os.environ, "AddressSanitizer needs more address space")
     def test_memory_that_runs_out_is_a_message_naming_the_input(self):
-        # The most rows a reports file holds: too many for 40 MiB of memory
-        # (their reports alone are 48 MiB).
+        # The most rows a reports file holds: too many for 10 MiB of memory
+        # (their reports alone are 48 MiB where the page keeps them; where
+        # only the figures are taken, the polling estimate's moving
+        # intervals are 8 MiB).
         folder = Folder(self)
         rows = "".join("%d,1,-1\n" % (125 * k) for k in range(2_097_152))
         folder.write("big.csv", ("# mousewav-reports 1\ntime_us,dx,dy\n" + rows).encode())
         folder.write("page.html", b"old page")
 
         def limit_memory():
-            resource.setrlimit(resource.RLIMIT_AS, (40 << 20, 40 << 20))
+            resource.setrlimit(resource.RLIMIT_AS, (10 << 20, 10 << 20))
 
         for args in (["big.csv"], ["--json", "--html", "page.html", "big.csv"],
                      ["big.csv", "big.csv"]):

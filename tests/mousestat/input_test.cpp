@@ -15,6 +15,8 @@
 
 #include "log_bytes.h"
 #include "mouse_log/reports_file.h"
+#include "mousestat/forms/json_form.h"
+#include "mousestat/forms/text_form.h"
 #include "mousestat/input.h"
 #include "mousestat/stretch.h"
 #include "platform/companion_platform.h"
@@ -153,12 +155,21 @@ TEST(ReportsFileReader, RefusesAMalformedFileNamingItsLine) {
          "3: a row is three whole numbers, time_us,dx,dy; this is \"" + std::string(60, '7') +
              "...\""},
     };
+    // The same read whole and read in pieces for the figures alone.
+    const ReadFor figures_only{false, kDefaultWindowMs, {}};
     for (const Row& row : rows) {
-        Input input;
-        EXPECT_EQ(read_reports(row.text, "r.csv", input), "mousestat: r.csv: line " + row.why + "\n")
-            << row.what;
-        EXPECT_TRUE(input.motions.empty()) << row.what;
-        EXPECT_TRUE(input.metadata.values.empty() && input.metadata.gaps_at_us.empty()) << row.what;
+        for (const std::size_t piece_bytes : {kReportsPieceBytes, std::size_t{7}}) {
+            Input input;
+            EXPECT_EQ(read_reports(row.text, "r.csv", input), "mousestat: r.csv: line " + row.why + "\n")
+                << row.what;
+            EXPECT_TRUE(input.motions.empty()) << row.what;
+            EXPECT_TRUE(input.metadata.values.empty() && input.metadata.gaps_at_us.empty()) << row.what;
+            Input pieces;
+            EXPECT_EQ(read_reports(row.text, "r.csv", pieces, figures_only, piece_bytes),
+                      "mousestat: r.csv: line " + row.why + "\n")
+                << row.what;
+            EXPECT_FALSE(pieces.summary) << row.what;
+        }
     }
 }
 
@@ -213,10 +224,13 @@ TEST(ReportsFileReader, TakesAsManyRowsAsARecordingCanHoldAndNoMore) {
     EXPECT_EQ(input.motions.size(), kMaxReportRows);
     // One row more, and more rows after it: the first of them is refused.
     for (int k = 0; k < 100; ++k) text += "8,1,0\n";
-    EXPECT_EQ(read_reports(text, "big.csv", input),
-              "mousestat: big.csv: line " + std::to_string(kMaxReportRows + 3) +
-                  ": more than 2,097,152 report rows, more than a recording holds\n");
+    const std::string too_many = "mousestat: big.csv: line " + std::to_string(kMaxReportRows + 3) +
+                                 ": more than 2,097,152 report rows, more than a recording holds\n";
+    EXPECT_EQ(read_reports(text, "big.csv", input), too_many);
     EXPECT_TRUE(input.motions.empty());
+    // Read in pieces for the figures alone, it is refused on the same line.
+    EXPECT_EQ(read_reports(text, "big.csv", input, ReadFor{false, kDefaultWindowMs, {}}), too_many);
+    EXPECT_FALSE(input.summary);
 }
 
 class ReportsFileLoad : public testing::InTempDir {};
@@ -345,17 +359,175 @@ TEST_F(ReportsFileLoad, TheReportsFileBesideALogIsTakenWhereItMatches) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         write_file("mouse.reports.csv", row.text);
-        Input input;
-        ASSERT_EQ(load_input("mouse.bin", input), "");
-        find_reports_beside(input);
-        ASSERT_EQ(input.beside.has_value(), row.beside);
-        if (row.beside) {
-            EXPECT_EQ(input.beside->name, "mouse.reports.csv");
-            EXPECT_EQ(input.beside->motions.size(), 3u);
+        // The log's records kept, or walked in pieces for the figures alone.
+        for (const bool kept : {true, false}) {
+            Input input;
+            ASSERT_EQ(load_input("mouse.bin", input, ReadFor{kept, kDefaultWindowMs, {}}), "");
+            ASSERT_EQ(input.summary.has_value(), !kept);
+            find_reports_beside(input);
+            ASSERT_EQ(input.beside.has_value(), row.beside);
+            if (row.beside) {
+                EXPECT_EQ(input.beside->name, "mouse.reports.csv");
+                EXPECT_EQ(input.beside->motions.size(), 3u);
+            }
         }
     }
 }
 
+
+// A stream of reports every interval_us, each stamp off by up to jitter_us
+// (the same off for the same k, so that the files are the same every run),
+// with a rest of rest_us after every rest_every reports and movements that
+// change sign.
+std::vector<Report> steady(std::size_t count, std::int64_t interval_us, std::int64_t jitter_us,
+                           std::size_t rest_every = 0, std::int64_t rest_us = 0) {
+    std::vector<Report> reports;
+    std::int64_t t = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto off = static_cast<std::int64_t>((k * 7919) % 17) * jitter_us / 16;
+        reports.push_back({t + off, static_cast<std::int64_t>(k % 7) - 3,
+                           2 - static_cast<std::int64_t>(k % 5)});
+        t += interval_us;
+        if (rest_every != 0 && k % rest_every == rest_every - 1) t += rest_us;
+    }
+    return reports;
+}
+
+// The JSON and the text of one input, and of it beside a log, as the run
+// writes them with a window of window_ms and stretch.
+std::string forms_of(Input input, std::uint32_t window_ms, const Stretch& stretch) {
+    if (!cut_to_stretch(input, stretch)) return "nothing left";
+    FormOptions options;
+    options.stretch = stretch;
+    std::vector<Input> inputs;
+    inputs.push_back(testing::log_input({{0, 1, 2}, {1, 1, 2}, {3, -1, 0}}));
+    inputs.push_back(input);
+    const std::string both = format_json(view_inputs(std::move(inputs), window_ms), options);
+    const std::vector<InputView> views = testing::views_of(std::move(input), window_ms);
+    return format_json(views, options) + format_text(views, options) + both;
+}
+
+// A log's records walked in pieces for the figures alone give the very
+// figures of the same log with every record kept: in one piece and in
+// several, with a step back (then kept), with records that share a
+// millisecond, and with a rest.
+TEST(MousestatLogInPieces, FiguresAreThoseOfEveryRecord) {
+    std::vector<testing::Rec> steady_records;
+    for (std::uint32_t k = 0; k < 9000; ++k) {
+        steady_records.push_back({k * 2 + (k / 3000) * 500, static_cast<std::int16_t>(k % 7 - 3),
+                                  static_cast<std::int16_t>(2 - k % 5)});
+    }
+    std::vector<testing::Rec> stepping_back = steady_records;
+    stepping_back[5000].time_ms = 100;
+    std::vector<testing::Rec> shared;
+    for (std::uint32_t k = 0; k < 3000; ++k) shared.push_back({k / 4, 1, static_cast<std::int16_t>(k % 3)});
+    const struct {
+        const char* what;
+        std::vector<testing::Rec> records;
+        bool steps_back = false;
+    } cases[] = {
+        {"short", {{0, 1, 2}, {1, 1, 2}, {3, -1, 0}}},
+        {"rests, in several pieces", steady_records},
+        {"a step back", stepping_back, true},
+        {"four records a millisecond", shared},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const auto log = std::make_shared<MouseLog>();
+        testing::fill_log(*log, testing::encode_log(row.records));
+        for (const std::uint32_t window_ms : {1u, 10u}) {
+            Input kept;
+            kept.name = "mouse.bin";
+            take_log(log, kept);
+            Input pieces;
+            pieces.name = "mouse.bin";
+            take_log(log, pieces, ReadFor{false, window_ms, {}});
+            EXPECT_EQ(pieces.summary.has_value(), !row.steps_back);
+            EXPECT_EQ(pieces.motions.empty(), !row.steps_back);
+            EXPECT_EQ(forms_of(std::move(pieces), window_ms, {}), forms_of(std::move(kept), window_ms, {}));
+        }
+    }
+}
+
+
+// A reports file read in pieces for the figures alone, each piece dropped
+// once taken, gives the very figures of the same file with every report
+// kept, however it is cut: read from its text in pieces of a few bytes
+// (cutting its lines) and from a file in the reader's own pieces.
+TEST_F(ReportsFileLoad, FiguresOfAFileReadInPiecesAreThoseOfItsEveryReport) {
+    std::vector<Report> stepping_back = steady(600, 1000, 40);
+    stepping_back[300].time_us -= 5000;
+    std::vector<Report> whole_ms = steady(600, 1000, 0, 100, 300'000);
+    for (std::size_t k = 0; k < whole_ms.size(); k += 9) whole_ms[k].dx = 40;
+    std::vector<Report> batches;
+    for (std::int64_t k = 0; k < 900; ++k) {
+        batches.push_back({k / 3 * 8000 + (k / 3 % 5) * 9, k % 3, -1});
+    }
+    // Sums that pass 64 bits: on the way back to small ones at the start,
+    // and far from the large value that brought them near, pieces later.
+    std::vector<Report> beyond = steady(400, 125, 3);
+    beyond[10].dx = INT64_MAX;
+    beyond[11].dx = INT64_MAX;
+    beyond[12].dx = INT64_MIN;
+    beyond[13].dx = INT64_MIN;
+    beyond[200].dy = INT64_MAX - 100;
+    for (std::size_t k = 201; k < 400; ++k) beyond[k].dy = 1;  // past 64 bits at 301
+    std::vector<Report> near = steady(400, 125, 3);
+    near[5].dx = INT64_MAX - 10;  // the sum comes near the end, and stays inside
+    near[6].dx = -(INT64_MAX - 10);
+    // Moving intervals of 60 to 100 ms, with rests just past them, which
+    // the histogram's last bin holds (its 99th percentile is 100 ms).
+    std::vector<Report> slow{{0, 1, 1}};
+    for (std::int64_t k = 1; k < 400; ++k) {
+        const std::int64_t interval = k % 13 == 0   ? 101'000
+                                      : k % 20 == 0 ? 100'000
+                                                    : 60'000 + k * 7919 % 40'000;
+        slow.push_back({slow.back().time_us + interval, k % 3, 1});
+    }
+    const struct {
+        const char* what;
+        std::vector<Report> reports;
+        Stretch stretch;
+        bool steps_back = false;
+    } cases[] = {
+        {"plain", steady(2000, 1000, 40), {}},
+        {"with rests", steady(3000, 125, 12, 400, 700'000), {}},
+        {"batches", batches, {}},
+        {"a step back", stepping_back, {}, true},
+        {"whole milliseconds", whole_ms, {}},
+        {"sums past 64 bits", beyond, {}},
+        {"sums near 64 bits", near, {}},
+        {"rests in the bins", slow, {}},
+        {"a stretch", steady(3000, 1000, 40, 500, 400'000), {400, 2100}},
+        {"a stretch from a time on", steady(3000, 125, 12), {std::int64_t{120}, std::nullopt}},
+        {"a stretch with nothing in it", steady(300, 1000, 40), {400, 500}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string text = testing::reports_text(row.reports);
+        for (const std::uint32_t window_ms : {1u, 10u}) {
+            Input kept;
+            kept.name = "r.csv";
+            ASSERT_EQ(read_reports(text, "r.csv", kept), "");
+            const std::string want = forms_of(kept, window_ms, row.stretch);
+            const ReadFor figures_only{false, window_ms, row.stretch};
+            for (const std::size_t piece_bytes : {std::size_t{5}, std::size_t{64}, kReportsPieceBytes}) {
+                SCOPED_TRACE(piece_bytes);
+                Input pieces;
+                pieces.name = "r.csv";
+                ASSERT_EQ(read_reports(text, "r.csv", pieces, figures_only, piece_bytes), "");
+                // A stream that steps back is read again, every report kept.
+                EXPECT_EQ(pieces.summary.has_value(), !row.steps_back);
+                EXPECT_EQ(pieces.motions.empty(), !row.steps_back);
+                EXPECT_EQ(forms_of(std::move(pieces), window_ms, row.stretch), want);
+            }
+            write_file("r.csv", text);
+            Input loaded;
+            ASSERT_EQ(load_input("r.csv", loaded, figures_only), "");
+            EXPECT_EQ(forms_of(std::move(loaded), window_ms, row.stretch), want);
+        }
+    }
+}
 
 TEST(MousestatMessages, NameTheFile) {
     struct Row {

@@ -102,6 +102,31 @@ PollingPeriod polling_of_reports(std::span<const Report> reports) {
     return estimate_polling_period(reports);
 }
 
+// Counts the intervals that walk counted into histogram from its slots,
+// where they hold them: every interval a whole number of ticks, and every
+// rest at or past the bins' end or its length kept (a walk in pieces).
+// False where they do not, and the stream must be walked again.
+bool count_from_slots(const StreamWalk& walk, std::int64_t tick, IntervalHistogram& histogram) {
+    const bool rests_kept = walk.rest_ticks.size() == walk.rests;
+    const std::int64_t first_rest_us = (kLongestMovingIntervalUs / tick + 1) * tick;
+    if (!walk.whole_ticks || (!rests_kept && histogram.end_us() > first_rest_us)) return false;
+    std::fill(histogram.counts.begin(), histogram.counts.end(), 0);
+    histogram.shared_stamps = walk.shared_stamps;
+    histogram.longer = 0;
+    if (rests_kept) {
+        for (const std::uint64_t rest : walk.rest_ticks) {
+            count_length(histogram, rest * static_cast<std::uint64_t>(tick), 1);
+        }
+    } else {
+        histogram.longer = walk.rests;  // every one at or past the bins' end
+    }
+    const std::vector<std::uint32_t>& slots = walk.slots;
+    for (std::size_t d = 0; d < slots.size(); ++d) {
+        if (slots[d] != 0) count_length(histogram, d * static_cast<std::uint64_t>(tick), slots[d]);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> nearest_rank(const std::uint32_t* counts, std::uint32_t slots,
@@ -131,19 +156,36 @@ double zero_interval_percent(const Figures& figures) {
     return 100.0 * figures.zero_intervals / figures.intervals;
 }
 
+void count_input_intervals(const Input& input, IntervalHistogram& histogram) {
+    if (input.summary && count_from_slots(input.summary->walk, input.resolution_us, histogram)) return;
+    count_intervals(input.stream(), histogram);
+}
+
 Figures compute_figures(const Input& input, std::uint32_t window_ms, const SpeedPlot& plot,
                         MotionFigures* movement) {
     const Stream stream = input.stream();
     const std::span<const Report> reports = stream.reports;
     const std::int64_t tick = stream.resolution_us;
+    // A reports file read in pieces holds none of its reports, but what the
+    // figures take of them.
+    const StreamSummary* const summary = input.summary ? &*input.summary : nullptr;
     Figures figures{};
     figures.resolution_us = tick;
-    figures.reports = static_cast<std::uint32_t>(reports.size());
-    figures.first_time = reports.front().time_us / tick;
-    figures.last_time = reports.back().time_us / tick;
+    if (summary != nullptr) {
+        figures.reports = summary->reports;
+        figures.first_time = summary->first_time_us / tick;
+        figures.last_time = summary->last_time_us / tick;
+    } else {
+        figures.reports = static_cast<std::uint32_t>(reports.size());
+        figures.first_time = reports.front().time_us / tick;
+        figures.last_time = reports.back().time_us / tick;
+    }
 
-    // One walk over the stream for the intervals, the axes and the movement.
-    StreamWalk walk = walk_stream(stream, window_ms, plot);
+    // One walk over the stream for the intervals, the axes and the
+    // movement, or the one made as it was read.
+    StreamWalk own;
+    if (summary == nullptr) own = walk_stream(stream, window_ms, plot);
+    const StreamWalk& walk = summary != nullptr ? summary->walk : own;
     const std::vector<std::uint32_t>& slots = walk.slots;
     figures.intervals = figures.reports - 1 - walk.steps_back;
     figures.steps_back = walk.steps_back;
@@ -156,10 +198,6 @@ Figures compute_figures(const Input& input, std::uint32_t window_ms, const Speed
     // The sum of an axis is the net movement along it.
     figures.vx = AxisFigures{walk.movement.net_x_counts, walk.least_dx, walk.greatest_dx};
     figures.vy = AxisFigures{walk.movement.net_y_counts, walk.least_dy, walk.greatest_dy};
-    // Whether every interval is a whole number of ticks, as a log's and a
-    // reports file's are: then the slots and the rests are the histogram's
-    // intervals too.
-    const bool whole_ticks = walk.whole_ticks;
     figures.moving = moving_figures(slots);
     if (figures.moving.sum > 0) {
         const auto ticks_per_second = static_cast<double>(1'000'000 / tick);
@@ -195,27 +233,21 @@ Figures compute_figures(const Input& input, std::uint32_t window_ms, const Speed
             }
         }
     } else {
-        figures.polling = polling_of_reports(reports);
+        figures.polling = summary != nullptr ? summary->polling : polling_of_reports(reports);
     }
     figures.histogram = histogram_bins(bins_from(figures), tick);
-    // Every rest at or past the bins' end is longer: the slots hold the
-    // rest of the intervals, and the stream need not be walked again.
-    const std::int64_t first_rest_us = (kLongestMovingIntervalUs / tick + 1) * tick;
-    if (whole_ticks && figures.histogram.end_us() <= first_rest_us) {
-        figures.histogram.shared_stamps = figures.shared_stamps;
-        figures.histogram.longer = figures.rests;
-        for (std::size_t d = 0; d < slots.size(); ++d) {
-            if (slots[d] != 0) count_length(figures.histogram, d * static_cast<std::uint64_t>(tick), slots[d]);
-        }
-    } else {
-        count_intervals(stream, figures.histogram);
-    }
+    // From the slots where they hold every interval: the stream need not
+    // be walked again.
+    if (!count_from_slots(walk, tick, figures.histogram)) count_intervals(stream, figures.histogram);
     if (input.kind == InputKind::reports_file) {
         figures.jitter = jitter_histogram(slots, tick, figures.polling);
     }
     figures.dropped_gaps = count_of(input.metadata.value(kDroppedGapsKey));
     figures.batched = count_of(input.metadata.value(kBatchedKey));
-    if (movement != nullptr) *movement = std::move(walk.movement);
+    // Moved out of the walk made here (its speeds may be many), copied from
+    // the one made as the file was read (which keeps none).
+    if (movement != nullptr && summary != nullptr) *movement = walk.movement;
+    if (movement != nullptr && summary == nullptr) *movement = std::move(own.movement);
     return figures;
 }
 

@@ -96,6 +96,10 @@ struct Figures {
 Figures compute_figures(const Input& input, std::uint32_t window_ms = kDefaultWindowMs,
                         const SpeedPlot& plot = {}, MotionFigures* movement = nullptr);
 
+// Counts the intervals of input into histogram: from the slots of the walk
+// made as it was read (a reports file read in pieces), else from its stream.
+void count_input_intervals(const Input& input, IntervalHistogram& histogram);
+
 // What the figures' histogram is laid from: the least and the 99th
 // percentile of the moving intervals and the polling period.
 BinsFrom bins_from(const Figures& figures);

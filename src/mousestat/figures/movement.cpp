@@ -173,33 +173,67 @@ private:
     double length_to_first_ = 0.0;
 };
 
-// The sum of one axis of reports, empty where it passes 64 bits, added up
-// with a test at each report.
-std::optional<std::int64_t> tested_sum(std::span<const Report> reports,
+// The axes as far as a walk has gone: the least and greatest dx and dy,
+// and their sums, empty once one has passed 64 bits.
+struct AxesSoFar {
+    std::optional<std::int64_t> net_x = 0;
+    std::optional<std::int64_t> net_y = 0;
+    std::int64_t least_dx = 0;
+    std::int64_t greatest_dx = 0;
+    std::int64_t least_dy = 0;
+    std::int64_t greatest_dy = 0;
+    bool started = false;
+};
+
+// sum with one axis of reports added, empty where it passes 64 bits on
+// the way, added up with a test at each report.
+std::optional<std::int64_t> tested_sum(std::int64_t sum, std::span<const Report> reports,
                                        std::int64_t Report::*axis) {
-    std::int64_t sum = 0;
     for (const Report& report : reports) {
         if (__builtin_add_overflow(sum, report.*axis, &sum)) return std::nullopt;
     }
     return sum;
 }
 
-// Whether no sum of count values from least to greatest passes 64 bits.
-bool sum_fits(std::uint64_t count, std::int64_t least, std::int64_t greatest) {
+// Whether no sum from from of count values from least to greatest passes
+// 64 bits.
+bool sum_fits(std::int64_t from, std::uint64_t count, std::int64_t least, std::int64_t greatest) {
     const std::uint64_t most = std::max(least < 0 ? 0 - static_cast<std::uint64_t>(least) : 0,
                                         greatest > 0 ? static_cast<std::uint64_t>(greatest) : 0);
-    return most == 0 || count <= static_cast<std::uint64_t>(INT64_MAX) / most;
+    const std::uint64_t start = from < 0 ? 0 - static_cast<std::uint64_t>(from)
+                                         : static_cast<std::uint64_t>(from);
+    const auto room = static_cast<std::uint64_t>(INT64_MAX);
+    return start <= room && (most == 0 || count <= (room - start) / most);
 }
 
-// The axes of every report (the first too): the least and greatest dx and
-// dy, and their sums, dropped once they pass 64 bits. A loop of their own:
-// in the walk's loop their six values would leave too few registers for
-// the rest, which then go to the stack and back for each report. The sums
-// are added without a test, wrapping past 64 bits, which they cannot do
-// where as many counts as there are reports of the largest size cannot (a
-// log's counts are of 16 bits): then they are exact, else they are added
-// again with a test at each report.
-void walk_axes(std::span<const Report> reports, StreamWalk& walk) {
+// The sum so far with the piece's axis added: its sum without a test where
+// none of its values can pass 64 bits from there (sum_fits), else tested.
+std::optional<std::int64_t> sum_on(std::optional<std::int64_t> so_far, std::uint64_t piece_sum,
+                                   std::span<const Report> piece, std::int64_t least,
+                                   std::int64_t greatest, std::int64_t Report::*axis) {
+    if (!so_far) return std::nullopt;
+    if (sum_fits(*so_far, piece.size(), least, greatest)) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(*so_far) + piece_sum);
+    }
+    return tested_sum(*so_far, piece, axis);
+}
+
+// The axes of a piece of the reports (the first report too) added to
+// axes. A loop of their own: in the walk's loop their six values would
+// leave too few registers for the rest, which then go to the stack and
+// back for each report. The sums are added without a test, wrapping past
+// 64 bits, which they cannot do where as many counts as there are reports
+// of the largest size cannot (a log's counts are of 16 bits): then they are
+// exact, else they are added again with a test at each report, from the
+// sum so far, so that a sum that passes 64 bits anywhere along the stream
+// is empty however the stream is cut into pieces.
+void walk_axes(std::span<const Report> reports, AxesSoFar& axes) {
+    if (reports.empty()) return;
+    if (!axes.started) {
+        axes.least_dx = axes.greatest_dx = reports[0].dx;
+        axes.least_dy = axes.greatest_dy = reports[0].dy;
+        axes.started = true;
+    }
     std::uint64_t net_x = 0;
     std::uint64_t net_y = 0;
     std::int64_t least_dx = reports[0].dx;
@@ -214,16 +248,22 @@ void walk_axes(std::span<const Report> reports, StreamWalk& walk) {
         least_dy = std::min(least_dy, report.dy);
         greatest_dy = std::max(greatest_dy, report.dy);
     }
-    walk.movement.net_x_counts = sum_fits(reports.size(), least_dx, greatest_dx)
-                                     ? static_cast<std::int64_t>(net_x)
-                                     : tested_sum(reports, &Report::dx);
-    walk.movement.net_y_counts = sum_fits(reports.size(), least_dy, greatest_dy)
-                                     ? static_cast<std::int64_t>(net_y)
-                                     : tested_sum(reports, &Report::dy);
-    walk.least_dx = least_dx;
-    walk.greatest_dx = greatest_dx;
-    walk.least_dy = least_dy;
-    walk.greatest_dy = greatest_dy;
+    axes.net_x = sum_on(axes.net_x, net_x, reports, least_dx, greatest_dx, &Report::dx);
+    axes.net_y = sum_on(axes.net_y, net_y, reports, least_dy, greatest_dy, &Report::dy);
+    axes.least_dx = std::min(axes.least_dx, least_dx);
+    axes.greatest_dx = std::max(axes.greatest_dx, greatest_dx);
+    axes.least_dy = std::min(axes.least_dy, least_dy);
+    axes.greatest_dy = std::max(axes.greatest_dy, greatest_dy);
+}
+
+// The axes into walk.
+void finish_axes(const AxesSoFar& axes, StreamWalk& walk) {
+    walk.movement.net_x_counts = axes.net_x;
+    walk.movement.net_y_counts = axes.net_y;
+    walk.least_dx = axes.least_dx;
+    walk.greatest_dx = axes.greatest_dx;
+    walk.least_dy = axes.least_dy;
+    walk.greatest_dy = axes.greatest_dy;
 }
 
 // The slots of a walk: as many at first as a page holds, or as the longest
@@ -256,20 +296,24 @@ struct WalkCounts {
     std::uint32_t* slot = nullptr;  // the first of the slots
     std::uint64_t slot_count = 0;
     std::uint64_t wanted_slot = 0;  // where the walk stopped for the slots to grow
+    // Where the walk keeps the rests' lengths: whether it stopped after one,
+    // whose length is then rest_ticks.
+    bool rest_taken = false;
+    std::uint64_t rest_ticks = 0;
 };
 
 // Walks on from counts.next, giving each report that ends a moving
 // interval to to.add(time_us, interval_us, length), up to the last report
 // or to one before which to is full() or the slots must grow, which is
-// then counts.next. A function of its own, which calls none and keeps its
-// values in copies of its own: around a call, or where a pointer to them
-// could be written through, the compiler would move them to the stack and
-// back for every report. kTick is the stream's resolution where the walk
-// is made for it, which the compiler then turns the division by into a
-// multiplication (a log's) or none (a reports file's), or 0 for any
-// resolution: a division for each report takes longer than the rest of its
-// step.
-template <std::int64_t kTick, class Taker>
+// then counts.next, or where kKeepRests to the one after a rest. A
+// function of its own, which calls none and keeps its values in copies of
+// its own: around a call, or where a pointer to them could be written
+// through, the compiler would move them to the stack and back for every
+// report. kTick is the stream's resolution where the walk is made for it,
+// which the compiler then turns the division by into a multiplication (a
+// log's) or none (a reports file's), or 0 for any resolution: a division
+// for each report takes longer than the rest of its step.
+template <std::int64_t kTick, bool kKeepRests, class Taker>
 [[gnu::noinline]] void walk_on(std::span<const Report> reports, std::uint64_t ticks,
                                WalkCounts& counts, Taker& taker) {
     if (kTick != 0) ticks = kTick;
@@ -320,6 +364,17 @@ template <std::int64_t kTick, class Taker>
             ++shared_stamps;
         } else {
             ++rests;
+            if (kKeepRests) {
+                // The rest's length for the caller to keep, which the walk
+                // stops for rather than call a function in its loop; the
+                // rest of its step is only this, as it is no moving
+                // interval of a length above 0.
+                counts.rest_taken = true;
+                counts.rest_ticks = d;
+                after_moving = false;
+                ++report;
+                break;
+            }
         }
         // A report sharing the stamp of the one before (a batch, or two
         // records in one millisecond) moved in the same interval as it.
@@ -338,49 +393,98 @@ template <std::int64_t kTick, class Taker>
     taker = to;
 }
 
-// Walks the reports of stream once, in file order, counting into walk all
-// but its movement's speeds and its axes, and gives each report that ends
-// a moving interval to to, as walk_on does: where walk_on stops before the
-// last report, this grows what must grow and walks on. Whether the walk
-// stepped back.
-template <std::int64_t kTick, class Taker>
-bool walk_intervals(const Stream& stream, StreamWalk& walk, Taker& to) {
-    const std::span<const Report> reports = stream.reports;
-    const auto ticks = static_cast<std::uint64_t>(stream.resolution_us);
-    const auto longest_moving =
-        static_cast<std::uint64_t>(kLongestMovingIntervalUs / stream.resolution_us);
-    std::vector<std::uint32_t> slots(
-        static_cast<std::size_t>(std::min<std::uint64_t>(kFirstSlots, longest_moving + 1)), 0);
-    WalkCounts counts{};
-    // Every report (the first too) adds its length to the distance.
-    counts.distance = length_of(reports[0]);
-    counts.before = reports[0].time_us;
-    counts.slot = slots.data();
-    counts.slot_count = slots.size();
+// A walk over the reports of a stream, in file order, given in one piece or
+// in several: what it has counted, its slots, its axes, and the length of
+// each rest where it keeps them.
+struct IntervalWalk {
+    std::uint64_t ticks = 0;           // the stream's resolution
+    std::uint64_t longest_moving = 0;  // in ticks
+    bool started = false;              // the first report is walked
+    WalkCounts counts;
+    std::vector<std::uint32_t> slots;
+    std::vector<std::uint64_t> rest_ticks;
+    AxesSoFar axes;
+};
+
+IntervalWalk start_walk(std::int64_t resolution_us) {
+    IntervalWalk walk;
+    walk.ticks = static_cast<std::uint64_t>(resolution_us);
+    walk.longest_moving = static_cast<std::uint64_t>(kLongestMovingIntervalUs / resolution_us);
+    walk.slots.assign(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kFirstSlots, walk.longest_moving + 1)), 0);
+    walk.counts.slot = walk.slots.data();
+    walk.counts.slot_count = walk.slots.size();
+    return walk;
+}
+
+// Walks the reports of piece, the next of the stream, counting into walk
+// all but the movement's speeds, and gives each report that ends a moving
+// interval to to, as walk_on does: where walk_on stops before the piece's
+// last report, this grows what must grow, or keeps the rest, and walks on.
+template <std::int64_t kTick, bool kKeepRests, class Taker>
+void walk_piece(std::span<const Report> piece, IntervalWalk& walk, Taker& to) {
+    WalkCounts& counts = walk.counts;
     for (;;) {
-        walk_on<kTick>(reports, ticks, counts, to);
-        if (counts.next == reports.size()) break;
-        if (to.full()) {
-            to.grow();
-        } else {
-            counts.slot = grown_slots(slots, counts.wanted_slot, longest_moving);
-            counts.slot_count = slots.size();
+        walk_on<kTick, kKeepRests>(piece, walk.ticks, counts, to);
+        if (counts.rest_taken) {
+            walk.rest_ticks.push_back(counts.rest_ticks);
+            counts.rest_taken = false;
+        } else if (counts.next != piece.size()) {
+            if (to.full()) {
+                to.grow();
+            } else {
+                counts.slot = grown_slots(walk.slots, counts.wanted_slot, walk.longest_moving);
+                counts.slot_count = walk.slots.size();
+            }
         }
+        if (counts.next == piece.size()) break;
     }
+    counts.next = 0;  // the next piece, from its first report
+}
+
+// The walk of walk_piece, with its axes, made for the stream's resolution
+// where it is a log's or a reports file's, and for keeping the rests'
+// lengths or not.
+template <bool kKeepRests, class Taker>
+void walk_next(std::span<const Report> piece, IntervalWalk& walk, Taker& to) {
+    if (piece.empty()) return;
+    if (!walk.started) {
+        // Every report (the first too) adds its length to the distance.
+        walk.counts.distance = length_of(piece[0]);
+        walk.counts.before = piece[0].time_us;
+        walk.counts.next = 1;
+        walk.started = true;
+    }
+    walk_axes(piece, walk.axes);
+    switch (walk.ticks) {
+        case kReportsResolutionUs:
+            return walk_piece<kReportsResolutionUs, kKeepRests>(piece, walk, to);
+        case kLogResolutionUs: return walk_piece<kLogResolutionUs, kKeepRests>(piece, walk, to);
+        default: return walk_piece<0, kKeepRests>(piece, walk, to);
+    }
+}
+
+// What walk has counted, into stream_walk, all but the speeds. Whether the
+// walk stepped back.
+bool finish_walk(IntervalWalk& walk, StreamWalk& stream_walk) {
+    std::vector<std::uint32_t>& slots = walk.slots;
     // As far as the longest moving interval: the slots past it are all 0.
     while (!slots.empty() && slots.back() == 0) slots.pop_back();
-    walk.movement.distance_counts = counts.distance;
-    walk.steps_back = counts.steps_back;
-    walk.shared_stamps = counts.shared_stamps;
-    walk.rests = counts.rests;
-    walk.longest_interval = counts.longest;
-    walk.whole_ticks = !counts.part_ticks;
-    walk.slots = std::move(slots);
+    const WalkCounts& counts = walk.counts;
+    stream_walk.movement.distance_counts = counts.distance;
+    stream_walk.steps_back = counts.steps_back;
+    stream_walk.shared_stamps = counts.shared_stamps;
+    stream_walk.rests = counts.rests;
+    stream_walk.longest_interval = counts.longest;
+    stream_walk.whole_ticks = !counts.part_ticks;
+    stream_walk.slots = std::move(slots);
+    stream_walk.rest_ticks = std::move(walk.rest_ticks);
+    finish_axes(walk.axes, stream_walk);
     return counts.steps_back > 0;
 }
 
-// The walk of walk_intervals, made for the stream's resolution where it is
-// a log's or a reports file's.
+// The walk of walk_next over the whole stream in one piece. Whether it
+// stepped back.
 template <class Taker>
 bool walk_reports(const Stream& stream, StreamWalk& walk, Taker& to) {
     if (stream.reports.empty()) {
@@ -388,12 +492,9 @@ bool walk_reports(const Stream& stream, StreamWalk& walk, Taker& to) {
         walk.movement.net_y_counts = 0;
         return false;
     }
-    walk_axes(stream.reports, walk);
-    switch (stream.resolution_us) {
-        case kReportsResolutionUs: return walk_intervals<kReportsResolutionUs>(stream, walk, to);
-        case kLogResolutionUs: return walk_intervals<kLogResolutionUs>(stream, walk, to);
-        default: return walk_intervals<0>(stream, walk, to);
-    }
+    IntervalWalk intervals = start_walk(stream.resolution_us);
+    walk_next<false>(stream.reports, intervals, to);
+    return finish_walk(intervals, walk);
 }
 
 // A report that ends a moving interval, kept to be sorted.
@@ -491,6 +592,39 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, const Spee
     }
     std::vector<SpeedSample> kept(kSpeedsAtOnce);
     walk_speeds<true>(stream, window_ms, plot, kept, walk);
+    return walk;
+}
+
+struct PieceWalk::State {
+    State(std::int64_t resolution_us, std::uint32_t window)
+        : walk(start_walk(resolution_us)), window_ms(window), speeds(window, ring) {}
+    IntervalWalk walk;
+    std::uint32_t window_ms;
+    std::vector<WindowReport> ring;
+    Speeds<false> speeds;
+};
+
+PieceWalk::PieceWalk(std::int64_t resolution_us, std::uint32_t window_ms)
+    : state_(std::make_unique<State>(resolution_us, window_ms)) {}
+PieceWalk::~PieceWalk() = default;
+PieceWalk::PieceWalk(PieceWalk&&) noexcept = default;
+PieceWalk& PieceWalk::operator=(PieceWalk&&) noexcept = default;
+
+void PieceWalk::add(std::span<const Report> piece) {
+    walk_next<true>(piece, state_->walk, state_->speeds);
+}
+
+bool PieceWalk::stepped_back() const { return state_->walk.counts.steps_back > 0; }
+
+StreamWalk PieceWalk::finish() {
+    StreamWalk walk{};
+    walk.movement.window_ms = state_->window_ms;
+    if (!state_->walk.started) {
+        walk.movement.net_x_counts = 0;
+        walk.movement.net_y_counts = 0;
+    }
+    finish_walk(state_->walk, walk);
+    state_->speeds.finish(walk.movement);
     return walk;
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -115,10 +116,37 @@ struct StreamWalk {
     std::uint64_t longest_interval = 0;  // in ticks
     // Whether every interval is a whole number of ticks.
     bool whole_ticks = true;
+    // The length of each rest in ticks, in file order, where the walk was
+    // made in pieces (PieceWalk), which cannot walk the reports again for
+    // the histogram; else empty.
+    std::vector<std::uint64_t> rest_ticks;
 };
 
 // The walk over stream, with speeds over a window of window_ms.
 StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, const SpeedPlot& plot);
+
+// The walk of walk_stream over a stream given in pieces, one after another
+// in file order, that are dropped once walked, without the speed at each
+// report: the same walk to the last bit, with the length of each rest, as
+// long as the stream does not step back. A stream that steps back is
+// walked again in time order for its speeds, which needs every report:
+// stepped_back() says so, and the whole stream must then be walked by
+// walk_stream.
+class PieceWalk {
+public:
+    PieceWalk(std::int64_t resolution_us, std::uint32_t window_ms);
+    ~PieceWalk();
+    PieceWalk(PieceWalk&&) noexcept;
+    PieceWalk& operator=(PieceWalk&&) noexcept;
+    void add(std::span<const Report> piece);
+    bool stepped_back() const;
+    // The walk, after the last piece: once, where it did not step back.
+    StreamWalk finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The movement of stream with a window of window_ms.
 MotionFigures compute_movement(const Stream& stream, std::uint32_t window_ms,
