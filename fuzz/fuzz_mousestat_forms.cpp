@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // file's text in pieces of 7 bytes, cutting its lines).
     Input pieces;
     pieces.name = input.name;
-    const ReadFor figures_only{false, kDefaultWindowMs, {}};
+    const ReadFor figures_only{false, kDefaultWindowMs, {}, {}};
     if (is_reports_file(bytes)) {
         if (!read_reports(bytes, input.name, input).empty()) return 0;
         check(read_reports(bytes, input.name, pieces, figures_only, 7).empty(),

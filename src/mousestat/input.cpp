@@ -101,12 +101,12 @@ private:
 // reports step back: it is read again, every report kept.
 constexpr char kReadAgainWhole[] = "the reports step back: read again, every one kept";
 
-// The reader's taker of pieces where read_for says they are dropped, and
-// the figures' part it makes of them, which then goes into input; else
-// none.
+// The reader's taker of pieces where read_for says they are dropped (the
+// page of a reports file draws each of its reports), and the figures' part
+// it makes of them, which then goes into input; else none.
 struct Pieces {
     Pieces(const ReadFor& read_for, std::uint64_t size) {
-        if (!read_for.keep_reports) read.emplace(read_for, size);
+        if (!read_for.keep_reports && !read_for.plot.drawn) read.emplace(read_for, size);
     }
     PieceTaker taker() {
         if (!read) return {};
@@ -122,30 +122,20 @@ struct Pieces {
     std::optional<PiecesRead> read;
 };
 
-// A log's record as a report, in microseconds.
-Report report_of(const MouseRecord& record) {
-    return Report{std::int64_t{record.time_ms} * kLogResolutionUs, record.vx, record.vy};
-}
-
-// What the figures take of a log's records, walked in pieces through a
-// buffer of reports of its own rather than all kept as reports; empty
-// where they step back, whose speeds need every report.
+// What the figures take of a log's records, walked in pieces rather than
+// all kept as reports, with the speed plot's columns where plot says it is
+// drawn; empty where they step back, whose speeds need every report (the
+// pieces after a step back are still walked, and dropped with the rest).
 std::optional<StreamSummary> log_summary(std::span<const MouseRecord> records,
-                                         std::uint32_t window_ms) {
-    // 48 KB of reports, written again for each piece (not cleared first).
-    constexpr std::size_t kPieceReports = 2048;
-    const auto piece = std::make_unique_for_overwrite<Report[]>(kPieceReports);
-    PieceWalk walk(kLogResolutionUs, window_ms);
-    for (std::size_t at = 0; at < records.size(); at += kPieceReports) {
-        const std::size_t count = std::min(kPieceReports, records.size() - at);
-        for (std::size_t k = 0; k < count; ++k) piece[k] = report_of(records[at + k]);
-        walk.add({piece.get(), count});
-        if (walk.stepped_back()) return std::nullopt;
-    }
+                                         std::uint32_t window_ms, const SpeedPlot& plot) {
+    const TimeSpan stamps{report_of(records.front()).time_us, report_of(records.back()).time_us};
+    PieceWalk walk(kLogResolutionUs, window_ms, plot, stamps);
+    ReportsAsKept(records).each([&walk](std::span<const Report> piece) { walk.add(piece); });
+    if (walk.stepped_back()) return std::nullopt;
     StreamSummary summary;
     summary.reports = static_cast<std::uint32_t>(records.size());
-    summary.first_time_us = report_of(records.front()).time_us;
-    summary.last_time_us = report_of(records.back()).time_us;
+    summary.first_time_us = stamps.first_us;
+    summary.last_time_us = stamps.last_us;
     summary.walk = walk.finish();
     return summary;
 }
@@ -175,7 +165,7 @@ std::string load_reports(const std::string& name, platform::InputFile& file,
     input.warning.clear();
     // A file whose size is not told cannot be read again: kept whole.
     const bool kept = read_for.keep_reports || size == 0;
-    Pieces pieces(ReadFor{kept, read_for.window_ms, read_for.stretch}, size);
+    Pieces pieces(ReadFor{kept, read_for.window_ms, read_for.stretch, read_for.plot}, size);
     ReportsReader reader(input.metadata, input.motions, size, kReportsPieceBytes, pieces.taker());
     // Whether the head is read and gives another log's records key.
     bool head_looked_at = false;
@@ -311,7 +301,7 @@ void take_log(std::shared_ptr<const MouseLog> log, Input& input, const ReadFor& 
     input.motions.clear();
     input.summary.reset();
     if (!read_for.keep_reports && read_for.stretch.whole()) {
-        input.summary = log_summary(records, read_for.window_ms);
+        input.summary = log_summary(records, read_for.window_ms, read_for.plot);
     }
     if (!input.summary) {
         input.motions.reserve(records.size());

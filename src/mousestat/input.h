@@ -44,16 +44,19 @@ struct StreamSummary {
 };
 
 // What an input's reports are read for: every one kept in motions, for
-// the page and the CSV, which draw each of them; or where no form needs
-// them, only the figures of those in stretch, taken piece by piece as a
-// reports file is read or a log's records are walked, with speeds over
-// window_ms (reports that step back are still kept whole, and so are a
-// reports file whose size is not told, as a pipe's, and a log cut to a
-// stretch, whose estimates read the records left).
+// the CSV, which writes each of them; or else only the figures of those in
+// stretch, taken piece by piece as a reports file is read or a log's
+// records are walked, with speeds over window_ms, and for the page where
+// plot says it is drawn. The page draws each report: a reports file's are
+// then kept, and a log's records are kept as the log, which the page walks
+// again (reports that step back are still kept whole, and so are a reports
+// file whose size is not told, as a pipe's, and a log cut to a stretch,
+// whose estimates read the records left).
 struct ReadFor {
     bool keep_reports = true;
     std::uint32_t window_ms = kDefaultWindowMs;
     Stretch stretch;
+    SpeedPlot plot;
 };
 
 struct Input {
@@ -64,7 +67,9 @@ struct Input {
     std::vector<Report> motions;  // every whole record or report, in file order
     // mouse_log: the log as loaded, for the estimates that mousewav makes,
     // while motions hold all its records: a cut to a stretch drops it, and
-    // so does view_inputs once the figures have read it.
+    // so does view_inputs once the figures have read it, unless its records
+    // were walked in pieces (summary) and motions hold none, when the page
+    // walks them again.
     std::shared_ptr<const MouseLog> log;
     std::string warning;          // what loading noticed without failing, or empty
     std::optional<BesideReports> beside;  // mouse_log: its reports file, where one matches
@@ -72,6 +77,14 @@ struct Input {
     // and motions hold none.
     std::optional<StreamSummary> summary;
     Stream stream() const { return Stream{motions, resolution_us}; }
+    // Its reports for the page: motions, or the log's records where they
+    // were walked in pieces and motions hold none.
+    ReportsAsKept reports_as_kept() const {
+        if (motions.empty() && log) {
+            return ReportsAsKept{std::span{log->records, record_count(*log)}};
+        }
+        return ReportsAsKept{motions};
+    }
 };
 
 // What the forms call a kind of input, and one of what it holds.

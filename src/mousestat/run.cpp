@@ -218,12 +218,14 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
     }
 
     // Memory that runs out while an input is read or its figures computed
-    // is a failure of that input, named as any other. A reports file's
-    // reports are kept only for the forms that draw each one.
+    // is a failure of that input, named as any other. An input's reports
+    // are kept only for the forms that draw each one.
+    const SpeedPlot plot{options.wants_html, options.forms.stretch.from_ms};
     ReadFor read_for;
-    read_for.keep_reports = options.wants_csv || options.wants_html;
+    read_for.keep_reports = options.wants_csv;
     read_for.window_ms = options.window_ms;
     read_for.stretch = options.forms.stretch;
+    read_for.plot = plot;
     std::vector<Input> inputs(options.inputs.size());
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         Input& input = inputs[k];
@@ -249,8 +251,7 @@ int run_mousestat(int argc, const char* const* argv, std::string* said) {
     }
     std::vector<InputView> views;
     try {
-        views = view_inputs(std::move(inputs), options.window_ms,
-                            SpeedPlot{options.wants_html, options.forms.stretch.from_ms});
+        views = view_inputs(std::move(inputs), options.window_ms, plot);
     } catch (const std::bad_alloc&) {
         inputs.clear();
         say(out_of_memory_message(options.inputs, "to compute the figures"), stderr);

@@ -18,9 +18,10 @@ std::vector<InputView> view_inputs(std::vector<Input> inputs, std::uint32_t wind
     for (Input& input : inputs) {
         InputView view;
         view.figures = compute_figures(input, window_ms, plot, &view.movement);
-        // The log as loaded is read by the figures alone: its memory goes
-        // back before the forms are written.
-        input.log.reset();
+        // The log as loaded is read by the figures alone, unless its records
+        // were walked in pieces for a page, which walks them again: its
+        // memory goes back before the forms are written.
+        if (!input.motions.empty() || !plot.drawn) input.log.reset();
         view.input = std::move(input);
         const BinsFrom own = bins_from(view.figures);
         if (own.least_us) {

@@ -17,6 +17,7 @@
 #include "mouse_log/reports_file.h"
 #include "mousestat/forms/json_form.h"
 #include "mousestat/forms/text_form.h"
+#include "mousestat/page/page.h"
 #include "mousestat/input.h"
 #include "mousestat/stretch.h"
 #include "platform/companion_platform.h"
@@ -156,7 +157,7 @@ TEST(ReportsFileReader, RefusesAMalformedFileNamingItsLine) {
              "...\""},
     };
     // The same read whole and read in pieces for the figures alone.
-    const ReadFor figures_only{false, kDefaultWindowMs, {}};
+    const ReadFor figures_only{false, kDefaultWindowMs, {}, {}};
     for (const Row& row : rows) {
         for (const std::size_t piece_bytes : {kReportsPieceBytes, std::size_t{7}}) {
             Input input;
@@ -229,7 +230,7 @@ TEST(ReportsFileReader, TakesAsManyRowsAsARecordingCanHoldAndNoMore) {
     EXPECT_EQ(read_reports(text, "big.csv", input), too_many);
     EXPECT_TRUE(input.motions.empty());
     // Read in pieces for the figures alone, it is refused on the same line.
-    EXPECT_EQ(read_reports(text, "big.csv", input, ReadFor{false, kDefaultWindowMs, {}}), too_many);
+    EXPECT_EQ(read_reports(text, "big.csv", input, ReadFor{false, kDefaultWindowMs, {}, {}}), too_many);
     EXPECT_FALSE(input.summary);
 }
 
@@ -362,7 +363,7 @@ TEST_F(ReportsFileLoad, TheReportsFileBesideALogIsTakenWhereItMatches) {
         // The log's records kept, or walked in pieces for the figures alone.
         for (const bool kept : {true, false}) {
             Input input;
-            ASSERT_EQ(load_input("mouse.bin", input, ReadFor{kept, kDefaultWindowMs, {}}), "");
+            ASSERT_EQ(load_input("mouse.bin", input, ReadFor{kept, kDefaultWindowMs, {}, {}}), "");
             ASSERT_EQ(input.summary.has_value(), !kept);
             find_reports_beside(input);
             ASSERT_EQ(input.beside.has_value(), row.beside);
@@ -407,10 +408,20 @@ std::string forms_of(Input input, std::uint32_t window_ms, const Stretch& stretc
     return format_json(views, options) + format_text(views, options) + both;
 }
 
+// The page of one input and of it beside a log, with a window of window_ms.
+std::string pages_of(Input input, std::uint32_t window_ms) {
+    std::vector<Input> inputs;
+    inputs.push_back(input);
+    inputs.push_back(testing::log_input({{0, 1, 2}, {1, 1, 2}, {3, -1, 0}}));
+    return format_html(testing::views_of(std::move(inputs), window_ms), {}) +
+           format_html(testing::views_of(std::move(input), window_ms), {});
+}
+
 // A log's records walked in pieces for the figures alone give the very
-// figures of the same log with every record kept: in one piece and in
-// several, with a step back (then kept), with records that share a
-// millisecond, and with a rest.
+// figures of the same log with every record kept, and for the page, whose
+// plots walk the records again as the log holds them, the very page: in
+// one piece and in several, with a step back (then kept), with records
+// that share a millisecond, and with a rest.
 TEST(MousestatLogInPieces, FiguresAreThoseOfEveryRecord) {
     std::vector<testing::Rec> steady_records;
     for (std::uint32_t k = 0; k < 9000; ++k) {
@@ -441,10 +452,16 @@ TEST(MousestatLogInPieces, FiguresAreThoseOfEveryRecord) {
             take_log(log, kept);
             Input pieces;
             pieces.name = "mouse.bin";
-            take_log(log, pieces, ReadFor{false, window_ms, {}});
+            take_log(log, pieces, ReadFor{false, window_ms, {}, {}});
             EXPECT_EQ(pieces.summary.has_value(), !row.steps_back);
             EXPECT_EQ(pieces.motions.empty(), !row.steps_back);
-            EXPECT_EQ(forms_of(std::move(pieces), window_ms, {}), forms_of(std::move(kept), window_ms, {}));
+            EXPECT_EQ(forms_of(std::move(pieces), window_ms, {}), forms_of(kept, window_ms, {}));
+            Input for_page;
+            for_page.name = "mouse.bin";
+            take_log(log, for_page, ReadFor{false, window_ms, {}, SpeedPlot{true, {}}});
+            EXPECT_EQ(for_page.summary.has_value(), !row.steps_back);
+            EXPECT_EQ(for_page.motions.empty(), !row.steps_back);
+            EXPECT_EQ(pages_of(std::move(for_page), window_ms), pages_of(std::move(kept), window_ms));
         }
     }
 }
@@ -510,7 +527,7 @@ TEST_F(ReportsFileLoad, FiguresOfAFileReadInPiecesAreThoseOfItsEveryReport) {
             kept.name = "r.csv";
             ASSERT_EQ(read_reports(text, "r.csv", kept), "");
             const std::string want = forms_of(kept, window_ms, row.stretch);
-            const ReadFor figures_only{false, window_ms, row.stretch};
+            const ReadFor figures_only{false, window_ms, row.stretch, {}};
             for (const std::size_t piece_bytes : {std::size_t{5}, std::size_t{64}, kReportsPieceBytes}) {
                 SCOPED_TRACE(piece_bytes);
                 Input pieces;

@@ -25,8 +25,8 @@ namespace {
 // The grid of a path, with its extent as the page finds it.
 PathGrid grid_of(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
                  double origin_x, double origin_y) {
-    const PathExtent extent = time_bands(motions, time_span(motions), kPlotColumns).extent;
-    return path_grid(motions, extent, side, counts_per_cell, origin_x, origin_y);
+    const PathExtent extent = time_bands(ReportsAsKept{motions}, time_span(motions), kPlotColumns).extent;
+    return path_grid(ReportsAsKept{motions}, extent, side, counts_per_cell, origin_x, origin_y);
 }
 
 using testing::Rec;
@@ -123,7 +123,7 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     const TimeSpan span = time_span(motions);
     EXPECT_EQ(span.first_us, 0);
     EXPECT_EQ(span.last_us, 9);
-    const TimeBands bands = time_bands(motions, span, 2);
+    const TimeBands bands = time_bands(ReportsAsKept{motions}, span, 2);
     ASSERT_EQ(bands.dx.size(), 2u);
     EXPECT_TRUE(bands.dx[0].filled);
     EXPECT_EQ(bands.dx[0].low, -9);
@@ -148,7 +148,7 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     // most) and 127 in the second, and 600 is a step back.
     const std::vector<Report> stamps{{0, 0, 0},   {124, 0, 0}, {250, 0, 0},
                                      {500, 0, 0}, {627, 0, 0}, {600, 0, 0}};
-    const TimeBands off = time_bands(stamps, time_span(stamps), 2, DeviationRule{100, 200, 125.0});
+    const TimeBands off = time_bands(ReportsAsKept{stamps}, time_span(stamps), 2, DeviationRule{100, 200, 125.0});
     ASSERT_EQ(off.deviations.size(), 2u);
     EXPECT_EQ(off.deviations[0].low, -10);
     EXPECT_EQ(off.deviations[0].high, 10);
@@ -156,7 +156,7 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     EXPECT_EQ(off.deviations[1].low, 20);
     EXPECT_EQ(off.deviations[1].high, 20);
     const std::vector<Report> far_apart{{0, 1, 1}, {100, 1, 1}};
-    const TimeBands sparse = time_bands(far_apart, time_span(far_apart), 10);
+    const TimeBands sparse = time_bands(ReportsAsKept{far_apart}, time_span(far_apart), 10);
     EXPECT_TRUE(sparse.dx[0].filled);
     for (std::size_t c = 1; c < 9; ++c) EXPECT_FALSE(sparse.dx[c].filled) << c;
     EXPECT_TRUE(sparse.dx[9].filled);
@@ -183,7 +183,7 @@ TEST(MousestatPlot, BandsAreThoseOfEachReportInItsColumn) {
          std::initializer_list<const std::vector<Report>*>{&jittered, &stepping, &one_time, &far}) {
         const TimeSpan span = time_span(*motions);
         for (const std::uint32_t columns : {1u, 7u, kPlotColumns}) {
-            const TimeBands bands = time_bands(*motions, span, columns, rule);
+            const TimeBands bands = time_bands(ReportsAsKept{*motions}, span, columns, rule);
             TimeBands expected{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
                                std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
                                PathExtent{}};
@@ -280,7 +280,7 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     // The square of side 100 from the middle of a grid of 11 cells at 20
     // counts a cell: its outline, and nothing inside it.
     const std::vector<Report> motions = square();
-    const PathExtent extent = time_bands(motions, time_span(motions), kPlotColumns).extent;
+    const PathExtent extent = time_bands(ReportsAsKept{motions}, time_span(motions), kPlotColumns).extent;
     EXPECT_EQ(extent.min_x, 0);
     EXPECT_EQ(extent.max_x, 100);
     EXPECT_EQ(extent.min_y, 0);
@@ -288,7 +288,7 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     EXPECT_EQ(extent.end_x, 0);  // the square closes
     EXPECT_EQ(extent.end_y, 0);
     const std::vector<Report> open_path{{0, 3, -4}, {1000, 5, 1}};
-    const PathExtent open = time_bands(open_path, time_span(open_path), kPlotColumns).extent;
+    const PathExtent open = time_bands(ReportsAsKept{open_path}, time_span(open_path), kPlotColumns).extent;
     EXPECT_EQ(open.end_x, 8);
     EXPECT_EQ(open.end_y, -3);
     EXPECT_EQ(open.min_y, -4);
@@ -377,7 +377,7 @@ TEST(MousestatPlot, PathLinesInEveryDirection) {
     for (const auto& line : lines) {
         const std::vector<Report> motions{{0, line.dx, line.dy}};
         for (const PathGrid& grid :
-             {grid_of(motions, 9, 1, 4.5, 4.5), path_grid(motions, off_grid, 9, 1, 4.5, 4.5)}) {
+             {grid_of(motions, 9, 1, 4.5, 4.5), path_grid(ReportsAsKept{motions}, off_grid, 9, 1, 4.5, 4.5)}) {
             std::string drawn;
             for (std::uint8_t cell : grid.visited) drawn += cell != 0 ? '#' : '.';
             EXPECT_EQ(drawn, line.cells) << line.dx << ", " << line.dy;
@@ -390,7 +390,7 @@ TEST(MousestatPlot, PathLinesInEveryDirection) {
         for (std::int64_t down = -10; down <= 10; ++down) {
             const std::vector<Report> motions{{0, across, down}, {1, -2 * across, 1 - down}};
             EXPECT_EQ(grid_of(motions, 21, 1, 10.5, 10.5).visited,
-                      path_grid(motions, off_grid, 21, 1, 10.5, 10.5).visited)
+                      path_grid(ReportsAsKept{motions}, off_grid, 21, 1, 10.5, 10.5).visited)
                 << across << ", " << down;
         }
     }

@@ -518,14 +518,18 @@ struct MovingReports {
 // The times of the page's plots over time for the reports, at least one,
 // as MotionFigures::plot_span says. Without a step back the stamps are in
 // order: the first and the last are the least and the greatest.
+TimeSpan plot_span(TimeSpan stamps, const std::optional<std::int64_t>& from_ms) {
+    // From time 0, where every recording starts, unless a stamp is earlier.
+    stamps.first_us = std::min<std::int64_t>(stamps.first_us, 0);
+    if (from_ms) stamps.first_us = *from_ms * 1000;
+    return stamps;
+}
+
 TimeSpan plot_span(std::span<const Report> reports, bool steps_back,
                    const std::optional<std::int64_t>& from_ms) {
-    TimeSpan span = steps_back ? time_span(reports)
-                               : TimeSpan{reports.front().time_us, reports.back().time_us};
-    // From time 0, where every recording starts, unless a stamp is earlier.
-    span.first_us = std::min<std::int64_t>(span.first_us, 0);
-    if (from_ms) span.first_us = *from_ms * 1000;
-    return span;
+    return plot_span(steps_back ? time_span(reports)
+                                : TimeSpan{reports.front().time_us, reports.back().time_us},
+                     from_ms);
 }
 
 // The walk of walk_stream into walk, where kKept with the speeds kept in
@@ -596,22 +600,42 @@ StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, const Spee
 }
 
 struct PieceWalk::State {
-    State(std::int64_t resolution_us, std::uint32_t window)
-        : walk(start_walk(resolution_us)), window_ms(window), speeds(window, ring) {}
+    State(std::int64_t resolution_us, std::uint32_t window, const SpeedPlot& plot,
+          const TimeSpan& stamps)
+        : walk(start_walk(resolution_us)), window_ms(window), speeds(window, ring) {
+        if (!plot.drawn) return;
+        // The speeds kept 1,024 at a time on their way to the columns, as
+        // walk_stream keeps them.
+        kept.resize(kSpeedsAtOnce);
+        bands.assign(kPlotColumns, SpeedBand{});
+        span = plot_span(stamps, plot.from_ms);
+        drawn.emplace(window, ring,
+                      SpeedsKept{kept.data(), kept.data() + kept.size(), span, &bands});
+    }
     IntervalWalk walk;
     std::uint32_t window_ms;
     std::vector<WindowReport> ring;
     Speeds<false> speeds;
+    // Where the plot is drawn: its span, its columns, and the speeds.
+    std::vector<SpeedSample> kept;
+    std::vector<SpeedBand> bands;
+    TimeSpan span{};
+    std::optional<Speeds<true>> drawn;
 };
 
-PieceWalk::PieceWalk(std::int64_t resolution_us, std::uint32_t window_ms)
-    : state_(std::make_unique<State>(resolution_us, window_ms)) {}
+PieceWalk::PieceWalk(std::int64_t resolution_us, std::uint32_t window_ms, const SpeedPlot& plot,
+                     const TimeSpan& stamps)
+    : state_(std::make_unique<State>(resolution_us, window_ms, plot, stamps)) {}
 PieceWalk::~PieceWalk() = default;
 PieceWalk::PieceWalk(PieceWalk&&) noexcept = default;
 PieceWalk& PieceWalk::operator=(PieceWalk&&) noexcept = default;
 
 void PieceWalk::add(std::span<const Report> piece) {
-    walk_next<true>(piece, state_->walk, state_->speeds);
+    if (state_->drawn) {
+        walk_next<true>(piece, state_->walk, *state_->drawn);
+    } else {
+        walk_next<true>(piece, state_->walk, state_->speeds);
+    }
 }
 
 bool PieceWalk::stepped_back() const { return state_->walk.counts.steps_back > 0; }
@@ -624,7 +648,13 @@ StreamWalk PieceWalk::finish() {
         walk.movement.net_y_counts = 0;
     }
     finish_walk(state_->walk, walk);
-    state_->speeds.finish(walk.movement);
+    if (!state_->drawn) {
+        state_->speeds.finish(walk.movement);
+        return walk;
+    }
+    state_->drawn->finish(walk.movement);
+    walk.movement.plot_span = state_->span;
+    walk.movement.speed_bands = std::move(state_->bands);
     return walk;
 }
 

@@ -126,15 +126,17 @@ struct StreamWalk {
 StreamWalk walk_stream(const Stream& stream, std::uint32_t window_ms, const SpeedPlot& plot);
 
 // The walk of walk_stream over a stream given in pieces, one after another
-// in file order, that are dropped once walked, without the speed at each
-// report: the same walk to the last bit, with the length of each rest, as
-// long as the stream does not step back. A stream that steps back is
-// walked again in time order for its speeds, which needs every report:
-// stepped_back() says so, and the whole stream must then be walked by
-// walk_stream.
+// in file order, that are dropped once walked: the same walk to the last
+// bit, with the length of each rest, as long as the stream does not step
+// back. A stream that steps back is walked again in time order for its
+// speeds, which needs every report: stepped_back() says so, and the whole
+// stream must then be walked by walk_stream. The speeds go to the speed
+// plot's columns where plot says it is drawn, which needs the first and
+// the last stamp of the stream (stamps) before its first piece.
 class PieceWalk {
 public:
-    PieceWalk(std::int64_t resolution_us, std::uint32_t window_ms);
+    PieceWalk(std::int64_t resolution_us, std::uint32_t window_ms, const SpeedPlot& plot = {},
+              const TimeSpan& stamps = {});
     ~PieceWalk();
     PieceWalk(PieceWalk&&) noexcept;
     PieceWalk& operator=(PieceWalk&&) noexcept;

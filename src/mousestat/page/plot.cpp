@@ -40,11 +40,12 @@ struct ColumnValues {
     std::int64_t deviation_high = INT64_MIN;
 };
 
-// What time_bands' walk holds as it goes: the report to walk next and the
-// stamp of the one before it, the times of the column at hand and its
-// values so far, and the path.
+// What time_bands' walk holds as it goes: the report to walk next (a
+// Report, or a log's record) and the stamp of the one before it, the times
+// of the column at hand and its values so far, and the path.
+template <class Motion>
 struct BandWalk {
-    const Report* next;
+    const Motion* next;
     std::int64_t before;
     ColumnTimes column;
     ColumnValues values;
@@ -57,13 +58,15 @@ struct BandWalk {
     double min_y = 0;
     double max_y = 0;
 
-    void add_motion(const Report& motion) {
-        values.dx_low = std::min(values.dx_low, motion.dx);
-        values.dx_high = std::max(values.dx_high, motion.dx);
-        values.dy_low = std::min(values.dy_low, motion.dy);
-        values.dy_high = std::max(values.dy_high, motion.dy);
-        x += static_cast<double>(motion.dx);
-        y += static_cast<double>(motion.dy);
+    void add_motion(const Motion& motion) {
+        const std::int64_t dx = dx_of(motion);
+        const std::int64_t dy = dy_of(motion);
+        values.dx_low = std::min(values.dx_low, dx);
+        values.dx_high = std::max(values.dx_high, dx);
+        values.dy_low = std::min(values.dy_low, dy);
+        values.dy_high = std::max(values.dy_high, dy);
+        x += static_cast<double>(dx);
+        y += static_cast<double>(dy);
         // The position first: std::min(a, b) is a where the two are equal,
         // and x86's minsd and maxsd keep their second operand then, so that
         // in this order each is one instruction on the extent where it
@@ -101,13 +104,15 @@ struct BandWalk {
 // its own: around a call, or where a pointer to them could be written
 // through, the compiler would move them to the stack and back for every
 // report.
-[[gnu::noinline]] std::optional<std::uint64_t> walk_column(BandWalk& walk, const Report* const end,
+template <class Motion>
+[[gnu::noinline]] std::optional<std::uint64_t> walk_column(BandWalk<Motion>& walk,
+                                                           const Motion* const end,
                                                            std::span<const std::int64_t> tenths,
                                                            std::uint64_t least) {
-    BandWalk on = walk;
+    BandWalk<Motion> on = walk;
     std::optional<std::uint64_t> unknown;
     for (; on.next != end; ++on.next) {
-        const std::int64_t t = on.next->time_us;
+        const std::int64_t t = time_us_of(*on.next);
         // The report before lies in the column: a time at or after it is
         // at or after the column's first.
         if (t < on.before || t >= on.column.to_us) break;
@@ -126,8 +131,8 @@ struct BandWalk {
 
 }  // namespace
 
-TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                     std::uint32_t columns, const std::optional<DeviationRule>& rule) {
+TimeBands time_bands(const ReportsAsKept& motions, const TimeSpan& span, std::uint32_t columns,
+                     const std::optional<DeviationRule>& rule) {
     TimeBands bands{std::vector<ColumnBand>(columns), std::vector<ColumnBand>(columns),
                     std::vector<ColumnBand>(columns),
                     std::vector<ColumnBand>(rule ? columns : 0), PathExtent{}};
@@ -139,7 +144,7 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
                                      kUnknown);
     const std::uint64_t least = rule ? rule->least : 0;
     // The deviation of a moving interval of length d, worked out and kept.
-    const auto work_out = [&](BandWalk& walk, std::uint64_t d) {
+    const auto work_out = [&](auto& walk, std::uint64_t d) {
         const std::optional<double> deviation =
             moving_deviation_us(0, static_cast<std::int64_t>(d), rule->period_us);
         if (!deviation) return;
@@ -169,41 +174,44 @@ TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
     };
     // The times of no column, at first: walk_column leaves each report
     // that starts a column or steps back, and the first, to the loop here.
-    BandWalk walk{motions.data(), 0, ColumnTimes{0, 0}, {}};
-    const Report* const end = motions.data() + motions.size();
-    bool first = true;
-    for (;;) {
-        const std::optional<std::uint64_t> unknown = walk_column(walk, end, tenths, least);
-        if (unknown) {
-            work_out(walk, *unknown);
-            continue;
+    motions.as_kept([&](auto kept) {
+        using Motion = typename decltype(kept)::value_type;
+        BandWalk<Motion> walk{kept.data(), 0, ColumnTimes{0, 0}, {}};
+        const Motion* const end = kept.data() + kept.size();
+        bool first = true;
+        for (;;) {
+            const std::optional<std::uint64_t> unknown = walk_column(walk, end, tenths, least);
+            if (unknown) {
+                work_out(walk, *unknown);
+                continue;
+            }
+            if (walk.next == end) break;
+            // A report that starts a column or steps back, or the first:
+            // its column looked up, and the times of a new one.
+            const std::int64_t t = time_us_of(*walk.next);
+            const std::uint32_t column = column_of(t, span, columns);
+            if (first || column != at) {
+                keep(walk.values);
+                at = column;
+                walk.column = column_times(column, span, columns);
+            }
+            walk.add_motion(*walk.next++);
+            const std::int64_t from = walk.before;
+            walk.before = t;
+            if (first || t < from) {  // a step back is no interval
+                first = false;
+                continue;
+            }
+            const std::uint64_t d = length_between(from, t);
+            if (!walk.add_interval(d, tenths, least)) work_out(walk, d);
         }
-        if (walk.next == end) break;
-        // A report that starts a column or steps back, or the first: its
-        // column looked up, and the times of a new one.
-        const Report& motion = *walk.next++;
-        const std::uint32_t column = column_of(motion.time_us, span, columns);
-        if (first || column != at) {
-            keep(walk.values);
-            at = column;
-            walk.column = column_times(column, span, columns);
-        }
-        walk.add_motion(motion);
-        const std::int64_t from = walk.before;
-        walk.before = motion.time_us;
-        if (first || motion.time_us < from) {  // a step back is no interval
-            first = false;
-            continue;
-        }
-        const std::uint64_t d = length_between(from, motion.time_us);
-        if (!walk.add_interval(d, tenths, least)) work_out(walk, d);
-    }
-    keep(walk.values);
+        keep(walk.values);
+        bands.extent = PathExtent{walk.min_x, walk.max_x, walk.min_y, walk.max_y, walk.x, walk.y};
+    });
     dx.finish();
     dy.finish();
     intervals.finish();
     if (rule) deviations.finish();
-    bands.extent = PathExtent{walk.min_x, walk.max_x, walk.min_y, walk.max_y, walk.x, walk.y};
     return bands;
 }
 
@@ -358,7 +366,8 @@ private:
 // whole part, and the lines between them need no clamping. A function of
 // its own, which keeps its values in registers as walk_column does, and
 // follows the cell at hand by a pointer.
-[[gnu::noinline]] void path_on_grid(const std::vector<Report>& motions, std::uint8_t* const visited,
+template <class Motion>
+[[gnu::noinline]] void path_on_grid(std::span<const Motion> motions, std::uint8_t* const visited,
                                     std::int64_t n, double counts_per_cell, double origin_x,
                                     double origin_y) {
     const ShortLines short_lines{n};
@@ -368,9 +377,9 @@ private:
     auto row = static_cast<std::int64_t>(origin_y);
     std::uint8_t* cell = visited + static_cast<std::size_t>(row * n + column);
     *cell = 1;
-    for (const Report& motion : motions) {
-        x += static_cast<double>(motion.dx);
-        y += static_cast<double>(motion.dy);
+    for (const Motion& motion : motions) {
+        x += static_cast<double>(dx_of(motion));
+        y += static_cast<double>(dy_of(motion));
         const auto to_column = static_cast<std::int64_t>(origin_x + x / counts_per_cell);
         const auto to_row = static_cast<std::int64_t>(origin_y + y / counts_per_cell);
         // A report within its cell, as most are where a cell holds many
@@ -391,7 +400,7 @@ private:
 
 }  // namespace
 
-PathGrid path_grid(const std::vector<Report>& motions, const PathExtent& extent, std::uint32_t side,
+PathGrid path_grid(const ReportsAsKept& motions, const PathExtent& extent, std::uint32_t side,
                    double counts_per_cell, double origin_x, double origin_y) {
     PathGrid grid{side, std::vector<std::uint8_t>(std::size_t{side} * side, 0)};
     const auto n = static_cast<std::int64_t>(side);
@@ -410,7 +419,9 @@ PathGrid path_grid(const std::vector<Report>& motions, const PathExtent& extent,
     if (n <= ShortLines::kLargestSide && counts_per_cell > 0 &&
         on_grid(at_of(origin_x, extent.min_x)) && on_grid(at_of(origin_x, extent.max_x)) &&
         on_grid(at_of(origin_y, extent.min_y)) && on_grid(at_of(origin_y, extent.max_y))) {
-        path_on_grid(motions, grid.visited.data(), n, counts_per_cell, origin_x, origin_y);
+        motions.as_kept([&](auto kept) {
+            path_on_grid(kept, grid.visited.data(), n, counts_per_cell, origin_x, origin_y);
+        });
         return grid;
     }
     // The cell of a position, kept within a few grids of this one, so that
@@ -440,49 +451,51 @@ PathGrid path_grid(const std::vector<Report>& motions, const PathExtent& extent,
     std::int64_t row = cell_of(origin_y);
     mark(column, row);
     bool was_on_grid = on_grid(origin_x) && on_grid(origin_y);
-    for (const Report& motion : motions) {
-        x += static_cast<double>(motion.dx);
-        y += static_cast<double>(motion.dy);
-        const double at_x = origin_x + x / counts_per_cell;
-        const double at_y = origin_y + y / counts_per_cell;
-        const bool is_on_grid = on_grid(at_x) && on_grid(at_y);
-        const std::int64_t to_column = is_on_grid ? static_cast<std::int64_t>(at_x) : cell_of(at_x);
-        const std::int64_t to_row = is_on_grid ? static_cast<std::int64_t>(at_y) : cell_of(at_y);
-        const bool unclamped = is_on_grid && was_on_grid;
-        was_on_grid = is_on_grid;
-        // A report within its cell, as most are where a cell holds many
-        // counts, has nothing to mark.
-        if (to_column == column && to_row == row) continue;
-        if (unclamped) {
-            std::uint8_t* const from = visited + static_cast<std::size_t>(row * n + column);
-            each_joining_cell(to_column - column, to_row - row, n,
-                              [from](std::ptrdiff_t at) { from[at] = 1; });
-            column = to_column;
-            row = to_row;
-            continue;
-        }
-        // The cells between, as each_joining_cell finds them, each clamped
-        // to the grid.
-        const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
-        const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
-        const std::int64_t step_x = column < to_column ? 1 : -1;
-        const std::int64_t step_y = row < to_row ? 1 : -1;
-        std::int64_t error = dx + dy;
-        // Each step moves along the longer axis, and on the other where the
-        // error says so: as many steps as the longer axis has cells.
-        for (std::int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
-            const std::int64_t twice = 2 * error;
-            if (twice >= dy) {
-                error += dy;
-                column += step_x;
+    motions.as_kept([&](auto kept) {
+        for (const auto& motion : kept) {
+            x += static_cast<double>(dx_of(motion));
+            y += static_cast<double>(dy_of(motion));
+            const double at_x = origin_x + x / counts_per_cell;
+            const double at_y = origin_y + y / counts_per_cell;
+            const bool is_on_grid = on_grid(at_x) && on_grid(at_y);
+            const std::int64_t to_column = is_on_grid ? static_cast<std::int64_t>(at_x) : cell_of(at_x);
+            const std::int64_t to_row = is_on_grid ? static_cast<std::int64_t>(at_y) : cell_of(at_y);
+            const bool unclamped = is_on_grid && was_on_grid;
+            was_on_grid = is_on_grid;
+            // A report within its cell, as most are where a cell holds many
+            // counts, has nothing to mark.
+            if (to_column == column && to_row == row) continue;
+            if (unclamped) {
+                std::uint8_t* const from = visited + static_cast<std::size_t>(row * n + column);
+                each_joining_cell(to_column - column, to_row - row, n,
+                                  [from](std::ptrdiff_t at) { from[at] = 1; });
+                column = to_column;
+                row = to_row;
+                continue;
             }
-            if (twice <= dx) {
-                error += dx;
-                row += step_y;
+            // The cells between, as each_joining_cell finds them, each clamped
+            // to the grid.
+            const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
+            const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
+            const std::int64_t step_x = column < to_column ? 1 : -1;
+            const std::int64_t step_y = row < to_row ? 1 : -1;
+            std::int64_t error = dx + dy;
+            // Each step moves along the longer axis, and on the other where the
+            // error says so: as many steps as the longer axis has cells.
+            for (std::int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
+                const std::int64_t twice = 2 * error;
+                if (twice >= dy) {
+                    error += dy;
+                    column += step_x;
+                }
+                if (twice <= dx) {
+                    error += dx;
+                    row += step_y;
+                }
+                mark(column, row);
             }
-            mark(column, row);
         }
-    }
+    });
     return grid;
 }
 

@@ -138,8 +138,8 @@ struct TimeBands {
     std::vector<ColumnBand> deviations;  // empty without a rule
     PathExtent extent;
 };
-TimeBands time_bands(const std::vector<Report>& motions, const TimeSpan& span,
-                     std::uint32_t columns, const std::optional<DeviationRule>& rule = {});
+TimeBands time_bands(const ReportsAsKept& motions, const TimeSpan& span, std::uint32_t columns,
+                     const std::optional<DeviationRule>& rule = {});
 
 // Round ticks of an axis that shows at least low to high: multiples of a
 // step of 1, 2 or 5 times a power of ten, the first at or below low, the
@@ -169,7 +169,7 @@ struct PathGrid {
     std::uint32_t side;
     std::vector<std::uint8_t> visited;  // row by row, 1 where visited
 };
-PathGrid path_grid(const std::vector<Report>& motions, const PathExtent& extent, std::uint32_t side,
+PathGrid path_grid(const ReportsAsKept& motions, const PathExtent& extent, std::uint32_t side,
                    double counts_per_cell, double origin_x, double origin_y);
 
 // The grid of cells twice as large: each visited when any of its four was.

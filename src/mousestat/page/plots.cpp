@@ -127,7 +127,7 @@ void movement_plot(std::string& page, const std::vector<InputView>& inputs,
     std::int64_t high = 0;
     ColumnsHeld held;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        add_held(held, bands[k].dx, inputs[k].input.motions.size());
+        add_held(held, bands[k].dx, inputs[k].figures.reports);
         const Figures& figures = inputs[k].figures;
         low = std::min({low, figures.vx.min, figures.vy.min});
         high = std::max({high, figures.vx.max, figures.vy.max});
@@ -376,8 +376,8 @@ void path_plot(std::string& page, const std::vector<InputView>& inputs,
             (cells - 1) / 2.0 - (extent.min_x + extent.max_x) / 2 / counts_per_cell + 0.5;
         const double origin_y =
             (cells - 1) / 2.0 - (extent.min_y + extent.max_y) / 2 / counts_per_cell + 0.5;
-        PathGrid grid =
-            path_grid(inputs[k].input.motions, extent, cells, counts_per_cell, origin_x, origin_y);
+        PathGrid grid = path_grid(inputs[k].input.reports_as_kept(), extent, cells, counts_per_cell,
+                                  origin_x, origin_y);
         double cell = side / cells;
         while (grid.side > 16 && run_count(grid) > kPathRunBudget) {
             grid = coarser(grid);
@@ -476,8 +476,8 @@ void add_page_plots(std::string& page, const std::vector<InputView>& inputs,
     const std::vector<TimeAxis> times = time_axes(inputs);
     std::vector<TimeBands> bands;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        bands.push_back(
-            time_bands(inputs[k].input.motions, times[k].span, kPlotColumns, jitter_rule(inputs[k])));
+        bands.push_back(time_bands(inputs[k].input.reports_as_kept(), times[k].span, kPlotColumns,
+                                   jitter_rule(inputs[k])));
     }
     movement_plot(page, inputs, times, bands);
     interval_plot(page, inputs, times, bands);
