@@ -163,8 +163,15 @@ std::string load_reports(const std::string& name, platform::InputFile& file,
     input.kind = InputKind::reports_file;
     input.resolution_us = kReportsResolutionUs;
     input.warning.clear();
-    // A file whose size is not told cannot be read again: kept whole.
-    const bool kept = read_for.keep_reports || size == 0;
+    // A file whose size is not told cannot be read again: kept whole, as
+    // the reports of a page are.
+    const bool kept = read_for.keep_reports || read_for.plot.drawn || size == 0;
+    if (kept && size > 0) {
+        // Reserved as the reader would once it has read the header, and
+        // backed by large pages, which a long file's reports fill.
+        input.motions.reserve(static_cast<std::size_t>(most_report_rows(size)));
+        platform::advise_large_pages(input.motions.data(), input.motions.capacity() * sizeof(Report));
+    }
     Pieces pieces(ReadFor{kept, read_for.window_ms, read_for.stretch, read_for.plot}, size);
     ReportsReader reader(input.metadata, input.motions, size, kReportsPieceBytes, pieces.taker());
     // Whether the head is read and gives another log's records key.

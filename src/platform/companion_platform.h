@@ -138,6 +138,15 @@ bool close_stream_output(OutputFile& file);
 // Windows.
 void start_companion();
 
+// Asks the system to back the bytes bytes at start, memory about to be
+// filled from its start (a long reports file's reports, some megabytes),
+// with large pages where it has them, so that it is not taken 4 KB at a
+// time: each first touch of a 4 KB page costs about as much as 20,000
+// instructions. On Linux by transparent huge pages (MADV_HUGEPAGE), where
+// the system offers them; nothing to do on Windows, whose large pages need
+// a right that a user is not given.
+void advise_large_pages(void* start, std::size_t bytes);
+
 // The width in columns of the terminal that standard output is, or nothing
 // when it is none (a file, a pipe) or the system cannot tell: on POSIX the
 // terminal's window size, on Windows the console's window.

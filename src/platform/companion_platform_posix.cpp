@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +252,21 @@ int show_companion_message(const char* text, const char* caption, MessageIcon ic
 bool has_own_console() { return false; }
 
 void leave_console() {}
+
+void advise_large_pages(void* start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    // The whole pages of the memory: madvise takes a range that starts on
+    // one. A system without the pages, or that refuses, leaves the memory
+    // as it is, which is only slower.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
 
 bool open_in_shell(const char*) { return fail("No shell opens files here"); }
 

@@ -389,6 +389,8 @@ bool has_own_console() {
 
 void leave_console() { FreeConsole(); }
 
+void advise_large_pages(void*, std::size_t) {}
+
 bool open_in_shell(const char* name) {
     WideName wide;
     if (!to_wide(name, wide)) return false;
