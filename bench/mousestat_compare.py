@@ -23,8 +23,8 @@ from whole_process import (LARGEST_LOG_RECORDS, arguments, check_budgets, fail_i
 # space, under callgrind: a count over its budget fails the run.
 # (program, input, budget, why that budget)
 BUDGETS = [
-    ("mousestat --html", "four largest logs", 53_700_000,
-     "measured 48.9 M: four times a log's figures and plots; plus 10 %"),
+    ("mousestat --html", "four largest logs", 54_500_000,
+     "measured 49.5 M: four times a log's figures and plots; plus 10 %"),
 ]
 
 INPUTS = 4

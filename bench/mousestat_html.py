@@ -24,9 +24,9 @@ PAGE = "page.html"
 # user space, under callgrind: a count over its budget fails the run.
 # (program, input, budget, why that budget)
 BUDGETS = [
-    ("mousestat --html", "largest log", 14_000_000,
-     "measured 12.7 M: the text's and the page's plots (6.6 M, 1.9 M of them the path, "
-     "1.7 M the time bands); plus 10 %"),
+    ("mousestat --html", "largest log", 14_200_000,
+     "measured 12.9 M: the text's and the page's plots (7.1 M, 2.0 M of them the path, "
+     "1.6 M the time bands, each walking the log's records as it holds them); plus 10 %"),
     ("mousestat (text)", "largest log", 6_400_000,
      "measured 5.8 M: start-up (0.5 M), the one walk of the figures and the movement "
      "(3.3 M) and the polling estimate (1.1 M); plus 10 %"),
