@@ -128,7 +128,7 @@ struct Pieces {
 // pieces after a step back are still walked, and dropped with the rest).
 std::optional<StreamSummary> log_summary(std::span<const MouseRecord> records,
                                          std::uint32_t window_ms, const SpeedPlot& plot) {
-    const TimeSpan stamps{report_of(records.front()).time_us, report_of(records.back()).time_us};
+    const TimeSpan stamps{time_us_of(records.front()), time_us_of(records.back())};
     PieceWalk walk(kLogResolutionUs, window_ms, plot, stamps);
     ReportsAsKept(records).each([&walk](std::span<const Report> piece) { walk.add(piece); });
     if (walk.stepped_back()) return std::nullopt;

@@ -515,9 +515,8 @@ struct MovingReports {
     MovingReport* next;
 };
 
-// The times of the page's plots over time for the reports, at least one,
-// as MotionFigures::plot_span says. Without a step back the stamps are in
-// order: the first and the last are the least and the greatest.
+// The times of the page's plots over time for stamps of the least and the
+// greatest of stamps, as MotionFigures::plot_span says.
 TimeSpan plot_span(TimeSpan stamps, const std::optional<std::int64_t>& from_ms) {
     // From time 0, where every recording starts, unless a stamp is earlier.
     stamps.first_us = std::min<std::int64_t>(stamps.first_us, 0);
@@ -525,6 +524,8 @@ TimeSpan plot_span(TimeSpan stamps, const std::optional<std::int64_t>& from_ms) 
     return stamps;
 }
 
+// The same for the reports, at least one. Without a step back the stamps
+// are in order: the first and the last are the least and the greatest.
 TimeSpan plot_span(std::span<const Report> reports, bool steps_back,
                    const std::optional<std::int64_t>& from_ms) {
     return plot_span(steps_back ? time_span(reports)
