@@ -32,14 +32,14 @@ SCALING_ROWS = (262_144, 2_097_152)
 # whole process, user space, under callgrind: a count over its budget fails
 # the run. (program, input, budget, why that budget)
 BUDGETS = [
-    ("mousestat --html", "reports file, 524,288 rows", 216_000_000,
-     "measured 196 M: the text's and the page's plots (68 M, of them the time bands' walk "
-     "27 M and the path's 27 M); plus 10 %"),
-    ("mousestat (text)", "reports file, 524,288 rows", 139_000_000,
-     "measured 126 M: reading (45 M), the one walk of the figures and the movement "
+    ("mousestat --html", "reports file, 524,288 rows", 212_000_000,
+     "measured 192 M: the text's and the page's plots (69 M, of them the time bands' walk "
+     "28 M and the path's 27 M); plus 10 %"),
+    ("mousestat (text)", "reports file, 524,288 rows", 136_000_000,
+     "measured 124 M: reading (45 M), the one walk of the figures and the movement "
      "(49 M) and the polling estimate; plus 10 %"),
-    ("mousestat --json", "reports file, 524,288 rows", 139_000_000,
-     "measured 126 M: as the text, with the JSON instead; plus 10 %"),
+    ("mousestat --json", "reports file, 524,288 rows", 136_000_000,
+     "measured 124 M: as the text, with the JSON instead; plus 10 %"),
 ]
 
 # Each form's wall time over `wc -l`'s: the targets printed beside them.
