@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input pieces;
     pieces.name = input.name;
     const ReadFor figures_only{false, kDefaultWindowMs, {}, {}};
+    // A log walked in pieces for the page too, whose plots walk its
+    // records as the log holds them.
+    std::optional<Input> for_page;
     if (is_reports_file(bytes)) {
         if (!read_reports(bytes, input.name, input).empty()) return 0;
         check(read_reports(bytes, input.name, pieces, figures_only, 7).empty(),
@@ -115,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!time_stamps_fit(*log)) return 0;
         take_log(log, input);
         take_log(log, pieces, figures_only);
+        for_page.emplace();
+        for_page->name = input.name;
+        take_log(log, *for_page, ReadFor{false, kDefaultWindowMs, {}, SpeedPlot{true, {}}});
     }
 
     // The views and the forms as the run makes them.
@@ -163,6 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view svg = std::string_view(page).substr(at, page.find("</svg>", at) - at);
         check(svg.find("nan") == std::string_view::npos && svg.find("inf") == std::string_view::npos,
               "a coordinate is not finite");
+    }
+    if (for_page) {
+        std::vector<Input> paged;
+        paged.push_back(std::move(*for_page));
+        check(format_html(view_inputs(std::move(paged), kDefaultWindowMs), FormOptions{}) == page,
+              "walked in pieces, the page differs");
     }
     return 0;
 }
