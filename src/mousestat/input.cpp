@@ -170,7 +170,8 @@ std::string load_reports(const std::string& name, platform::InputFile& file,
         // Reserved as the reader would once it has read the header, and
         // backed by large pages, which a long file's reports fill.
         input.motions.reserve(static_cast<std::size_t>(most_report_rows(size)));
-        platform::advise_large_pages(input.motions.data(), input.motions.capacity() * sizeof(Report));
+        platform::advise_large_pages(input.motions.data(),
+                                     input.motions.capacity() * sizeof(Report));
     }
     Pieces pieces(ReadFor{kept, read_for.window_ms, read_for.stretch, read_for.plot}, size);
     ReportsReader reader(input.metadata, input.motions, size, kReportsPieceBytes, pieces.taker());

@@ -230,7 +230,8 @@ TEST(ReportsFileReader, TakesAsManyRowsAsARecordingCanHoldAndNoMore) {
     EXPECT_EQ(read_reports(text, "big.csv", input), too_many);
     EXPECT_TRUE(input.motions.empty());
     // Read in pieces for the figures alone, it is refused on the same line.
-    EXPECT_EQ(read_reports(text, "big.csv", input, ReadFor{false, kDefaultWindowMs, {}, {}}), too_many);
+    EXPECT_EQ(read_reports(text, "big.csv", input, ReadFor{false, kDefaultWindowMs, {}, {}}),
+              too_many);
     EXPECT_FALSE(input.summary);
 }
 
@@ -461,7 +462,8 @@ TEST(MousestatLogInPieces, FiguresAreThoseOfEveryRecord) {
             take_log(log, for_page, ReadFor{false, window_ms, {}, SpeedPlot{true, {}}});
             EXPECT_EQ(for_page.summary.has_value(), !row.steps_back);
             EXPECT_EQ(for_page.motions.empty(), !row.steps_back);
-            EXPECT_EQ(pages_of(std::move(for_page), window_ms), pages_of(std::move(kept), window_ms));
+            EXPECT_EQ(pages_of(std::move(for_page), window_ms),
+                      pages_of(std::move(kept), window_ms));
         }
     }
 }

@@ -25,7 +25,8 @@ namespace {
 // The grid of a path, with its extent as the page finds it.
 PathGrid grid_of(const std::vector<Report>& motions, std::uint32_t side, double counts_per_cell,
                  double origin_x, double origin_y) {
-    const PathExtent extent = time_bands(ReportsAsKept{motions}, time_span(motions), kPlotColumns).extent;
+    const PathExtent extent =
+        time_bands(ReportsAsKept{motions}, time_span(motions), kPlotColumns).extent;
     return path_grid(ReportsAsKept{motions}, extent, side, counts_per_cell, origin_x, origin_y);
 }
 
@@ -148,7 +149,8 @@ TEST(MousestatPlot, BandsHoldEachColumnsLeastAndGreatest) {
     // most) and 127 in the second, and 600 is a step back.
     const std::vector<Report> stamps{{0, 0, 0},   {124, 0, 0}, {250, 0, 0},
                                      {500, 0, 0}, {627, 0, 0}, {600, 0, 0}};
-    const TimeBands off = time_bands(ReportsAsKept{stamps}, time_span(stamps), 2, DeviationRule{100, 200, 125.0});
+    const TimeBands off =
+        time_bands(ReportsAsKept{stamps}, time_span(stamps), 2, DeviationRule{100, 200, 125.0});
     ASSERT_EQ(off.deviations.size(), 2u);
     EXPECT_EQ(off.deviations[0].low, -10);
     EXPECT_EQ(off.deviations[0].high, 10);
@@ -280,7 +282,8 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     // The square of side 100 from the middle of a grid of 11 cells at 20
     // counts a cell: its outline, and nothing inside it.
     const std::vector<Report> motions = square();
-    const PathExtent extent = time_bands(ReportsAsKept{motions}, time_span(motions), kPlotColumns).extent;
+    const PathExtent extent =
+        time_bands(ReportsAsKept{motions}, time_span(motions), kPlotColumns).extent;
     EXPECT_EQ(extent.min_x, 0);
     EXPECT_EQ(extent.max_x, 100);
     EXPECT_EQ(extent.min_y, 0);
@@ -288,7 +291,8 @@ TEST(MousestatPlot, PathCellsOnOneScale) {
     EXPECT_EQ(extent.end_x, 0);  // the square closes
     EXPECT_EQ(extent.end_y, 0);
     const std::vector<Report> open_path{{0, 3, -4}, {1000, 5, 1}};
-    const PathExtent open = time_bands(ReportsAsKept{open_path}, time_span(open_path), kPlotColumns).extent;
+    const PathExtent open =
+        time_bands(ReportsAsKept{open_path}, time_span(open_path), kPlotColumns).extent;
     EXPECT_EQ(open.end_x, 8);
     EXPECT_EQ(open.end_y, -3);
     EXPECT_EQ(open.min_y, -4);
@@ -377,7 +381,8 @@ TEST(MousestatPlot, PathLinesInEveryDirection) {
     for (const auto& line : lines) {
         const std::vector<Report> motions{{0, line.dx, line.dy}};
         for (const PathGrid& grid :
-             {grid_of(motions, 9, 1, 4.5, 4.5), path_grid(ReportsAsKept{motions}, off_grid, 9, 1, 4.5, 4.5)}) {
+             {grid_of(motions, 9, 1, 4.5, 4.5),
+              path_grid(ReportsAsKept{motions}, off_grid, 9, 1, 4.5, 4.5)}) {
             std::string drawn;
             for (std::uint8_t cell : grid.visited) drawn += cell != 0 ? '#' : '.';
             EXPECT_EQ(drawn, line.cells) << line.dx << ", " << line.dy;

@@ -458,8 +458,10 @@ PathGrid path_grid(const ReportsAsKept& motions, const PathExtent& extent, std::
             const double at_x = origin_x + x / counts_per_cell;
             const double at_y = origin_y + y / counts_per_cell;
             const bool is_on_grid = on_grid(at_x) && on_grid(at_y);
-            const std::int64_t to_column = is_on_grid ? static_cast<std::int64_t>(at_x) : cell_of(at_x);
-            const std::int64_t to_row = is_on_grid ? static_cast<std::int64_t>(at_y) : cell_of(at_y);
+            const std::int64_t to_column =
+                is_on_grid ? static_cast<std::int64_t>(at_x) : cell_of(at_x);
+            const std::int64_t to_row =
+                is_on_grid ? static_cast<std::int64_t>(at_y) : cell_of(at_y);
             const bool unclamped = is_on_grid && was_on_grid;
             was_on_grid = is_on_grid;
             // A report within its cell, as most are where a cell holds many
@@ -473,15 +475,15 @@ PathGrid path_grid(const ReportsAsKept& motions, const PathExtent& extent, std::
                 row = to_row;
                 continue;
             }
-            // The cells between, as each_joining_cell finds them, each clamped
-            // to the grid.
+            // The cells between, as each_joining_cell finds them, each
+            // clamped to the grid.
             const std::int64_t dx = to_column > column ? to_column - column : column - to_column;
             const std::int64_t dy = to_row > row ? row - to_row : to_row - row;
             const std::int64_t step_x = column < to_column ? 1 : -1;
             const std::int64_t step_y = row < to_row ? 1 : -1;
             std::int64_t error = dx + dy;
-            // Each step moves along the longer axis, and on the other where the
-            // error says so: as many steps as the longer axis has cells.
+            // Each step moves along the longer axis, and on the other where
+            // the error says so: as many steps as the longer axis has cells.
             for (std::int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
                 const std::int64_t twice = 2 * error;
                 if (twice >= dy) {
